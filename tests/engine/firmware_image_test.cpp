@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "engine/firmware_image.h"
+#include "engine/model_selection.h"
+
+namespace norvane {
+namespace {
+
+SizeCheck CheckLength(const char* model, std::uint32_t length) {
+  SharedState state;
+  SelectModel(state, model);
+  state.fileLength = length;
+  return CheckFileSize(state);
+}
+
+TEST(CheckFileSize, EachClassAtAndOverItsLimit) {
+  struct Case {
+    const char* model;
+    std::uint32_t limit;
+    const char* message;
+  } cases[] = {
+      {"MR5-R-V2", 524288, "The file size EXCEEDS the MAXIMUM size (128 * 1024 * 4)"},
+      {"GB58", 524288, "The file size EXCEEDS the MAXIMUM size (128 * 1024 * 4)"},
+      {"MR5-N", 917504, "The file size EXCEEDS the MAXIMUM size (128 * 1024 * 7)"},
+      {"HU46", 917504, "The file size EXCEEDS the MAXIMUM size (128 * 1024 * 7)"},
+      {"40KW5-AIO", 12288, "The file size EXCEEDS the MAXIMUM size (4 * 1024)"},
+      {"KW6-AIO", 40960, "The file size EXCEEDS the MAXIMUM size (40 * 1024)"},
+      {"BT600", 2076672, "The file size EXCEEDS the MAXIMUM size (2028 * 1024)"},
+      {"BT600-TO-BT700", 2076672, "The file size EXCEEDS the MAXIMUM size (2028 * 1024)"},
+      {"TN5", 493568, "The file size EXCEEDS the MAXIMUM size (2 * 1024 * 240)"},
+      {"HU", 493568, "The file size EXCEEDS the MAXIMUM size (2 * 1024 * 240)"},
+      {"HU-W", 493568, "The file size EXCEEDS the MAXIMUM size (2 * 1024 * 240)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(CheckLength(c.model, c.limit).pass) << c.model;
+    const SizeCheck over = CheckLength(c.model, c.limit + 1);
+    EXPECT_FALSE(over.pass) << c.model;
+    EXPECT_EQ(over.message, c.message) << c.model;
+  }
+  EXPECT_TRUE(CheckLength("TN5", 0).pass);  // no lower limit outside the 4 KiB-sector models
+}
+
+TEST(CheckFileSize, Sector4kImageShorterThanItsReservedTailIsRefused) {
+  EXPECT_TRUE(CheckLength("BT600", 4096).pass);
+  for (std::uint32_t length : {0u, 1u, 4095u}) {
+    const SizeCheck check = CheckLength("BT700", length);
+    EXPECT_FALSE(check.pass) << length;
+    EXPECT_NE(check.message.find("at least 4096 bytes"), std::string::npos) << check.message;
+  }
+  EXPECT_TRUE(CheckLength("BT600-AIO", 100).pass);  // not a 4 KiB-sector model
+}
+
+TEST(FirmwareImage, EmbeddedImageLoadsAtItsFirstByte) {
+  SharedState state;
+  ASSERT_TRUE(LoadFile(state));
+  ASSERT_NE(state.hGLOBAL, nullptr);
+  const std::uint8_t* first = state.fin;
+  EXPECT_GT(state.fileLength.load(), 0u);
+  std::array<std::uint8_t, 8> buf{};
+  EXPECT_EQ(FileRead(state, buf.data(), 8), 8);
+  EXPECT_EQ(state.fin, first + 8);
+  CloseFile(state);
+  EXPECT_EQ(state.hGLOBAL, nullptr);
+  // A second run reads from the first byte again.
+  ASSERT_TRUE(LoadFile(state));
+  EXPECT_EQ(state.fin, first);
+  CloseFile(state);
+}
+
+TEST(FirmwareImage, DefaultPlaceholderHasShippedLengthAndEveryByteValue) {
+  SharedState state;
+  ASSERT_TRUE(LoadFile(state));
+  if (state.fileLength.load() != 2076672u) GTEST_SKIP() << "built with a supplied image";
+  std::array<bool, 256> seen{};
+  for (std::uint32_t i = 0; i < state.fileLength.load(); ++i) seen[state.fin[i]] = true;
+  for (int v = 0; v < 256; ++v) EXPECT_TRUE(seen[static_cast<std::size_t>(v)]) << v;
+  CloseFile(state);
+}
+
+TEST(FirmwareImage, SuppliedBytesAndCursorRules) {
+  const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5};
+  SharedState state;
+  state.suppliedImage = std::span<const std::uint8_t>(bytes);
+  ASSERT_TRUE(LoadFile(state));
+  EXPECT_EQ(state.fileLength.load(), 5u);
+  std::array<std::uint8_t, 5> buf{};
+  EXPECT_EQ(FileRead(state, buf.data(), 0), 0);
+  EXPECT_EQ(FileRead(state, buf.data(), -3), 0);
+  EXPECT_EQ(state.fin, bytes.data());
+  EXPECT_EQ(FileRead(state, buf.data(), 2), 2);
+  EXPECT_EQ(FileRead(state, buf.data() + 2, 3), 3);
+  EXPECT_EQ(buf, (std::array<std::uint8_t, 5>{1, 2, 3, 4, 5}));
+  CloseFile(state);
+  EXPECT_EQ(state.hGLOBAL, nullptr);
+}
+
+}  // namespace
+}  // namespace norvane
