@@ -1,0 +1,14 @@
+// The platform's own links: the serial ports and the USB device search of this system.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "link/link.h"
+
+namespace norvane {
+
+// The provider the shipped programs use: real time, the configured USB vendor id.
+std::unique_ptr<LinkProvider> MakeSystemLinkProvider();
+
+}  // namespace norvane
