@@ -1,0 +1,209 @@
+// Host overhead per block: how much the real transfer (SendFW through the termios link) adds to
+// the cheapest possible stop-and-wait loop over the same pseudo-terminal and the same peer.
+//
+//   (a) bare loop: write one whole frame, read the 1-byte ACK, repeat; nothing else.
+//   (b) SendFW of the image through OpenSerialPort, exactly as an update runs it.
+//
+// Both talk to the same trivial peer (bench/ack_peer.h) and are run in alternating order,
+// round after round, so that the machine's noise falls on both; the figure is b/a.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/ack_peer.h"
+#include "bench/allocation_count.h"
+#include "bench/bench_image.h"
+#include "bench/pseudo_terminal.h"
+#include "bench/sample_stats.h"
+#include "engine/firmware_image.h"
+#include "engine/model_selection.h"
+#include "engine/shared_state.h"
+#include "link/posix/serial_link.h"
+#include "protocol/block_transfer.h"
+
+namespace norvane::bench {
+namespace {
+
+struct Case {
+  const char* model;
+  std::size_t blockSize;
+  bool sector4k;  // the image's last 4096 bytes are not sent
+};
+
+const Case kCases[] = {
+    {"BT600", 256, true},  // 8,096 frames of 261 bytes from the 2,076,672-byte image
+    {"TN5", 128, false},   // 16,192 frames of 133 bytes: the same 2,072,576 bytes
+};
+
+struct Options {
+  std::size_t blocks = 8096;  // blocks of 256 bytes; the 128-byte case sends twice as many
+  int rounds = 7;
+};
+
+void Usage() {
+  std::puts(
+      "usage: norvane-bench-block-overhead [--blocks N] [--rounds R]\n"
+      "  --blocks N   256-byte blocks per transfer (default 8096, the BT600 image); the\n"
+      "               128-byte case sends 2N blocks of the same bytes\n"
+      "  --rounds R   alternating rounds of (a) and (b) (default 7)");
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--blocks" || arg == "--rounds") && i + 1 < argc) {
+      const long v = std::strtol(argv[++i], nullptr, 10);
+      if (v <= 0) return false;
+      if (arg == "--blocks") o.blocks = static_cast<std::size_t>(v);
+      else o.rounds = static_cast<int>(v);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Run {
+  double seconds = 0;
+  bool ok = false;
+  std::size_t frames = 0;
+  AllocationTally allocations;
+  bool cursorAtEnd = false;
+};
+
+// (a): the floor. Header, data and a dummy CRC go into one reused buffer; one write, one read.
+Run BareLoop(std::span<const std::uint8_t> data, std::size_t blockSize, std::size_t blocks) {
+  PseudoTerminal pty;
+  const int fd = OpenRawSlave(pty.slavePath);
+  const std::size_t frameLength = blockSize + 5;
+  Run run;
+  {
+    AckPeer peer(pty.master, frameLength);
+    std::uint8_t frame[261] = {};
+    bool ok = true;
+    const double start = Now();
+    std::uint8_t n = 1;
+    for (std::size_t i = 0; i < blocks && ok; ++i, ++n) {
+      frame[0] = 0x02;
+      frame[1] = n;
+      frame[2] = static_cast<std::uint8_t>(~n);
+      std::memcpy(frame + 3, data.data() + i * blockSize, blockSize);
+      std::uint8_t ack = 0;
+      ok = write(fd, frame, frameLength) == static_cast<ssize_t>(frameLength) &&
+           read(fd, &ack, 1) == 1 && ack == 0x06;
+    }
+    run.seconds = Now() - start;
+    close(fd);
+    peer.Join();
+    run.ok = ok;
+    run.frames = peer.frames();
+  }
+  return run;
+}
+
+// (b): the real thing.
+Run TransferRun(const Case& c, std::span<const std::uint8_t> image) {
+  PseudoTerminal pty;
+  OpenResult opened = OpenSerialPort(pty.slavePath);
+  Run run;
+  if (!opened.link) {
+    std::fprintf(stderr, "cannot open %s: %s\n", pty.slavePath.c_str(), opened.reason.c_str());
+    return run;
+  }
+  SharedState state;
+  SelectModel(state, c.model);
+  state.suppliedImage = image;
+  LoadFile(state);
+  {
+    AckPeer peer(pty.master, c.blockSize + 5);
+    ResultCode result = 0xFF;
+    const double start = Now();
+    {
+      CountAllocations counting;
+      result = SendFW(state, *opened.link);
+      run.allocations = counting.tally();
+    }
+    run.seconds = Now() - start;
+    opened.link.reset();
+    peer.Join();
+    run.ok = result == kSuccess && Get(state.progress) == 100 && peer.endsOfTransfer() == 1;
+    run.frames = peer.frames();
+  }
+  const std::size_t sent = image.size() - (c.sector4k ? kSector4kReserved : 0);
+  run.cursorAtEnd = state.fin == image.data() + sent;
+  CloseFile(state);
+  return run;
+}
+
+int Measure(const Case& c, const Options& o) {
+  const std::size_t blocks = o.blocks * 256 / c.blockSize;
+  const std::size_t sent = blocks * c.blockSize;
+  const std::size_t imageLength = sent + (c.sector4k ? kSector4kReserved : 0);
+  const BenchImage image(imageLength);
+
+  std::printf("\n%s: %zu frames of %zu bytes (image %zu bytes%s), %d rounds\n", c.model, blocks,
+              c.blockSize + 5, imageLength, image.embedded() ? ", the embedded one" : "",
+              o.rounds);
+  std::printf("  round   bare loop (a)   SendFW (b)    b/a\n");
+  std::vector<double> a, b, ratio;
+  bool allOk = true;
+  AllocationTally worst;
+  bool cursorOk = true;
+  for (int r = 0; r < o.rounds; ++r) {
+    Run ra, rb;
+    if (r % 2 == 0) {
+      ra = BareLoop(image.bytes(), c.blockSize, blocks);
+      rb = TransferRun(c, image.bytes());
+    } else {
+      rb = TransferRun(c, image.bytes());
+      ra = BareLoop(image.bytes(), c.blockSize, blocks);
+    }
+    const bool ok = ra.ok && rb.ok && ra.frames == blocks && rb.frames == blocks;
+    allOk = allOk && ok;
+    cursorOk = cursorOk && rb.cursorAtEnd;
+    if (rb.allocations.count > worst.count) worst.count = rb.allocations.count;
+    if (rb.allocations.largest > worst.largest) worst.largest = rb.allocations.largest;
+    a.push_back(ra.seconds);
+    b.push_back(rb.seconds);
+    ratio.push_back(rb.seconds / ra.seconds);
+    std::printf("  %5d   %9.3f s     %9.3f s   %5.3f%s\n", r + 1, ra.seconds, rb.seconds,
+                rb.seconds / ra.seconds, ok ? "" : "   (run FAILED: frames or result wrong)");
+  }
+  const double ma = Median(a), mb = Median(b);
+  std::printf("  median  %9.3f s     %9.3f s\n", ma, mb);
+  std::printf("  per block  (a) %.2f us   (b) %.2f us   extra %.2f us\n",
+              ma / static_cast<double>(blocks) * 1e6, mb / static_cast<double>(blocks) * 1e6,
+              (mb - ma) / static_cast<double>(blocks) * 1e6);
+  std::printf("  b/a: median of the rounds %.3f, best round %.3f   (goal <= 1.05)\n", Median(ratio),
+              Minimum(ratio));
+  std::printf("  (b) also exchanges the final 0x04 and its ACK: one round trip in %zu, %.3f %%\n",
+              blocks + 1, 100.0 / static_cast<double>(blocks + 1));
+  if (AllocationCountingAvailable()) {
+    std::printf("  heap allocations inside SendFW: %zu (largest %zu bytes; the image is %zu)\n",
+                worst.count, worst.largest, imageLength);
+  }
+  std::printf("  read cursor after SendFW at image + %zu: %s\n", sent, cursorOk ? "yes" : "NO");
+  if (!allOk) std::printf("  SOME RUNS FAILED: the figures above are not valid\n");
+  return allOk && cursorOk ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace norvane::bench
+
+int main(int argc, char** argv) {
+  using namespace norvane::bench;
+  Options o;
+  if (!Parse(argc, argv, o)) {
+    Usage();
+    return 2;
+  }
+  std::printf("Host overhead per block over a pseudo-terminal; trivial peer: whole frame in, "
+              "0x06 out\n");
+  int status = 0;
+  for (const Case& c : kCases) status |= Measure(c, o);
+  return status;
+}
