@@ -1,0 +1,114 @@
+#include "link/win32/serial_link_win32.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "link/timeout_profiles.h"
+
+namespace norvane {
+
+namespace {
+
+// The line profiles as DCB values.
+struct LineValues {
+  DWORD baud;
+  BYTE byteSize;
+  BYTE parity;
+  BYTE stopBits;
+};
+
+constexpr LineValues LineValuesOf(LineProfile profile) {
+  switch (profile) {
+    case LineProfile::Application: return {9600, 7, EVENPARITY, ONESTOPBIT};
+    case LineProfile::Transfer: return {115200, 8, NOPARITY, ONESTOPBIT};
+  }
+  return {9600, 7, EVENPARITY, ONESTOPBIT};
+}
+
+static_assert(sizeof(DCB) == 28, "the DCB length field is 28 on every Windows architecture");
+
+DWORD Scaled(std::chrono::milliseconds value, unsigned divisor) {
+  const auto ms = static_cast<DWORD>(value.count());
+  return divisor <= 1 ? ms : std::max<DWORD>(1, ms / divisor);
+}
+
+DWORD ClampedCount(std::size_t size) {
+  return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
+}
+
+}  // namespace
+
+Win32SerialLink::Win32SerialLink(HANDLE handle, unsigned timeDivisor)
+    : handle_(handle), timeDivisor_(timeDivisor == 0 ? 1 : timeDivisor) {}
+
+Win32SerialLink::~Win32SerialLink() { CloseHandle(handle_); }
+
+void Win32SerialLink::ConfigureLine(LineProfile profile) {
+  const LineValues values = LineValuesOf(profile);
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);
+  GetCommState(handle_, &dcb);  // the results of both calls are not examined
+  dcb.BaudRate = values.baud;
+  dcb.ByteSize = values.byteSize;
+  dcb.Parity = values.parity;
+  dcb.StopBits = values.stopBits;
+  dcb.fDtrControl = DTR_CONTROL_DISABLE;
+  dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  SetCommState(handle_, &dcb);
+}
+
+void Win32SerialLink::SetTimeouts(TimeoutProfile profile) {
+  const TimeoutValues values = TimeoutsOf(profile);
+  COMMTIMEOUTS timeouts{};
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadTotalTimeoutMultiplier = 0;
+  timeouts.ReadTotalTimeoutConstant = Scaled(values.readTotal, timeDivisor_);
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = Scaled(values.writeTotal, timeDivisor_);
+  SetCommTimeouts(handle_, &timeouts);  // not examined
+}
+
+std::size_t Win32SerialLink::Write(std::span<const std::uint8_t> bytes) {
+  DWORD written = 0;
+  if (!WriteFile(handle_, bytes.data(), ClampedCount(bytes.size()), &written, nullptr)) return 0;
+  return written;
+}
+
+std::size_t Win32SerialLink::Read(std::span<std::uint8_t> buffer) {
+  DWORD received = 0;
+  if (!ReadFile(handle_, buffer.data(), ClampedCount(buffer.size()), &received, nullptr)) return 0;
+  return received;
+}
+
+std::string SystemErrorText(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length != 0 && text != nullptr ? std::string(text, length)
+                                                       : "Windows error " + std::to_string(error);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor) {
+  HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    std::string reason = name + ": " + SystemErrorText(error);
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      reason += " Check the cable and that the port name is one of the present COM ports.";
+    } else if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+      reason += " Another program holds the port; close it and try again.";
+    }
+    return {nullptr, reason};
+  }
+  return {std::make_unique<Win32SerialLink>(handle, timeDivisor), {}};
+}
+
+}  // namespace norvane

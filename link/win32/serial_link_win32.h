@@ -1,0 +1,40 @@
+// The link over a Win32 communications handle: a COM port opened by name, or the PLC's USB
+// device opened through its interface path. Line settings through the DCB, time-outs through
+// COMMTIMEOUTS, synchronous WriteFile and ReadFile.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "link/link.h"
+
+namespace norvane {
+
+class Win32SerialLink final : public Link {
+ public:
+  // Takes ownership of an open handle. `timeDivisor` divides the time-outs; only tests pass it.
+  explicit Win32SerialLink(HANDLE handle, unsigned timeDivisor = 1);
+  ~Win32SerialLink() override;
+  Win32SerialLink(const Win32SerialLink&) = delete;
+  Win32SerialLink& operator=(const Win32SerialLink&) = delete;
+
+  void ConfigureLine(LineProfile profile) override;
+  void SetTimeouts(TimeoutProfile profile) override;
+  std::size_t Write(std::span<const std::uint8_t> bytes) override;
+  std::size_t Read(std::span<std::uint8_t> buffer) override;
+
+ private:
+  HANDLE handle_;
+  unsigned timeDivisor_;
+};
+
+// Opens the COM port under its port-list name (CreateFileA, read and write, not shared, existing
+// device only). On failure the reason is the system's message for the error.
+OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor = 1);
+
+// The system's message for a Win32 error code, as one sentence without a trailing line break.
+std::string SystemErrorText(DWORD error);
+
+}  // namespace norvane
