@@ -1,0 +1,108 @@
+// A Link double with a virtual clock, for protocol tests that must not take real time.
+//
+// Every write is answered from a script: a queue of answers consumed one per write, then an
+// optional responder, then silence. An answer says how many of the written bytes the link takes
+// (fewer is a write failure, which costs the write time-out) and which bytes arrive in reply,
+// in chunks that arrive a given virtual time after the write. Reads follow the link's rules:
+// bytes already waiting are returned at once (at most the count asked for); otherwise the read
+// waits until its count has arrived or the read time-out of the current profile has passed, and
+// the virtual clock advances by exactly that wait. Nothing is discarded between reads.
+//
+// Every write, read, line setting and time-out setting is recorded with its virtual time.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "link/link.h"
+
+namespace norvane::test {
+
+using Bytes = std::vector<std::uint8_t>;
+using VirtualTime = std::chrono::milliseconds;
+
+Bytes ToBytes(std::string_view text);
+
+class ScriptedLink final : public Link {
+ public:
+  static constexpr std::size_t kWholeWrite = std::numeric_limits<std::size_t>::max();
+
+  struct Chunk {
+    VirtualTime delay{0};  // after the end of the write
+    Bytes bytes;
+  };
+
+  struct Answer {
+    std::size_t accepted = kWholeWrite;  // bytes of the write the link takes
+    std::vector<Chunk> reply;            // arrives after the write
+  };
+
+  // Common answers.
+  static Answer Reply(Bytes bytes) { return {kWholeWrite, {{VirtualTime{0}, std::move(bytes)}}}; }
+  static Answer Silence() { return {}; }
+  static Answer WriteFails(std::size_t accepted = 0) { return {accepted, {}}; }
+
+  struct Event {
+    enum class Kind { Write, Read, ConfigureLine, SetTimeouts } kind;
+    VirtualTime at;             // virtual time when the call returned
+    Bytes bytes;                // Write: the bytes offered; Read: the bytes returned
+    std::size_t count = 0;      // Write: bytes taken; Read: bytes asked for
+    LineProfile line{};         // ConfigureLine
+    TimeoutProfile timeouts{};  // SetTimeouts
+  };
+
+  using Responder = std::function<Answer(std::span<const std::uint8_t> written)>;
+
+  // ---- Script ----
+  ScriptedLink& Then(Answer answer);                 // answer to the next unscripted write
+  ScriptedLink& Then(std::size_t times, const Answer& answer);
+  void SetResponder(Responder responder);            // after the queue runs out
+  void Arrive(Bytes bytes, VirtualTime delay = VirtualTime{0});  // bytes nobody asked for
+
+  // ---- Link ----
+  void ConfigureLine(LineProfile profile) override;
+  void SetTimeouts(TimeoutProfile profile) override;
+  std::size_t Write(std::span<const std::uint8_t> bytes) override;
+  std::size_t Read(std::span<std::uint8_t> buffer) override;
+
+  // ---- Record ----
+  VirtualTime Now() const { return now_; }
+  const std::vector<Event>& Events() const { return events_; }
+  std::vector<Bytes> Writes() const;                // every write's offered bytes, in order
+  std::size_t CountOf(Event::Kind kind) const;
+  std::optional<LineProfile> Line() const { return line_; }  // last line profile put on
+  TimeoutProfile Timeouts() const { return timeouts_; }
+  std::size_t PendingInput() const { return pending_.size(); }
+  // The time-outs a read or write waited under never exceeded their profile: recorded as the
+  // longest wait of any single call.
+  VirtualTime LongestWait() const { return longestWait_; }
+
+ private:
+  struct Pending {
+    VirtualTime at;
+    std::uint8_t byte;
+  };
+  void Schedule(const Bytes& bytes, VirtualTime at);
+  std::size_t Take(std::span<std::uint8_t> buffer, std::size_t count);
+  void Wait(VirtualTime until);
+
+  VirtualTime now_{0};
+  VirtualTime longestWait_{0};
+  TimeoutProfile timeouts_ = TimeoutProfile::Standard;
+  std::optional<LineProfile> line_;
+  std::deque<Answer> script_;
+  Responder responder_;
+  std::deque<Pending> pending_;  // ordered by arrival time
+  std::vector<Event> events_;
+};
+
+}  // namespace norvane::test
