@@ -14,9 +14,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/resource_paths.h.in
 function(norvane_compile_resources output script)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_RC_COMPILER} -I ${NORVANE_RESOURCE_GENERATED} -I ${PROJECT_SOURCE_DIR}/resources
+    COMMAND ${CMAKE_RC_COMPILER} -I ${CMAKE_BINARY_DIR}/generated -I ${PROJECT_SOURCE_DIR}/resources
             -i ${script} -O coff -o ${output}
-    DEPENDS ${script} ${NORVANE_RESOURCE_GENERATED}/resource_paths.h ${ARGN}
+    DEPENDS ${script} ${CMAKE_BINARY_DIR}/generated/resource_paths.h ${ARGN}
     COMMENT "Compiling resources ${script}"
     VERBATIM)
 endfunction()

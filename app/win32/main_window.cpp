@@ -1,0 +1,213 @@
+// The Windows desktop program: WinMain creates the window and its three controls and runs the
+// message loop; WindowProcedure handles painting, the two timers and the commands.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/win32/port_list_fill.h"
+#include "app/win32/status_panel.h"
+#include "app/win32/window_globals.h"
+#include "app/win32/worker_thread.h"
+#include "build_config.h"
+#include "engine/model_catalogue.h"
+#include "engine/model_selection.h"
+
+namespace norvane::win32 {
+
+namespace {
+
+constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_HASSTRINGS |
+                             CBS_SORT | CBS_DROPDOWNLIST;
+
+bool IsUsbModel(const std::string& model) { return IsInGroup(model, ModelGroup::UsbModels); }
+
+std::string ListText(HWND list, LRESULT position) {
+  if (position < 0) return {};
+  const LRESULT length = SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(position), 0);
+  if (length < 0) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(position),
+               reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+void RunFieldPainters(HWND window, HDC surface) {
+  DisplayElapsedTime(window, surface);
+  DisplayProgressBar(window, surface);
+  DisplayStatus(window, surface);
+  DisplayErrCounter(window, surface);
+  DisplayDate(window, surface);
+}
+
+void PortChange(HWND portList) {
+  ComSelidx = static_cast<int>(SendMessageA(portList, CB_GETCURSEL, 0, 0));
+  State().selectedComPort.Set(ListText(portList, ComSelidx));
+}
+
+void ModelChange(HWND modelList) {
+  const LRESULT position = SendMessageA(modelList, CB_GETCURSEL, 0, 0);
+  SelectModel(State(), ListText(modelList, position));
+  if (IsUsbModel(State().selectedPLC)) {
+    EnumUSBPort(hComPortList);
+  } else {
+    EnumComPort(hComPortList);
+    SendMessageA(hComPortList, CB_SETCURSEL, static_cast<WPARAM>(ComSelidx), 0);
+  }
+}
+
+void FileOpenCommand(HWND window) {
+  char previous[sizeof szFile] = {};
+  if (isFileChosed) std::memcpy(previous, szFile, sizeof szFile);
+
+  ofn = OPENFILENAMEA{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = window;
+  szFile[0] = '\0';
+  ofn.lpstrFile = szFile;
+  ofn.nMaxFile = sizeof szFile;
+  ofn.lpstrFilter = "Binary File (*.bin)\0*.bin\0All (*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+
+  if (GetOpenFileNameA(&ofn) == TRUE) {
+    HANDLE file = CreateFileA(szFile, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file that cannot be opened gives the invalid size, all 32 bits set.
+    const DWORD size = GetFileSize(file, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    StoreChosenFileLength(size);
+    isFileChosed = true;
+  } else {
+    std::memcpy(szFile, previous, sizeof szFile);
+  }
+}
+
+void StartCommand(HWND window, HWND sender) {
+  isFileChosed = true;
+  // Escape reaches here as the Cancel command of the dialog keyboard handling; whatever sent it,
+  // the control the worker disables is the Start button.
+  StartWorker(window, sender != nullptr ? sender : hStartButton);
+}
+
+}  // namespace
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC surface = BeginPaint(window, &paint);
+      RunFieldPainters(window, surface);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_TIMER:
+      if (wParam == kSecondsTimerId) {
+        State().elapsedTime.fetch_add(1, std::memory_order_relaxed);
+      } else if (wParam == kRepaintTimerId) {
+        HDC surface = GetDC(window);
+        RunFieldPainters(window, surface);
+        DisplayLogo(window, surface);
+        ReleaseDC(window, surface);
+      }
+      return 0;
+    case kStopSecondsTimerMessage:
+      KillTimer(window, kSecondsTimerId);
+      return 0;
+    case WM_COMMAND: {
+      const WORD notification = HIWORD(wParam);
+      const WORD id = LOWORD(wParam);
+      if (notification == CBN_SELCHANGE && id == kPortListId) {
+        PortChange(reinterpret_cast<HWND>(lParam));
+      } else if (notification == CBN_SELCHANGE && id == kModelListId) {
+        ModelChange(reinterpret_cast<HWND>(lParam));
+      } else if (notification == BN_CLICKED && id == kFileOpenCommandId) {
+        FileOpenCommand(window);
+      } else if (notification == BN_CLICKED && id == kStartButtonId) {
+        StartCommand(window, reinterpret_cast<HWND>(lParam));
+      }
+      return 0;
+    }
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+int RunWindow(HINSTANCE instance, int showMode) {
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_DBLCLKS;
+  windowClass.lpfnWndProc = WindowProcedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+  windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(1));
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_SCROLLBAR + 1);
+  windowClass.lpszMenuName = nullptr;
+  windowClass.lpszClassName = szClassName;
+  if (!RegisterClassExA(&windowClass)) return 0;
+
+  hMainWindow = CreateWindowExA(0, szClassName, kWindowTitle,
+                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, kWindowWidth, kWindowHeight,
+                                HWND_DESKTOP, nullptr, instance, nullptr);
+
+  hStartButton = CreateWindowExA(0, "BUTTON", "Start Burn",
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 60,
+                                 100, 30, hMainWindow,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStartButtonId)),
+                                 instance, nullptr);
+
+  hModelList = CreateWindowExA(0, "COMBOBOX", "", kListStyle | CBS_AUTOHSCROLL, 10, 20, 120, 200,
+                               hMainWindow,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kModelListId)),
+                               instance, nullptr);
+  for (int row = 0; row < kModelCount; ++row) {
+    SendMessageA(hModelList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(plcList[row]));
+  }
+  SelectDefaultModel(State(), build::kImageBuildName);
+  const LRESULT modelPosition = SendMessageA(
+      hModelList, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+      reinterpret_cast<LPARAM>(State().selectedPLC.c_str()));
+  SendMessageA(hModelList, CB_SETCURSEL, static_cast<WPARAM>(modelPosition), 0);
+  EnableWindow(hModelList, FALSE);
+
+  hComPortList = CreateWindowExA(0, "COMBOBOX", "", kListStyle, 160, 20, 100, 200, hMainWindow,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPortListId)),
+                                 instance, nullptr);
+  if (IsUsbModel(State().selectedPLC)) {
+    EnumUSBPort(hComPortList);
+  } else {
+    EnumComPort(hComPortList);
+  }
+  SendMessageA(hComPortList, CB_SETCURSEL, 0, 0);
+  const LRESULT portPosition = SendMessageA(hComPortList, CB_GETCURSEL, 0, 0);
+  State().selectedComPort.Set(ListText(hComPortList, portPosition));
+
+  SetTimer(hMainWindow, kRepaintTimerId, kRepaintTimerPeriod, nullptr);
+  ShowWindow(hMainWindow, showMode);
+
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (!IsDialogMessageA(hMainWindow, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+  const int exitCode = static_cast<int>(message.wParam);
+  // Closing the window ends the program at once, also during a run: the update in progress is
+  // abandoned, and the worker thread ends with the process without any clean-up.
+  if (WorkerRunning()) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+  return exitCode;
+}
+
+}  // namespace norvane::win32
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showMode) {
+  return norvane::win32::RunWindow(instance, showMode);
+}

@@ -1,0 +1,21 @@
+#include "app/win32/win32_operator.h"
+
+#include "app/win32/window_globals.h"
+
+namespace norvane::win32 {
+
+void Win32Operator::EnableStart(bool enabled) { EnableWindow(startButton, enabled ? TRUE : FALSE); }
+
+void Win32Operator::StopSecondsTimer() {
+  // A timer belongs to the thread of its window: the GUI thread kills it, and SendMessage
+  // returns only once it has, so no tick of timer 5 follows.
+  SendMessageA(mainWindow, kStopSecondsTimerMessage, 0, 0);
+}
+
+void Win32Operator::ShowMessage(const std::string& text, const std::string& caption,
+                                MessageIcon icon) {
+  const UINT style = MB_OK | (icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
+  MessageBoxA(mainWindow, text.c_str(), caption.c_str(), style);
+}
+
+}  // namespace norvane::win32

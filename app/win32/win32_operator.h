@@ -1,0 +1,23 @@
+// What the update worker needs of the Windows window: the Start button, the seconds timer and
+// blocking message boxes owned by the main window.
+#pragma once
+
+#include <windows.h>
+
+#include "engine/operator.h"
+
+namespace norvane::win32 {
+
+class Win32Operator final : public Operator {
+ public:
+  // Filled by the Start command: the main window and the control that sent it.
+  HWND mainWindow = nullptr;
+  HWND startButton = nullptr;
+
+  void EnableStart(bool enabled) override;
+  void StopSecondsTimer() override;
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   MessageIcon icon) override;
+};
+
+}  // namespace norvane::win32

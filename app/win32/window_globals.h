@@ -1,0 +1,45 @@
+// The Windows desktop program's process-wide variables: the shared state of the update, and the
+// window variables under their given names. Only the GUI thread touches the window variables.
+#pragma once
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <cstdint>
+
+#include "engine/shared_state.h"
+
+namespace norvane::win32 {
+
+inline constexpr char szClassName[] = "WindowsApp";
+inline constexpr char kWindowTitle[] = "Norvane PLC Firmware Update Program";
+
+// Control ids, timers and the window's outer size.
+inline constexpr int kFileOpenCommandId = 1;  // IDOK: only the Enter key issues it
+inline constexpr int kStartButtonId = 2;      // IDCANCEL too, so Escape issues the Start command
+inline constexpr int kPortListId = 7;
+inline constexpr int kModelListId = 8;
+inline constexpr UINT_PTR kSecondsTimerId = 5;
+inline constexpr UINT kSecondsTimerPeriod = 1000;
+inline constexpr UINT_PTR kRepaintTimerId = 6;
+inline constexpr UINT kRepaintTimerPeriod = 100;
+inline constexpr int kWindowWidth = 544;
+inline constexpr int kWindowHeight = 205;
+
+// Sent by the worker (through its Operator) so that the GUI thread, which owns timer 5, stops
+// it; SendMessage returns once it has.
+inline constexpr UINT kStopSecondsTimerMessage = WM_APP + 5;
+
+SharedState& State();
+
+extern HWND hMainWindow;
+extern HWND hStartButton;
+extern HWND hModelList;
+extern HWND hComPortList;
+extern int totalComPort;   // entries the port-list filling has added
+extern int ComSelidx;      // position the operator last picked in the port list
+extern bool isFileChosed;
+extern char szFile[260];
+extern OPENFILENAMEA ofn;
+
+}  // namespace norvane::win32

@@ -1,0 +1,23 @@
+// The update worker on a thread of its own (_beginthread), one at a time.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace norvane::win32 {
+
+// Fills paramStruct with the main window and the control that sent the Start command, and
+// starts StartBurn on a new thread, unless a run is in progress: then nothing happens and it
+// returns false. The Start command has no other guard, and Escape or a second click can reach it
+// before the worker has disabled the button.
+bool StartWorker(HWND mainWindow, HWND startButton);
+
+// Whether a run is in progress: from StartWorker until StartBurn has returned.
+bool WorkerRunning();
+
+// Stores the size of a file chosen in the open-file dialog in fileLength. During a run
+// fileLength belongs to the run; the size is then stored once the run has ended.
+void StoreChosenFileLength(std::uint32_t length);
+
+}  // namespace norvane::win32
