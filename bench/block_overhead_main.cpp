@@ -3,14 +3,20 @@
 //
 //   (a) bare loop: write one whole frame, read the 1-byte ACK, repeat; nothing else.
 //   (b) SendFW of the image through OpenSerialPort, exactly as an update runs it.
+//   (c) the loop of (a) through the same link's Write and Read: it splits what (b) adds into
+//       the link's share (c against a) and the transfer's own share (b against c).
 //
-// Both talk to the same trivial peer (bench/ack_peer.h) and are run in alternating order,
-// round after round, so that the machine's noise falls on both; the figure is b/a.
+// Each runs on its own pseudo-terminal with its own trivial peer (bench/ack_peer.h). The three
+// run side by side: set up apart, then released together by one latch, so that whatever else
+// the shared machine is doing at that moment falls on all three; the figure is b/a of the same
+// round, and the median over the rounds is printed with the rounds themselves.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <latch>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -41,7 +47,8 @@ const Case kCases[] = {
 
 struct Options {
   std::size_t blocks = 8096;  // blocks of 256 bytes; the 128-byte case sends twice as many
-  int rounds = 7;
+  int rounds = 9;
+  bool sideBySide = true;  // false: one after the other, in rotating order
 };
 
 void Usage() {
@@ -49,7 +56,8 @@ void Usage() {
       "usage: norvane-bench-block-overhead [--blocks N] [--rounds R]\n"
       "  --blocks N   256-byte blocks per transfer (default 8096, the BT600 image); the\n"
       "               128-byte case sends 2N blocks of the same bytes\n"
-      "  --rounds R   alternating rounds of (a) and (b) (default 7)");
+      "  --rounds R   rounds of (a), (b) and (c) side by side (default 9)\n"
+      "  --one-by-one run the three of a round one after the other (rotating order) instead");
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -60,6 +68,8 @@ bool Parse(int argc, char** argv, Options& o) {
       if (v <= 0) return false;
       if (arg == "--blocks") o.blocks = static_cast<std::size_t>(v);
       else o.rounds = static_cast<int>(v);
+    } else if (arg == "--one-by-one") {
+      o.sideBySide = false;
     } else {
       return false;
     }
@@ -76,7 +86,8 @@ struct Run {
 };
 
 // (a): the floor. Header, data and a dummy CRC go into one reused buffer; one write, one read.
-Run BareLoop(std::span<const std::uint8_t> data, std::size_t blockSize, std::size_t blocks) {
+Run BareLoop(std::span<const std::uint8_t> data, std::size_t blockSize, std::size_t blocks,
+             std::latch& go) {
   PseudoTerminal pty;
   const int fd = OpenRawSlave(pty.slavePath);
   const std::size_t frameLength = blockSize + 5;
@@ -85,6 +96,7 @@ Run BareLoop(std::span<const std::uint8_t> data, std::size_t blockSize, std::siz
     AckPeer peer(pty.master, frameLength);
     std::uint8_t frame[261] = {};
     bool ok = true;
+    go.arrive_and_wait();
     const double start = Now();
     std::uint8_t n = 1;
     for (std::size_t i = 0; i < blocks && ok; ++i, ++n) {
@@ -105,13 +117,53 @@ Run BareLoop(std::span<const std::uint8_t> data, std::size_t blockSize, std::siz
   return run;
 }
 
-// (b): the real thing.
-Run TransferRun(const Case& c, std::span<const std::uint8_t> image) {
+// (c): the frames of (a) through the link's own Write and Read, under the transfer's time-outs.
+Run LinkLoop(std::span<const std::uint8_t> data, std::size_t blockSize, std::size_t blocks,
+             std::latch& go) {
   PseudoTerminal pty;
   OpenResult opened = OpenSerialPort(pty.slavePath);
   Run run;
   if (!opened.link) {
     std::fprintf(stderr, "cannot open %s: %s\n", pty.slavePath.c_str(), opened.reason.c_str());
+    go.count_down();
+    return run;
+  }
+  Link& link = *opened.link;
+  link.SetTimeouts(TimeoutProfile::Standard);
+  const std::size_t frameLength = blockSize + 5;
+  {
+    AckPeer peer(pty.master, frameLength);
+    std::uint8_t frame[261] = {};
+    bool ok = true;
+    go.arrive_and_wait();
+    const double start = Now();
+    std::uint8_t n = 1;
+    for (std::size_t i = 0; i < blocks && ok; ++i, ++n) {
+      frame[0] = 0x02;
+      frame[1] = n;
+      frame[2] = static_cast<std::uint8_t>(~n);
+      std::memcpy(frame + 3, data.data() + i * blockSize, blockSize);
+      std::uint8_t ack = 0;
+      ok = link.Write({frame, frameLength}) == frameLength && link.Read({&ack, 1}) == 1 &&
+           ack == 0x06;
+    }
+    run.seconds = Now() - start;
+    opened.link.reset();
+    peer.Join();
+    run.ok = ok;
+    run.frames = peer.frames();
+  }
+  return run;
+}
+
+// (b): the real thing.
+Run TransferRun(const Case& c, std::span<const std::uint8_t> image, std::latch& go) {
+  PseudoTerminal pty;
+  OpenResult opened = OpenSerialPort(pty.slavePath);
+  Run run;
+  if (!opened.link) {
+    std::fprintf(stderr, "cannot open %s: %s\n", pty.slavePath.c_str(), opened.reason.c_str());
+    go.count_down();
     return run;
   }
   SharedState state;
@@ -121,6 +173,7 @@ Run TransferRun(const Case& c, std::span<const std::uint8_t> image) {
   {
     AckPeer peer(pty.master, c.blockSize + 5);
     ResultCode result = 0xFF;
+    go.arrive_and_wait();
     const double start = Now();
     {
       CountAllocations counting;
@@ -145,41 +198,65 @@ int Measure(const Case& c, const Options& o) {
   const std::size_t imageLength = sent + (c.sector4k ? kSector4kReserved : 0);
   const BenchImage image(imageLength);
 
-  std::printf("\n%s: %zu frames of %zu bytes (image %zu bytes%s), %d rounds\n", c.model, blocks,
-              c.blockSize + 5, imageLength, image.embedded() ? ", the embedded one" : "",
-              o.rounds);
-  std::printf("  round   bare loop (a)   SendFW (b)    b/a\n");
-  std::vector<double> a, b, ratio;
+  std::printf("\n%s: %zu frames of %zu bytes (image %zu bytes%s), %d rounds %s\n", c.model,
+              blocks, c.blockSize + 5, imageLength, image.embedded() ? ", the embedded one" : "",
+              o.rounds, o.sideBySide ? "side by side" : "one by one");
+  std::printf("  round   bare loop (a)   SendFW (b)   link loop (c)    b/a     c/a\n");
+  std::vector<double> a, b, cl, ratio, linkRatio;
   bool allOk = true;
   AllocationTally worst;
   bool cursorOk = true;
   for (int r = 0; r < o.rounds; ++r) {
-    Run ra, rb;
-    if (r % 2 == 0) {
-      ra = BareLoop(image.bytes(), c.blockSize, blocks);
-      rb = TransferRun(c, image.bytes());
+    // The order in which the three start rotates from round to round.
+    Run runs[3];
+    const auto runVariant = [&](int v, std::latch& go) {
+      switch (v) {
+        case 0: runs[0] = BareLoop(image.bytes(), c.blockSize, blocks, go); break;
+        case 1: runs[1] = TransferRun(c, image.bytes(), go); break;
+        default: runs[2] = LinkLoop(image.bytes(), c.blockSize, blocks, go); break;
+      }
+    };
+    if (o.sideBySide) {
+      std::latch go(3);
+      std::thread threads[3];
+      for (int k = 0; k < 3; ++k) {
+        threads[k] = std::thread([&, k] { runVariant((r + k) % 3, go); });
+      }
+      for (auto& t : threads) t.join();
     } else {
-      rb = TransferRun(c, image.bytes());
-      ra = BareLoop(image.bytes(), c.blockSize, blocks);
+      for (int k = 0; k < 3; ++k) {
+        std::latch go(1);
+        runVariant((r + k) % 3, go);
+      }
     }
-    const bool ok = ra.ok && rb.ok && ra.frames == blocks && rb.frames == blocks;
+    const Run& ra = runs[0];
+    const Run& rb = runs[1];
+    const Run& rc = runs[2];
+    const bool ok = ra.ok && rb.ok && rc.ok && ra.frames == blocks && rb.frames == blocks &&
+                    rc.frames == blocks;
     allOk = allOk && ok;
     cursorOk = cursorOk && rb.cursorAtEnd;
     if (rb.allocations.count > worst.count) worst.count = rb.allocations.count;
     if (rb.allocations.largest > worst.largest) worst.largest = rb.allocations.largest;
     a.push_back(ra.seconds);
     b.push_back(rb.seconds);
+    cl.push_back(rc.seconds);
     ratio.push_back(rb.seconds / ra.seconds);
-    std::printf("  %5d   %9.3f s     %9.3f s   %5.3f%s\n", r + 1, ra.seconds, rb.seconds,
-                rb.seconds / ra.seconds, ok ? "" : "   (run FAILED: frames or result wrong)");
+    linkRatio.push_back(rc.seconds / ra.seconds);
+    std::printf("  %5d   %9.3f s     %9.3f s   %9.3f s    %5.3f   %5.3f%s\n", r + 1, ra.seconds,
+                rb.seconds, rc.seconds, ratio.back(), linkRatio.back(),
+                ok ? "" : "   (run FAILED: frames or result wrong)");
   }
-  const double ma = Median(a), mb = Median(b);
-  std::printf("  median  %9.3f s     %9.3f s\n", ma, mb);
-  std::printf("  per block  (a) %.2f us   (b) %.2f us   extra %.2f us\n",
-              ma / static_cast<double>(blocks) * 1e6, mb / static_cast<double>(blocks) * 1e6,
-              (mb - ma) / static_cast<double>(blocks) * 1e6);
-  std::printf("  b/a: median of the rounds %.3f, best round %.3f   (goal <= 1.05)\n", Median(ratio),
-              Minimum(ratio));
+  const double ma = Median(a), mb = Median(b), mc = Median(cl);
+  const double perBlock = 1e6 / static_cast<double>(blocks);
+  std::printf("  median  %9.3f s     %9.3f s   %9.3f s\n", ma, mb, mc);
+  std::printf("  fastest %9.3f s     %9.3f s   %9.3f s\n", Minimum(a), Minimum(b), Minimum(cl));
+  std::printf("  per block (median)  (a) %.2f us   (b) %.2f us   (c) %.2f us\n", ma * perBlock,
+              mb * perBlock, mc * perBlock);
+  std::printf("  b/a  median of rounds %.3f   of medians %.3f   of fastest %.3f   (goal <= 1.05)\n",
+              Median(ratio), mb / ma, Minimum(b) / Minimum(a));
+  std::printf("  c/a  median of rounds %.3f   (the link's share; b/c = %.3f the transfer's)\n",
+              Median(linkRatio), mb / mc);
   std::printf("  (b) also exchanges the final 0x04 and its ACK: one round trip in %zu, %.3f %%\n",
               blocks + 1, 100.0 / static_cast<double>(blocks + 1));
   if (AllocationCountingAvailable()) {
