@@ -83,4 +83,20 @@ int UmockdevUsbTestbed::MasterFd(const std::string& devNode) const {
   return umockdev_testbed_get_dev_fd(impl_->bed, devNode.c_str());
 }
 
+bool UmockdevUsbTestbed::AttachIoctl(const std::string& devNode, UMockdevIoctlBase* handler) {
+  GError* error = nullptr;
+  const bool ok = umockdev_testbed_attach_ioctl(impl_->bed, devNode.c_str(), handler, &error) != 0;
+  if (error != nullptr) {
+    std::fprintf(stderr, "umockdev cannot attach the ioctl handler: %s\n", error->message);
+    g_error_free(error);
+  }
+  return ok;
+}
+
+void UmockdevUsbTestbed::DetachIoctl(const std::string& devNode) {
+  GError* error = nullptr;
+  umockdev_testbed_detach_ioctl(impl_->bed, devNode.c_str(), &error);
+  if (error != nullptr) g_error_free(error);
+}
+
 }  // namespace norvane::testing

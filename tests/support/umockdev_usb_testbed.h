@@ -27,6 +27,8 @@
 #include <string>
 #include <string_view>
 
+typedef struct _UMockdevIoctlBase UMockdevIoctlBase;  // from umockdev.h
+
 namespace norvane::testing {
 
 struct UsbSerialNode {
@@ -61,6 +63,12 @@ class UmockdevUsbTestbed {
 
   // The master descriptor serving a node added with an "N:" line or AddUsbSerial, or -1.
   int MasterFd(const std::string& devNode) const;
+
+  // Routes the ioctl requests on devNode (those glibc's termios functions make excepted) to
+  // handler, a umockdev ioctl handler with a "handle-ioctl" signal connected; for tests that
+  // need what a pty cannot do, such as modem lines. Detach before the handler goes.
+  bool AttachIoctl(const std::string& devNode, UMockdevIoctlBase* handler);
+  void DetachIoctl(const std::string& devNode);
 
  private:
   struct Impl;

@@ -1,0 +1,41 @@
+// The Linux link provider: serial ports by name, the USB device by the configured vendor id.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "build_config.h"
+#include "link/posix/scaled_link_provider.h"
+#include "link/posix/serial_link.h"
+#include "link/system_links.h"
+#include "link/usb/usb_search.h"
+
+namespace norvane {
+
+namespace {
+
+class PosixLinkProvider final : public LinkProvider {
+ public:
+  PosixLinkProvider(unsigned timeDivisor, std::string vendorId)
+      : timeDivisor_(timeDivisor), vendorId_(std::move(vendorId)) {}
+
+  OpenResult OpenComPort(const std::string& name) override {
+    return OpenSerialPort(name, timeDivisor_);
+  }
+  OpenResult OpenUsbDevice() override { return OpenMyDevPipe("", vendorId_, timeDivisor_); }
+
+ private:
+  unsigned timeDivisor_;
+  std::string vendorId_;
+};
+
+}  // namespace
+
+std::unique_ptr<LinkProvider> MakeSystemLinkProvider() {
+  return std::make_unique<PosixLinkProvider>(1, build::kUsbVendorId);
+}
+
+std::unique_ptr<LinkProvider> MakeScaledLinkProvider(unsigned timeDivisor, std::string vendorId) {
+  return std::make_unique<PosixLinkProvider>(timeDivisor, std::move(vendorId));
+}
+
+}  // namespace norvane

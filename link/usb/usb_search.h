@@ -1,0 +1,24 @@
+// The search for the PLC's USB device: the first present device with the configured vendor id
+// and product id 0001 that can be opened.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "link/link.h"
+
+namespace norvane {
+
+// The product id that the PLC's USB device reports.
+inline constexpr std::string_view kUsbProductId = "0001";
+
+// Opens the link to the USB device with vendor id vendorId (four lower-case hex digits, compared
+// case-sensitively) and product id 0001. Matching devices are tried in a stable order; one that
+// cannot be opened (another program holds it) is passed over. The time-outs of the link are
+// divided by timeDivisor (tests only). pipeName is appended to the interface path on platforms
+// that address the device through one; on Linux the device's tty node is the link and pipeName
+// is unused.
+OpenResult OpenMyDevPipe(const std::string& pipeName, std::string_view vendorId,
+                         unsigned timeDivisor = 1);
+
+}  // namespace norvane
