@@ -18,6 +18,12 @@
 //        // serve plc.masterFd (for example with the simulated PLC), then open the link with
 //        // OpenMyDevPipe("", vid) or a provider's OpenUsbDevice().
 //
+// The master side sees what a pty master sees: while nobody has the node open (before the
+// link's first open, and between a close and the next open, as around a re-plug prompt) a poll
+// on the master reports POLLHUP at once and a read fails with EIO. A server on the master must
+// wait for the next open without spinning on that (poll with a time-out and pause, for
+// example), and bytes it writes while the node is closed may be lost, as on a real device.
+//
 // Only one testbed may exist in a process at a time. The master descriptors belong to the
 // testbed and stay valid while it lives; dup() one to keep it longer. Not thread-safe: set the
 // testbed up from one thread before the code under test runs.
