@@ -22,7 +22,8 @@
 // link's first open, and between a close and the next open, as around a re-plug prompt) a poll
 // on the master reports POLLHUP at once and a read fails with EIO. A server on the master must
 // wait for the next open without spinning on that (poll with a time-out and pause, for
-// example), and bytes it writes while the node is closed may be lost, as on a real device.
+// example). Bytes it writes while the node is closed stay queued and reach the next open,
+// which a real device would not do; a server should not answer while the node is closed.
 //
 // Only one testbed may exist in a process at a time. The master descriptors belong to the
 // testbed and stay valid while it lives; dup() one to keep it longer. Not thread-safe: set the
