@@ -1,0 +1,262 @@
+// The desktop program as a real .exe: started as its own process, its window and controls are
+// read back through the window functions, and commands reach it as the keyboard and the mouse
+// send them. The program path comes in NORVANE_DESKTOP_EXE.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kTitle[] = "Norvane PLC Firmware Update Program";
+constexpr DWORD kWaitMs = 20000;  // upper bound of every wait below: Wine can be slow to start
+
+std::string WindowText(HWND window) {
+  char text[512] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// WM_GETTEXT sent to the window: for a drop-down list, the selected entry's text.
+std::string ControlText(HWND window) {
+  char text[512] = {};
+  SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::string ClassOf(HWND window) {
+  char name[256] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+// Polls `condition` every 20 ms until it holds or kWaitMs have passed.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  const ULONGLONG end = GetTickCount64() + kWaitMs;
+  while (!condition()) {
+    if (GetTickCount64() > end) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+// Top-level dialog windows (message boxes, the open-file dialog) owned by `owner`.
+std::vector<HWND> DialogsOwnedBy(HWND owner) {
+  struct Search {
+    HWND owner;
+    std::vector<HWND> found;
+  } search{owner, {}};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (ClassOf(window) == "#32770" && GetWindow(window, GW_OWNER) == s->owner &&
+            IsWindowVisible(window)) {
+          s->found.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string MessageBoxText(HWND box) {
+  char text[512] = {};
+  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+  return text;
+}
+
+// Lets the program's GUI thread handle everything queued so far.
+void Settle(HWND window) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &result);
+}
+
+class DesktopProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* exe = std::getenv("NORVANE_DESKTOP_EXE");
+    ASSERT_NE(exe, nullptr) << "NORVANE_DESKTOP_EXE names the program under test";
+    std::string command = std::string("\"") + exe + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process_))
+        << "cannot start " << exe;
+    WaitForInputIdle(process_.hProcess, kWaitMs);
+    ASSERT_TRUE(WaitFor([&] {
+      main_ = FindWindowA("WindowsApp", kTitle);
+      return main_ != nullptr && IsWindowVisible(main_);
+    })) << "the main window did not appear";
+    start_ = GetDlgItem(main_, 2);
+    models_ = GetDlgItem(main_, 8);
+    ports_ = GetDlgItem(main_, 7);
+  }
+
+  void TearDown() override {
+    if (process_.hProcess == nullptr) return;
+    for (HWND box : DialogsOwnedBy(main_)) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    if (main_ != nullptr) PostMessageA(main_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process_.hProcess, kWaitMs) != WAIT_OBJECT_0) {
+      TerminateProcess(process_.hProcess, 99);
+      ADD_FAILURE() << "the program did not end when its window was closed";
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+
+  // Waits for the single box the worker shows and returns it.
+  HWND WaitForOneBox() {
+    HWND box = nullptr;
+    WaitFor([&] {
+      auto boxes = DialogsOwnedBy(main_);
+      if (boxes.empty()) return false;
+      box = boxes.front();
+      return true;
+    });
+    return box;
+  }
+
+  void PressOk(HWND box) {
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+  }
+
+  PROCESS_INFORMATION process_{};
+  HWND main_ = nullptr;
+  HWND start_ = nullptr;
+  HWND models_ = nullptr;
+  HWND ports_ = nullptr;
+};
+
+struct ControlCase {
+  int id;
+  const char* windowClass;
+  const char* text;
+  DWORD style;  // every one of these bits is set
+  DWORD absent; // none of these
+  RECT rect;    // client pixels; for a list the height includes its dropped-down part
+};
+
+TEST_F(DesktopProgram, ShowsTheWindowAndItsThreeControlsInTabOrder) {
+  EXPECT_EQ(WindowText(main_), kTitle);
+  const LONG style = GetWindowLongA(main_, GWL_STYLE);
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
+            WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+  EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+  RECT outer{};
+  GetWindowRect(main_, &outer);
+  EXPECT_EQ(outer.right - outer.left, 544);
+  EXPECT_EQ(outer.bottom - outer.top, 205);
+
+  // WS_VSCROLL is not among them: a combo box hands it on to its list part.
+  const DWORD list = WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_HASSTRINGS | CBS_SORT |
+                     CBS_DROPDOWNLIST;
+  const ControlCase expected[] = {
+      {2, "Button", "Start Burn", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
+       {10, 60, 110, 90}},
+      {8, "ComboBox", "", list | CBS_AUTOHSCROLL, 0, {10, 20, 130, 220}},
+      {7, "ComboBox", "", list, CBS_AUTOHSCROLL, {160, 20, 260, 220}},
+  };
+  // Creation order is z-order and tab order: the first child comes first.
+  HWND child = GetWindow(main_, GW_CHILD);
+  for (const ControlCase& c : expected) {
+    SCOPED_TRACE(c.id);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(GetDlgCtrlID(child), c.id);
+    EXPECT_EQ(ClassOf(child), c.windowClass);
+    if (c.id == 2) {
+      EXPECT_EQ(WindowText(child), c.text);
+    }
+    const DWORD childStyle = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
+    EXPECT_EQ(childStyle & c.style, c.style);
+    EXPECT_EQ(childStyle & c.absent, 0u);
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, main_, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, c.rect.left);
+    EXPECT_EQ(r.top, c.rect.top);
+    EXPECT_EQ(r.right, c.rect.right);
+    if (c.id == 2) {
+      EXPECT_EQ(r.bottom, c.rect.bottom);
+    } else {
+      // The height given at creation is that of the list dropped down. Windows reports it as the
+      // dropped rectangle; Wine's dropped rectangle leaves out the closed selection field.
+      const LONG closedHeight = r.bottom - r.top;
+      RECT dropped{};
+      SendMessageA(child, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+      MapWindowPoints(HWND_DESKTOP, main_, reinterpret_cast<POINT*>(&dropped), 2);
+      EXPECT_TRUE(dropped.bottom == c.rect.bottom || dropped.bottom + closedHeight == c.rect.bottom)
+          << "dropped bottom " << dropped.bottom << ", closed height " << closedHeight;
+    }
+    child = GetWindow(child, GW_HWNDNEXT);
+  }
+  EXPECT_EQ(child, nullptr) << "no control besides the three";
+  EXPECT_EQ(GetDlgItem(main_, 1), nullptr);
+}
+
+TEST_F(DesktopProgram, StartsWithTheBuildsModelLockedAndTheUsbEntrySelected) {
+  EXPECT_EQ(SendMessageA(models_, CB_GETCOUNT, 0, 0), 32);
+  EXPECT_EQ(ControlText(models_), "BT600");
+  EXPECT_FALSE(IsWindowEnabled(models_));
+  EXPECT_EQ(SendMessageA(ports_, CB_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(ports_, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(ControlText(ports_), "USB");
+  EXPECT_TRUE(IsWindowEnabled(start_));
+}
+
+TEST_F(DesktopProgram, StartWithoutAPlcEndsInTheUsbOpenFailureAndIsReadyAgain) {
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
+  HWND box = WaitForOneBox();
+  ASSERT_NE(box, nullptr) << "no message box appeared";
+  EXPECT_EQ(WindowText(box), "ERROR");
+  EXPECT_EQ(MessageBoxText(box), "CANNOT open USB Port!!!");
+  EXPECT_FALSE(IsWindowEnabled(start_)) << "Start stays disabled until the box is closed";
+  PressOk(box);
+  EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(start_) != FALSE; }));
+}
+
+TEST_F(DesktopProgram, StartCommandsArrivingTogetherRunOneWorker) {
+  // Two Start commands queued before the first worker can disable the button: a click and the
+  // Escape key's Cancel command (id 2 as well).
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
+  PostMessageA(main_, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
+  HWND box = WaitForOneBox();
+  ASSERT_NE(box, nullptr);
+  Settle(main_);
+  PressOk(box);
+  // A second worker would show its own box now.
+  Sleep(1500);
+  Settle(main_);
+  EXPECT_TRUE(DialogsOwnedBy(main_).empty()) << "a second worker ran";
+
+  // After the end a new run starts as usual.
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(start_) != FALSE; }));
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
+  box = WaitForOneBox();
+  ASSERT_NE(box, nullptr) << "no run after the first one ended";
+  PressOk(box);
+}
+
+TEST_F(DesktopProgram, EscapeStartsAnUpdateAndEnterOpensTheFileDialog) {
+  SetForegroundWindow(main_);
+  PostMessageA(main_, WM_KEYDOWN, VK_ESCAPE, 0);
+  HWND box = WaitForOneBox();
+  ASSERT_NE(box, nullptr) << "Escape did not start an update";
+  EXPECT_EQ(MessageBoxText(box), "CANNOT open USB Port!!!");
+  PressOk(box);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(start_) != FALSE; }));
+
+  PostMessageA(main_, WM_KEYDOWN, VK_RETURN, 0);
+  HWND dialog = WaitForOneBox();
+  ASSERT_NE(dialog, nullptr) << "Enter did not open the file dialog";
+  EXPECT_NE(MessageBoxText(dialog), "CANNOT open USB Port!!!");
+  PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
+}
+
+}  // namespace
