@@ -362,6 +362,14 @@ TEST(SendErase_A, PowerCycleModelsTakeAShortOrMissingReplyAsAccepted) {
       EXPECT_EQ(Get(plc.state.totalErrCounter), 0);
     }
   }
+  // A full-length reply with a bad LRC is still a failed read; silence then ends it, and
+  // errCounter drops from 1 to 0.
+  Plc plc("MR5-R-V2");
+  plc.link->Then(Answer(WithBadLrc(Reply64(6)))).Then(ScriptedLink::Silence());
+  EXPECT_EQ(SendErase_A(plc.state, *plc.link), 0);
+  EXPECT_EQ(plc.link->CountOf(Kind::Write), 2u);
+  EXPECT_EQ(Get(plc.state.errCounter), 0);
+  EXPECT_EQ(Get(plc.state.totalErrCounter), 1);
 }
 
 TEST(SendErase_A, ShortFollowUpIsAWriteFailureAndTheEraseIsSentAgain) {
