@@ -1,0 +1,16 @@
+// One invocation of norvane-fwupdate-cli: the listings, or one update with the worker.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace norvane::cli {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // the worker ended with a failure message
+inline constexpr int kExitUsage = 2;    // the command line cannot be carried out as given
+
+// Runs the program with the words after its name; returns the exit status.
+int RunCli(std::span<const std::string_view> args);
+
+}  // namespace norvane::cli

@@ -1,0 +1,133 @@
+#include "cli/cli_options.h"
+
+#include <array>
+
+namespace norvane::cli {
+
+namespace {
+
+enum class Kind { Port, Model, Image, Yes, Json, ListModels, ListPorts, Version, Help };
+
+struct OptionSpec {
+  std::string_view name;
+  Kind kind;
+  std::string_view valueName;  // empty for a flag
+};
+
+constexpr std::array<OptionSpec, 9> kOptions = {{
+    {"--port", Kind::Port, "DEVICE"},
+    {"--model", Kind::Model, "NAME"},
+    {"--image", Kind::Image, "FILE"},
+    {"--yes", Kind::Yes, ""},
+    {"--json", Kind::Json, ""},
+    {"--list-models", Kind::ListModels, ""},
+    {"--list-ports", Kind::ListPorts, ""},
+    {"--version", Kind::Version, ""},
+    {"--help", Kind::Help, ""},
+}};
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+std::string HelpHint() { return " Run " + std::string(kProgramName) + " --help for the options."; }
+
+// Stores one option; returns an error sentence, or the empty text.
+std::string Store(CliOptions& o, const OptionSpec& spec, std::string_view value) {
+  auto setText = [&](std::optional<std::string>& slot) -> std::string {
+    if (slot) return "The option " + std::string(spec.name) + " is given twice; give it once.";
+    if (value.empty()) {
+      return "The option " + std::string(spec.name) + " needs a non-empty " +
+             std::string(spec.valueName) + ".";
+    }
+    slot.emplace(value);
+    return {};
+  };
+  auto setFlag = [&](bool& flag) -> std::string {
+    if (flag) return "The option " + std::string(spec.name) + " is given twice; give it once.";
+    flag = true;
+    return {};
+  };
+  switch (spec.kind) {
+    case Kind::Port: return setText(o.port);
+    case Kind::Model: return setText(o.model);
+    case Kind::Image: return setText(o.imagePath);
+    case Kind::Yes: return setFlag(o.yes);
+    case Kind::Json: return setFlag(o.json);
+    case Kind::ListModels: return setFlag(o.listModels);
+    case Kind::ListPorts: return setFlag(o.listPorts);
+    case Kind::Version: return setFlag(o.version);
+    case Kind::Help: return setFlag(o.help);
+  }
+  return {};
+}
+
+}  // namespace
+
+ParsedOptions ParseCliOptions(std::span<const std::string_view> args) {
+  ParsedOptions parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view word = args[i];
+    const std::size_t equals = word.find('=');
+    const bool attached = word.starts_with("--") && equals != std::string_view::npos;
+    const std::string_view name = attached ? word.substr(0, equals) : word;
+    const OptionSpec* spec = FindOption(name);
+    if (spec == nullptr) {
+      parsed.error = (word.starts_with("-") ? "Unknown option \"" + std::string(word) + "\"."
+                                            : "Unexpected argument \"" + std::string(word) +
+                                                  "\"; every setting is given by an option.") +
+                     HelpHint();
+      return parsed;
+    }
+    std::string_view value;
+    if (spec->valueName.empty()) {
+      if (attached) {
+        parsed.error = "The option " + std::string(spec->name) + " takes no value." + HelpHint();
+        return parsed;
+      }
+    } else if (attached) {
+      value = word.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      parsed.error = "The option " + std::string(spec->name) + " needs a " +
+                     std::string(spec->valueName) + " after it." + HelpHint();
+      return parsed;
+    }
+    if (std::string error = Store(parsed.options, *spec, value); !error.empty()) {
+      parsed.error = error + HelpHint();
+      return parsed;
+    }
+  }
+  return parsed;
+}
+
+std::string UsageText() {
+  return std::string("Usage: ") + std::string(kProgramName) + " [options]\n" + R"(
+Writes the firmware image into the PLC: the same update as the desktop program's "Start Burn".
+
+  --port DEVICE    serial device to use: a path (/dev/ttyUSB0, /dev/pts/3) or a port-list name
+                   (ttyUSB0; COM3 on Windows). For a USB model it replaces the USB device search.
+                   Without it, a USB model uses the USB device search; any other model needs --port.
+  --model NAME     the catalogue model to update (exact name); default: the model of the embedded
+                   image's build name, as the desktop program chooses it
+  --image FILE     use the bytes of FILE as the image instead of the embedded one
+  --yes            answer the operator prompts (re-plug, power cycle) at once instead of waiting
+                   for Enter; the waits that follow a prompt still apply
+  --json           one JSON object per line on stdout: every change of phase, progress and
+                   counters, each prompt, and a final object with the result, message and caption
+  --list-models    the catalogue, one model a line, with its ID code and link type
+  --list-ports     the present serial ports, as the desktop program lists them
+  --version        the program's version and the build name of the embedded image
+  --help           this text
+
+Progress goes to stderr; the final message, exactly as the desktop program shows it, is the last
+line on stdout.
+Exit status: 0 after the success message, 1 after a failure message, 2 for a usage error.
+)";
+}
+
+}  // namespace norvane::cli

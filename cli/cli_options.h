@@ -1,0 +1,38 @@
+// The command line of norvane-fwupdate-cli and its parser. The parser only reads the words; it
+// does not look at models, ports or files.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace norvane::cli {
+
+struct CliOptions {
+  std::optional<std::string> port;       // --port DEVICE
+  std::optional<std::string> model;      // --model NAME
+  std::optional<std::string> imagePath;  // --image FILE
+  bool yes = false;                      // --yes
+  bool json = false;                     // --json
+  bool listModels = false;               // --list-models
+  bool listPorts = false;                // --list-ports
+  bool version = false;                  // --version
+  bool help = false;                     // --help
+};
+
+struct ParsedOptions {
+  CliOptions options;  // what was understood, also when there is an error
+  std::string error;   // a sentence saying what is wrong and what to do; empty when none
+};
+
+// Parses the words after the program name. Options take their value as the next word or after
+// "=" (--port=/dev/ttyUSB0). Each option may be given once.
+ParsedOptions ParseCliOptions(std::span<const std::string_view> args);
+
+// The --help text.
+std::string UsageText();
+
+inline constexpr std::string_view kProgramName = "norvane-fwupdate-cli";
+
+}  // namespace norvane::cli

@@ -1,0 +1,35 @@
+// The command line's output, shared by the worker thread (prompts) and the reporting thread
+// (progress): whole lines on stdout or stderr, and one live status line on stderr that every
+// other line first clears.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace norvane::cli {
+
+class Console {
+ public:
+  Console(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+
+  void Out(std::string_view line);  // one line on stdout
+  void Err(std::string_view line);  // one line on stderr
+  // Writes `text` on stderr without a line end (a prompt waiting for Enter).
+  void ErrPartial(std::string_view text);
+  // Replaces the live status line on stderr with `text`.
+  void Live(std::string_view text);
+  // Removes the live status line, if one is shown.
+  void ClearLive();
+
+ private:
+  void ClearLiveLocked();
+
+  std::mutex mutex_;
+  std::FILE* out_;
+  std::FILE* err_;
+  std::size_t liveWidth_ = 0;  // characters of the live line on screen; 0 when none
+};
+
+}  // namespace norvane::cli

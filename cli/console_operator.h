@@ -1,0 +1,45 @@
+// The command line as the worker's window: prompts are answered on the terminal (Enter, or at
+// once with --yes), the final message is kept for the end of the run.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <string>
+
+#include "cli/console.h"
+#include "cli/progress_reporter.h"
+#include "engine/operator.h"
+
+namespace norvane::cli {
+
+struct ShownMessage {
+  std::string text;
+  std::string caption;
+  MessageIcon icon = MessageIcon::Error;
+};
+
+class ConsoleOperator final : public Operator {
+ public:
+  ConsoleOperator(Console& console, ProgressReporter& reporter, std::istream& input,
+                  bool answerAtOnce, bool json);
+
+  void EnableStart(bool) override {}  // a command line has no Start control to grey out
+  void StopSecondsTimer() override;
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   MessageIcon icon) override;
+
+  // The last message that was not a prompt; the worker shows exactly one per run.
+  const std::optional<ShownMessage>& FinalMessage() const { return final_; }
+
+ private:
+  void AskOperator(const std::string& text, const std::string& caption);
+
+  Console& console_;
+  ProgressReporter& reporter_;
+  std::istream& input_;
+  const bool answerAtOnce_;
+  const bool json_;
+  std::optional<ShownMessage> final_;
+};
+
+}  // namespace norvane::cli

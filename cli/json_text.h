@@ -1,0 +1,29 @@
+// The objects of --json: one per line, each with an "event" member.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/status_text.h"
+#include "engine/operator.h"
+
+namespace norvane::cli {
+
+// `text` as a JSON string, quotes included; control characters and non-ASCII bytes escaped.
+std::string JsonString(std::string_view text);
+
+std::string StatusEvent(const StatusSample& s);
+std::string PromptEvent(std::string_view text, std::string_view caption);
+
+struct ResultFields {
+  std::string_view result;    // "success", "failure" or "usage-error"
+  int exitStatus = 1;
+  std::string_view message;
+  std::string_view caption;   // empty: the member is left out
+  std::string_view reason;    // the system's reason when a link failed to open; empty: left out
+  bool hasIcon = false;
+  MessageIcon icon = MessageIcon::Error;
+};
+std::string ResultEvent(const ResultFields& fields);
+
+}  // namespace norvane::cli

@@ -1,0 +1,49 @@
+#include "cli/status_text.h"
+
+#include <algorithm>
+
+namespace norvane::cli {
+
+namespace {
+
+std::int32_t Percent(std::int32_t progress) { return std::clamp(progress, 0, 100); }
+
+std::string Figures(const StatusSample& s) {
+  return std::to_string(Percent(s.progress)) + " %  elapsed " + std::to_string(s.elapsed) +
+         " s  retries " + std::to_string(s.errCounter) + " / " +
+         std::to_string(s.totalErrCounter);
+}
+
+}  // namespace
+
+StatusSample SampleStatus(const SharedState& state) {
+  return {Get(state.flashStatus), Get(state.progress), Get(state.errCounter),
+          Get(state.totalErrCounter), Get(state.elapsedTime)};
+}
+
+std::string_view PhaseName(std::int32_t phase) {
+  switch (phase) {
+    case kErasing: return "Erasing";
+    case kProgramming: return "Programming";
+    default: return "Idle";
+  }
+}
+
+std::string StatusLine(const StatusSample& s) {
+  return std::string(PhaseName(s.phase)) + "  " + Figures(s);
+}
+
+std::string LiveBar(const StatusSample& s, int columns) {
+  std::string name(PhaseName(s.phase));
+  name.resize(11, ' ');  // the longest phase name, so that the bar does not move
+  const std::string figures = "  " + Figures(s);
+  // One column stays free: a line that fills the terminal would wrap on some of them.
+  const int room = columns - 1 - static_cast<int>(name.size() + figures.size()) - 2;
+  if (room < 10) return (name + figures).substr(0, static_cast<std::size_t>(std::max(columns - 1, 0)));
+  const int width = std::min(room, 50);
+  const int filled = Percent(s.progress) * width / 100;
+  return name + "[" + std::string(static_cast<std::size_t>(filled), '#') +
+         std::string(static_cast<std::size_t>(width - filled), '.') + "]" + figures;
+}
+
+}  // namespace norvane::cli

@@ -1,0 +1,38 @@
+// The status panel's values as the command line prints them: a line, a live bar, and the
+// phase names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/shared_state.h"
+
+namespace norvane::cli {
+
+struct StatusSample {
+  std::int32_t phase = kIdle;
+  std::int32_t progress = 0;
+  std::int32_t errCounter = 0;
+  std::int32_t totalErrCounter = 0;
+  std::int32_t elapsed = 0;
+
+  // Phase, progress and the two counters: what a change is reported for.
+  bool SameProgress(const StatusSample& o) const {
+    return phase == o.phase && progress == o.progress && errCounter == o.errCounter &&
+           totalErrCounter == o.totalErrCounter;
+  }
+};
+
+StatusSample SampleStatus(const SharedState& state);
+
+// "Idle", "Erasing", "Programming" as the status panel shows them.
+std::string_view PhaseName(std::int32_t phase);
+
+// "Programming  40 %  elapsed 12 s  retries 0 / 3"
+std::string StatusLine(const StatusSample& s);
+
+// The same values with a bar, fitted into `columns` characters.
+std::string LiveBar(const StatusSample& s, int columns);
+
+}  // namespace norvane::cli
