@@ -24,70 +24,108 @@ double TimevalSeconds(const timeval& t) {
 
 }  // namespace
 
-ChildUsage RunChild(const std::vector<std::string>& argv, double timeLimitSeconds,
-                    const std::vector<std::string>& extraEnv) {
-  ChildUsage usage;
+Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
   int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return usage;
-
+  if (pipe2(out, O_CLOEXEC) != 0) return;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> env = extraEnv;  // copied before fork: putenv keeps the pointer
 
-  const double start = Now();
+  start_ = Now();
   const pid_t pid = fork();
   if (pid < 0) {
     close(out[0]);
     close(out[1]);
-    return usage;
+    return;
   }
   if (pid == 0) {
     const int devNull = open("/dev/null", O_RDONLY);
     if (devNull >= 0) dup2(devNull, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(out[1], STDERR_FILENO);
-    for (const auto& e : extraEnv) putenv(const_cast<char*>(e.c_str()));
+    for (auto& e : env) putenv(e.data());
     execv(args[0], args.data());
     _exit(127);
   }
-  usage.started = true;
+  pid_ = pid;
+  out_ = out[0];
   close(out[1]);
+}
 
-  const double deadline = start + timeLimitSeconds;
-  char buf[4096];
-  for (;;) {
-    const double left = deadline - Now();
-    if (left <= 0) break;
-    pollfd p{out[0], POLLIN, 0};
-    const int r = poll(&p, 1, static_cast<int>(std::min(left, 1.0) * 1000) + 1);
-    if (r < 0 && errno != EINTR) break;
-    if (r <= 0) continue;
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;  // the child closed its output: it is ending
-    usage.output.append(buf, static_cast<std::size_t>(n));
+Child::~Child() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);  // our own child, by its id
+    waitpid(pid_, nullptr, 0);
   }
-  close(out[0]);
+  if (out_ >= 0) close(out_);
+}
+
+bool Child::ReadSome(double timeLimitSeconds) {
+  if (eof_) return false;
+  pollfd p{out_, POLLIN, 0};
+  const int r = poll(&p, 1, static_cast<int>(std::max(0.0, timeLimitSeconds) * 1000) + 1);
+  if (r <= 0) return r < 0 && errno == EINTR;
+  char buf[4096];
+  const ssize_t n = read(out_, buf, sizeof buf);
+  if (n <= 0) {
+    eof_ = true;  // the child closed its output: it is ending
+    return false;
+  }
+  output_.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+std::string Child::WaitForLine(const std::string& needle, double timeLimitSeconds) {
+  const double deadline = Now() + timeLimitSeconds;
+  for (;;) {
+    for (;;) {
+      const std::size_t end = output_.find('\n', scanned_);
+      if (end == std::string::npos) break;
+      std::string line = output_.substr(scanned_, end - scanned_);
+      scanned_ = end + 1;
+      if (line.find(needle) != std::string::npos) return line;
+    }
+    const double left = deadline - Now();
+    if (left <= 0 || eof_) return {};
+    ReadSome(std::min(left, 1.0));
+  }
+}
+
+ChildUsage Child::Wait(double timeLimitSeconds) {
+  ChildUsage usage;
+  if (pid_ <= 0 || reaped_) return usage;
+  usage.started = true;
+  const double deadline = Now() + timeLimitSeconds;
+  while (!eof_ && Now() < deadline) ReadSome(std::min(deadline - Now(), 1.0));
 
   int status = 0;
   rusage ru{};
   for (;;) {
-    const pid_t done = wait4(pid, &status, WNOHANG, &ru);
-    if (done == pid) break;
+    if (wait4(pid_, &status, WNOHANG, &ru) == pid_) break;
     if (Now() >= deadline) {
-      kill(pid, SIGKILL);  // our own child, by its id
+      kill(pid_, SIGKILL);  // our own child, by its id
       usage.timedOut = true;
-      wait4(pid, &status, 0, &ru);
+      wait4(pid_, &status, 0, &ru);
       break;
     }
     const timespec tick{0, 10'000'000};  // 10 ms between looks at an ending child
     nanosleep(&tick, nullptr);
   }
-  usage.wallSeconds = Now() - start;
+  reaped_ = true;
+  usage.wallSeconds = Now() - start_;
   usage.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   usage.userSeconds = TimevalSeconds(ru.ru_utime);
   usage.systemSeconds = TimevalSeconds(ru.ru_stime);
   usage.peakRssKiB = ru.ru_maxrss;
+  usage.output = output_;
   return usage;
+}
+
+ChildUsage RunChild(const std::vector<std::string>& argv, double timeLimitSeconds,
+                    const std::vector<std::string>& extraEnv) {
+  Child child(argv, extraEnv);
+  return child.Wait(timeLimitSeconds);
 }
 
 }  // namespace norvane::bench

@@ -1,6 +1,8 @@
-// Runs a program as a child and reports what the kernel accounted to it: wall time, user and
+// Runs programs as children and reports what the kernel accounted to them: wall time, user and
 // system CPU time and peak resident memory (getrusage of the child through wait4).
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -10,16 +12,49 @@ namespace norvane::bench {
 struct ChildUsage {
   bool started = false;
   int exitStatus = -1;       // exit code, or 128 + signal
-  bool timedOut = false;     // killed by the bench after the time limit
-  double wallSeconds = 0;
+  bool timedOut = false;     // killed by the bench after its time limit
+  double wallSeconds = 0;    // from just before the start to the reaping
   double userSeconds = 0;
   double systemSeconds = 0;
   long peakRssKiB = 0;       // ru_maxrss
   std::string output;        // stdout and stderr together
+
+  double cpuSeconds() const { return userSeconds + systemSeconds; }
 };
 
-// Starts argv[0] (a path) with argv, stdin from /dev/null, the extra environment entries added,
-// and waits at most timeLimitSeconds; past that the child is killed and timedOut is set.
+// One child with stdin from /dev/null and stdout and stderr on one pipe to the bench.
+class Child {
+ public:
+  // Starts argv[0] (a path) with argv and the extra environment entries ("NAME=value").
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
+  ~Child();  // a child still running is killed (by its id) and reaped
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  // Reads the child's output until a line containing `needle` has arrived or the time is up;
+  // returns that line, or an empty text.
+  std::string WaitForLine(const std::string& needle, double timeLimitSeconds);
+
+  // Collects the output until the child ends or the time limit passes (then kills it), reaps
+  // it and returns its usage. Call once.
+  ChildUsage Wait(double timeLimitSeconds);
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  double start_ = 0;
+  std::string output_;
+  std::size_t scanned_ = 0;
+  bool eof_ = false;
+  bool reaped_ = false;
+
+  bool ReadSome(double timeLimitSeconds);
+};
+
+// Starts, waits and returns the usage in one go.
 ChildUsage RunChild(const std::vector<std::string>& argv, double timeLimitSeconds,
                     const std::vector<std::string>& extraEnv = {});
 

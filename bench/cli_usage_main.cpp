@@ -1,0 +1,228 @@
+// What the command-line front end costs the machine while it waits on the line:
+//
+//   silent  a handshake against a PLC that never answers (the wake-up, then six 3-second reads):
+//           CPU time of the whole run, against `--version` as the floor of starting at all;
+//   paced   a whole update of the simulated PLC pacing its line at the real rates: CPU time as a
+//           share of wall time, and the peak resident memory, set against the silent run's
+//           (which never touches the image) to show that the image is read where it lies.
+//
+// The figures are the kernel's accounting of the child (getrusage through wait4).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_image.h"
+#include "bench/child_process.h"
+#include "bench/pseudo_terminal.h"
+
+#ifndef NORVANE_BENCH_CLI
+#define NORVANE_BENCH_CLI ""
+#endif
+#ifndef NORVANE_BENCH_PLCSIM
+#define NORVANE_BENCH_PLCSIM ""
+#endif
+
+namespace norvane::bench {
+namespace {
+
+constexpr std::size_t kFullImage = 2'076'672;
+
+struct Options {
+  std::string cli = NORVANE_BENCH_CLI;
+  std::string sim = NORVANE_BENCH_PLCSIM;
+  std::size_t blocks = 400;  // 256-byte blocks of the scaled paced update
+  bool full = false;         // the embedded image instead
+  bool silent = true;
+  bool paced = true;
+};
+
+void Usage() {
+  std::puts(
+      "usage: norvane-bench-cli-usage [--blocks N | --full] [--only-silent | --only-paced]\n"
+      "                               [--cli PATH] [--sim PATH]\n"
+      "  --blocks N     the paced update sends N blocks of 256 bytes (default 400, ~9 s of\n"
+      "                 transfer at 115200 baud); the image is given with --image\n"
+      "  --full         the paced update sends the embedded 2,076,672-byte image (~3.3 min)\n"
+      "  --only-silent  only the handshake against a silent PLC (~20 s)\n"
+      "  --only-paced   only the paced update");
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--blocks" && hasValue) {
+      const long v = std::strtol(argv[++i], nullptr, 10);
+      if (v <= 0) return false;
+      o.blocks = static_cast<std::size_t>(v);
+    } else if (arg == "--full") {
+      o.full = true;
+    } else if (arg == "--only-silent") {
+      o.paced = false;
+    } else if (arg == "--only-paced") {
+      o.silent = false;
+    } else if (arg == "--cli" && hasValue) {
+      o.cli = argv[++i];
+    } else if (arg == "--sim" && hasValue) {
+      o.sim = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void PrintUsage(const char* what, const ChildUsage& u) {
+  std::printf("  %-22s wall %8.3f s   user %7.2f ms   system %7.2f ms   CPU %7.2f ms   "
+              "peak RSS %ld KiB   exit %d%s\n",
+              what, u.wallSeconds, u.userSeconds * 1e3, u.systemSeconds * 1e3,
+              u.cpuSeconds() * 1e3, u.peakRssKiB, u.exitStatus,
+              u.timedOut ? " (KILLED: over its time limit)" : "");
+}
+
+std::string LastLine(const std::string& text) {
+  std::size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return {};
+  const std::size_t start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// The machine's price of one timed wake-up: a thread that sleeps on a condition variable until
+// each 100 ms deadline, as a 10 Hz timer does, measured by its own CPU time. On a virtual
+// machine this is tens of microseconds, so a program's idle ticks show in its CPU time.
+double WakeUpCostSeconds(int wakeUps) {
+  double cpu = 0;
+  std::thread t([&] {
+    std::mutex m;
+    std::condition_variable cv;
+    std::unique_lock<std::mutex> lock(m);
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < wakeUps; ++i) {
+      next += std::chrono::milliseconds(100);
+      cv.wait_until(lock, next, [] { return false; });
+    }
+    getrusage(RUSAGE_THREAD, &after);
+    const auto seconds = [](const timeval& tv) {
+      return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+    };
+    cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+          seconds(before.ru_stime);
+  });
+  t.join();
+  return cpu / wakeUps;
+}
+
+struct SilentResult {
+  ChildUsage floor;
+  ChildUsage run;
+};
+
+SilentResult Silent(const Options& o) {
+  SilentResult r;
+  r.floor = RunChild({o.cli, "--version"}, 30);
+  // The master end stays open and silent: the CLI's link sees a line on which nobody answers.
+  PseudoTerminal pty;
+  r.run = RunChild({o.cli, "--port", pty.slavePath}, 90);
+  std::printf("\nHandshake against a silent PLC (wake-up: ten 0.2 s reads; handshake: six 3 s reads)\n");
+  PrintUsage("--version (floor)", r.floor);
+  PrintUsage("silent handshake", r.run);
+  const double extra = (r.run.cpuSeconds() - r.floor.cpuSeconds()) * 1e3;
+  std::printf("  CPU of the silent run %.2f ms in %.1f s (goal < 10 ms); above the floor %.2f ms\n",
+              r.run.cpuSeconds() * 1e3, r.run.wallSeconds, extra);
+  std::printf("  final message: \"%s\"\n", LastLine(r.run.output).c_str());
+  const double wake = WakeUpCostSeconds(20);
+  const double ticks = r.run.wallSeconds * 10;
+  std::printf("  one timed wake-up costs %.1f us of CPU here (20 at 10 Hz, measured); a 10 Hz "
+              "tick over this run: %.0f of them = %.2f ms\n",
+              wake * 1e6, ticks, ticks * wake * 1e3);
+  return r;
+}
+
+bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
+
+int Paced(const Options& o, const SilentResult* silent) {
+  const std::size_t imageLength = o.full ? kFullImage : o.blocks * 256 + kSector4kReserved;
+  const std::size_t blocks = (imageLength - kSector4kReserved) / 256;
+  const double wire = static_cast<double>(blocks * 262 + 2) * 10 / 115200;
+  std::printf("\nWhole update of the simulated PLC pacing its line (BT600, %zu blocks, transfer "
+              "alone %.1f s on the wire)\n", blocks, wire);
+
+  std::string imageFile;
+  std::vector<std::string> cliArgs{o.cli, "--yes"};
+  if (!o.full) {
+    char dir[] = "/tmp/norvane-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) return 1;
+    imageFile = std::string(dir) + "/image.bin";
+    const BenchImage image(imageLength);
+    if (!WriteFile(imageFile, image.bytes())) return 1;
+  }
+
+  Child sim({o.sim, "--model", "BT600", "--pace", "--once"});
+  const std::string path = sim.WaitForLine("/dev/", 10);
+  const std::size_t at = path.find("/dev/");
+  if (!sim.started() || at == std::string::npos) {
+    std::printf("  the simulated PLC did not report its pseudo-terminal\n");
+    return 1;
+  }
+  std::string slave = path.substr(at);
+  slave = slave.substr(0, slave.find_first_of(" \t\r"));
+  cliArgs.insert(cliArgs.end(), {"--port", slave});
+  if (!imageFile.empty()) cliArgs.insert(cliArgs.end(), {"--image", imageFile});
+
+  const ChildUsage run = RunChild(cliArgs, wire * 2 + 120);
+  const ChildUsage simUsage = sim.Wait(30);
+  PrintUsage("paced update", run);
+  std::printf("  final message: \"%s\"; simulated PLC exit %d (0: image received intact)\n",
+              LastLine(run.output).c_str(), simUsage.exitStatus);
+  std::printf("  CPU share of wall time %.3f %% (goal <= 1 %%)\n",
+              run.cpuSeconds() / run.wallSeconds * 100);
+  std::printf("  peak RSS %ld KiB; image %zu KiB%s\n", run.peakRssKiB, imageLength / 1024,
+              o.full ? " (embedded, read where it lies)" : " (read from --image into memory)");
+  if (silent != nullptr && o.full) {
+    const long grown = run.peakRssKiB - silent->run.peakRssKiB;
+    std::printf("  above the silent run (same program, image untouched): %ld KiB = %.2f x the "
+                "%zu KiB sent; a copy of the image would make it 2 x or more\n",
+                grown, static_cast<double>(grown) / (static_cast<double>(blocks) / 4.0),
+                blocks / 4);
+  }
+  if (!imageFile.empty()) {
+    unlink(imageFile.c_str());
+    rmdir(imageFile.substr(0, imageFile.rfind('/')).c_str());
+  }
+  return run.exitStatus == 0 && simUsage.exitStatus == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace norvane::bench
+
+int main(int argc, char** argv) {
+  using namespace norvane::bench;
+  Options o;
+  if (!Parse(argc, argv, o) || o.cli.empty() || (o.paced && o.sim.empty())) {
+    Usage();
+    return 2;
+  }
+  int status = 0;
+  SilentResult silent;
+  if (o.silent) silent = Silent(o);
+  if (o.silent && silent.run.exitStatus != 1) status = 1;
+  if (o.paced) status |= Paced(o, o.silent ? &silent : nullptr);
+  return status;
+}
