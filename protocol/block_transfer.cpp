@@ -24,7 +24,6 @@ constexpr std::size_t kCrcLength = 2;
 constexpr std::size_t kLargeBlock = 256;
 constexpr std::size_t kSmallBlock = 128;
 constexpr std::size_t kFrameCapacity = kHeaderLength + kLargeBlock + kCrcLength;  // 261
-constexpr std::uint32_t kSectorReserve = 4096;  // never sent on 4 KiB-sector loaders
 
 std::size_t BlockSize(std::string_view model) {
   const bool large = IsOneOf(model, {"HU", "HU-W"}) ||

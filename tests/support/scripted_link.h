@@ -6,7 +6,8 @@
 // in chunks that arrive a given virtual time after the write. Reads follow the link's rules:
 // bytes already waiting are returned at once (at most the count asked for); otherwise the read
 // waits until its count has arrived or the read time-out of the current profile has passed, and
-// the virtual clock advances by exactly that wait. Nothing is discarded between reads.
+// the virtual clock advances by exactly that wait. Nothing is discarded between reads. Until
+// SetTimeouts is called the standard profile applies.
 //
 // Every write, read, line setting and time-out setting is recorded with its virtual time.
 #pragma once
@@ -82,8 +83,8 @@ class ScriptedLink final : public Link {
   std::optional<LineProfile> Line() const { return line_; }  // last line profile put on
   TimeoutProfile Timeouts() const { return timeouts_; }
   std::size_t PendingInput() const { return pending_.size(); }
-  // The time-outs a read or write waited under never exceeded their profile: recorded as the
-  // longest wait of any single call.
+  // The longest time any single read or write waited; within its profile's time-out when the
+  // code under test honours the link's rules.
   VirtualTime LongestWait() const { return longestWait_; }
 
  private:
