@@ -22,7 +22,6 @@ constexpr std::string_view kUpdateCommand = "UPDATE";
 constexpr std::array<std::uint8_t, 1> kEotCommand = {kEot};
 
 // The erase classes: how many "ERASE" steps an image of L bytes needs.
-
 std::uint32_t EraseSteps(std::string_view model, std::uint32_t length) {
   if (IsOneOf(model, {"MR5-R-V2", "MR5-R-V4", "KW5-MOB", "GB58", "MR5-N", "HU46"})) {
     return length / 131072 + 1;  // 128 KiB blocks, one more even for an exact multiple
