@@ -6,10 +6,12 @@
 //
 // Use:
 //   1. Link the test with norvane_umockdev_fixture.
-//   2. Run it under umockdev-wrapper, which preloads the library that redirects /sys and /dev.
-//      With norvane_test, set the emulator in the test's CMakeLists.txt before the call:
-//        find_program(UMOCKDEV_WRAPPER umockdev-wrapper REQUIRED)
-//        set(CMAKE_CROSSCOMPILING_EMULATOR ${UMOCKDEV_WRAPPER})
+//   2. Run it under umockdev-wrapper, which preloads the library that redirects /sys and /dev,
+//      through tests/support_umockdev/run_under_umockdev.sh (which also keeps AddressSanitizer
+//      builds working). With norvane_test, set it as the emulator in the test's CMakeLists.txt
+//      before the call; CTest then runs, and lists, the tests under it:
+//        set(CMAKE_CROSSCOMPILING_EMULATOR
+//            ${PROJECT_SOURCE_DIR}/tests/support_umockdev/run_under_umockdev.sh)
 //        norvane_test(my_usb_test SOURCES ... LIBS norvane_umockdev_fixture ...)
 //   3. In the test:
 //        norvane::testing::UmockdevUsbTestbed bed;
