@@ -54,6 +54,13 @@ void Win32SerialLink::ConfigureLine(LineProfile profile) {
   dcb.StopBits = values.stopBits;
   dcb.fDtrControl = DTR_CONTROL_DISABLE;
   dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  // Software flow control and NUL stripping drop bytes: an XON or XOFF byte or a zero in the
+  // loader's replies would vanish, and the driver would put its own XON and XOFF between the
+  // image bytes. A port left with them on by another program is therefore put back to a plain
+  // line; every other setting keeps what the port reported.
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fNull = FALSE;
   SetCommState(handle_, &dcb);
 }
 
