@@ -1,0 +1,90 @@
+#include "tests/worker/worker_fixture.h"
+
+#include "engine/image_resource.h"
+#include "engine/model_catalogue.h"
+#include "engine/model_selection.h"
+#include "engine/update_worker.h"
+
+namespace norvane::testing {
+
+void RecordingOperator::EnableStart(bool enabled) {
+  events_.push_back(enabled ? "start:on" : "start:off");
+  startEnabled = enabled;
+  if (!enabled) {
+    valuesAtStart = {Get(state_.flashStatus), Get(state_.progress), Get(state_.errCounter),
+                     Get(state_.totalErrCounter)};
+  }
+}
+
+void RecordingOperator::StopSecondsTimer() {
+  events_.push_back("timer:stop");
+  ++timerStops;
+}
+
+void RecordingOperator::ShowMessage(const std::string& text, const std::string& caption,
+                                    MessageIcon icon) {
+  events_.push_back("box:" + text);
+  Box box{text, caption, icon, timerStops == 0, state_.hSerial != nullptr,
+          state_.hGLOBAL != nullptr, Get(state_.flashStatus), Get(state_.totalErrCounter)};
+  boxes.push_back(box);
+  if (onBox) onBox(box);
+}
+
+void RecordingClock::SleepSeconds(unsigned seconds) {
+  events_.push_back("wait:" + std::to_string(seconds));
+  inner_.SleepSeconds(seconds);
+}
+
+std::vector<std::uint8_t> TestImage(std::size_t length) {
+  std::vector<std::uint8_t> image(length);
+  std::uint32_t x = 0x2545F491u;
+  for (std::size_t i = 0; i < length; ++i) {
+    // Every value in each run of 256, in an order that changes from run to run.
+    x = x * 1664525u + 1013904223u;
+    image[i] = static_cast<std::uint8_t>((i % 256) ^ (x >> 24) ^ ((i / 256) * 7));
+  }
+  return image;
+}
+
+std::span<const std::uint8_t> EmbeddedImage() {
+  const ImageResource image = FindImageResource();
+  return {image.bytes, image.size};
+}
+
+UpdateRun RunUpdate(UpdateSetup setup) {
+  UpdateRun run;
+  SharedState ownState;
+  SharedState& state = setup.state != nullptr ? *setup.state : ownState;
+  SelectModel(state, setup.model);
+  state.selectedComPort.Set(setup.port);
+  state.suppliedImage = setup.image;
+
+  setup.plc.model = setup.model;
+  setup.plc.expectedImage = setup.image ? *setup.image : EmbeddedImage();
+  sim::SimLinkProvider plc(setup.plc, setup.links);
+  LinkProvider& links = setup.provider != nullptr ? *setup.provider : plc;
+
+  RecordingOperator window(state, run.events);
+  if (setup.onBox) window.onBox = [&](const Box& box) { setup.onBox(state, box); };
+  RecordingClock clock(plc.clock(), run.events);
+  BurnParams params{&window, &state, &links, &clock};
+  Set(state.elapsedTime, 5);  // the seconds the window's timer has counted so far
+  StartBurn(&params);
+
+  run.boxes = window.boxes;
+  run.timerStops = window.timerStops;
+  run.startEnabled = window.startEnabled;
+  run.valuesAtStart = window.valuesAtStart;
+  run.opens = plc.Opens();
+  run.report = plc.Report();
+  run.flashStatus = Get(state.flashStatus);
+  run.progress = Get(state.progress);
+  run.errCounter = Get(state.errCounter);
+  run.totalErrCounter = Get(state.totalErrCounter);
+  run.elapsedTime = Get(state.elapsedTime);
+  run.linkOpenAfter = state.hSerial != nullptr;
+  run.imageHeldAfter = state.hGLOBAL != nullptr;
+  return run;
+}
+
+}  // namespace norvane::testing

@@ -1,0 +1,106 @@
+// What the worker tests share: an Operator that records what the operator saw and when, a
+// clock that records the worker's waits, test images, and one update run against the
+// simulated PLC in process (virtual time).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/operator.h"
+#include "engine/shared_state.h"
+#include "sim/sim_config.h"
+#include "sim/sim_link.h"
+
+namespace norvane::testing {
+
+struct Box {
+  std::string text;
+  std::string caption;
+  MessageIcon icon = MessageIcon::Error;
+  bool timerRunning = false;  // the seconds timer had not been stopped when the box came up
+  bool linkOpen = false;      // hSerial held a link while the box was open
+  bool imageLoaded = false;   // the image was still held while the box was open
+  std::int32_t flashStatus = 0;      // the panel values while the box was open
+  std::int32_t totalErrCounter = 0;
+};
+
+// Records every call in `events` ("start:off", "timer:stop", "box:<text>", "start:on") and each
+// box with the state around it. `onBox` runs while a box is open (the operator acting then).
+class RecordingOperator final : public Operator {
+ public:
+  explicit RecordingOperator(SharedState& state, std::vector<std::string>& events)
+      : state_(state), events_(events) {}
+
+  void EnableStart(bool enabled) override;
+  void StopSecondsTimer() override;
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   MessageIcon icon) override;
+
+  std::vector<Box> boxes;
+  int timerStops = 0;
+  std::optional<bool> startEnabled;  // last state set; unset: never touched
+  // Panel values when the worker disabled Start: all must be 0 at the start of a run.
+  std::vector<std::int32_t> valuesAtStart;
+  std::function<void(const Box&)> onBox;
+
+ private:
+  SharedState& state_;
+  std::vector<std::string>& events_;
+};
+
+// Forwards the waits to `inner` and records them as "wait:<seconds>".
+class RecordingClock final : public Clock {
+ public:
+  RecordingClock(Clock& inner, std::vector<std::string>& events)
+      : inner_(inner), events_(events) {}
+  void SleepSeconds(unsigned seconds) override;
+
+ private:
+  Clock& inner_;
+  std::vector<std::string>& events_;
+};
+
+// A deterministic image of `length` bytes that holds every byte value, the framing bytes
+// 0x02, 0x04, 0x06, 0x16 and 0x1A included.
+std::vector<std::uint8_t> TestImage(std::size_t length);
+
+// The image linked into the program.
+std::span<const std::uint8_t> EmbeddedImage();
+
+// One update of `model` on `port` ("USB" for the USB models): the PLC configured by `plc`
+// (its model set to `model`; its expected image set to what is sent when `image` is given).
+struct UpdateRun {
+  std::vector<std::string> events;
+  std::vector<Box> boxes;
+  int timerStops = 0;
+  std::optional<bool> startEnabled;
+  std::vector<std::int32_t> valuesAtStart;
+  std::vector<std::string> opens;
+  sim::SimReport report;
+  // The shared state after the run.
+  std::int32_t flashStatus = -1, progress = -1, errCounter = -1, totalErrCounter = -1,
+               elapsedTime = -1;
+  bool linkOpenAfter = true;
+  bool imageHeldAfter = true;
+};
+
+struct UpdateSetup {
+  std::string model;
+  std::string port = "COM7";
+  sim::SimConfig plc;
+  std::optional<std::span<const std::uint8_t>> image;  // unset: the embedded image
+  sim::SimLinkOptions links;
+  std::function<void(SharedState&, const Box&)> onBox;
+  // Runs StartBurn on this state when given (a second run on the same state).
+  SharedState* state = nullptr;
+  LinkProvider* provider = nullptr;  // used instead of the simulated PLC when given
+};
+
+UpdateRun RunUpdate(UpdateSetup setup);
+
+}  // namespace norvane::testing
