@@ -1,0 +1,157 @@
+// The simulated PLC: a byte-in, byte-out state machine with no I/O of its own.
+//
+// A driver (the in-process SimLink, the pty server) hands it the bytes the host wrote together
+// with the line settings they travelled at, tells it when the host opens or closes the port and
+// when the host has stopped sending for now, and carries out the emissions it returns: reply
+// bytes to deliver a given time after the request, or a hang-up. Everything the host does
+// against the protocol is recorded as a violation; the image the host sends is kept.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/line_settings.h"
+#include "sim/sim_config.h"
+#include "sim/sim_model.h"
+#include "sim/violations.h"
+
+namespace norvane::sim {
+
+// Something for the driver to do, `at` after the moment the request was complete.
+struct Emission {
+  std::chrono::microseconds at{0};
+  std::vector<std::uint8_t> bytes;
+  bool hangUp = false;     // close the PLC's end instead of sending
+  bool comesBack = false;  // after a hang-up: the PLC is there again at the next open
+};
+
+struct SimCounters {
+  std::array<int, kRequestKinds> requests{};  // received requests by kind, every attempt
+  int framesReceived = 0;   // block frames, repeats and bad ones included
+  int blocksAccepted = 0;   // blocks of the current or last transfer stored
+  int blocksRepeated = 0;   // frames that repeated the block acknowledged last
+  int naksSent = 0;
+  int flashErrorsSent = 0;  // 0x16 replies
+  int repliesDropped = 0;   // replies or ACKs lost on purpose
+  int garbageBytes = 0;     // received bytes that belonged to no request
+  int eraseSteps = 0;       // acknowledged ERASE steps of the current or last erase
+  int hostOpens = 0;
+  int hostCloses = 0;
+  int hangUps = 0;
+  int bytesUndelivered = 0;  // reply bytes that found the port closed
+  int updatesCompleted = 0;  // transfers closed with every block received
+
+  int Of(Request r) const { return requests[static_cast<std::size_t>(r)]; }
+};
+
+struct SimReport {
+  PlcMode mode = PlcMode::Application;
+  bool updateComplete = false;  // the last transfer was closed with every block received
+  std::vector<std::string> violations;
+  std::vector<std::uint8_t> image;  // data bytes of the last transfer, filler removed
+  SimCounters counters;
+};
+
+class SimPlc {
+ public:
+  // An unknown model name is itself recorded as a violation; the PLC then plays BT600.
+  explicit SimPlc(SimConfig config);
+
+  // The host wrote `bytes` at `line`. Returns what to emit in reply.
+  std::vector<Emission> Receive(std::span<const std::uint8_t> bytes, const LineSettings& line);
+  // The host has stopped sending for now (it is waiting for a reply): an incomplete request
+  // left in the input is judged and dropped.
+  void EndOfBurst();
+  // The host opened or closed the port. A reopen after the accepted erase request is the
+  // re-plug or the power cycle.
+  void HostOpened();
+  void HostClosed();
+  // The PLC's end was closed by a hang-up fault; with `comesBack` it starts again at the next
+  // open as it was switched on.
+  void HungUp(bool comesBack);
+
+  const SimModel& model() const { return model_; }
+  const SimConfig& config() const { return config_; }
+  PlcMode mode() const;
+  bool dead() const { return phase_ == Phase::Gone; }
+  SimReport Report() const;
+  const SimCounters& counters() const { return counters_; }
+  void AddViolation(std::string sentence) { violations_.Add(std::move(sentence)); }
+  // Reply bytes that could not be delivered: the host had closed the port.
+  void Undelivered(std::size_t bytes) { counters_.bytesUndelivered += static_cast<int>(bytes); }
+  // Part of a request is waiting for the rest.
+  bool HasPendingInput() const { return !input_.empty() || !garbage_.empty(); }
+
+ private:
+  enum class Phase {
+    App,              // running its firmware
+    AwaitReconnect,   // erase request accepted; waits for the re-plug or power cycle
+    Loader,           // loader, between commands
+    Erasing,          // loader, erase steps under way
+    Erased,           // loader, erase closed
+    Transfer,         // loader, in update mode
+    Done,             // loader, transfer closed
+    Gone,             // hung up for good
+  };
+
+  struct Reply {
+    std::vector<std::uint8_t> bytes;
+    bool processed = true;  // false: the request was refused, not carried out
+  };
+  struct Outcome {
+    bool processed = false;  // the PLC carried the request out
+    bool delivered = false;  // and its reply (if it has one) goes out
+  };
+
+  void PowerOn();
+  void Parse(std::vector<Emission>& out);
+  bool ParseModbus(std::vector<Emission>& out);
+  bool ParseLoaderCommand(std::vector<Emission>& out);
+  bool ParseBlock(std::vector<Emission>& out);
+  void FlushGarbage();
+  void DropFront(std::size_t n);
+
+  void OnModbusRequest(const std::string& text, std::vector<Emission>& out);
+  void OnAppRequest(Request r, std::uint8_t target, std::vector<Emission>& out);
+  void OnLoaderModbus(Request r, std::uint8_t target, std::vector<Emission>& out);
+  void OnLoaderCommand(Request r, std::vector<Emission>& out);
+  void OnBlock(std::span<const std::uint8_t> frame, std::vector<Emission>& out);
+  void OnEndOfTransfer(std::vector<Emission>& out);
+
+  // Counts the request and checks the line it came at; returns its occurrence (1-based).
+  int Count(Request r);
+  void CheckLine(Request r);
+  // Applies the fault rules of this occurrence to the reply and emits it.
+  Outcome Emit(Request r, int occurrence, Reply reply, std::vector<Emission>& out);
+  std::vector<std::uint8_t> AppReply(std::uint8_t target, std::uint8_t status, std::uint8_t d1,
+                                     std::uint8_t d2) const;
+  std::uint8_t TargetFor(Request r) const;
+  bool CheckTarget(Request r, std::uint8_t target);
+
+  SimConfig config_;
+  SimModel model_;
+  std::uint32_t imageLength_;
+  Violations violations_;
+  SimCounters counters_;
+
+  Phase phase_ = Phase::App;
+  bool eraseAccepted_ = false;  // application mode: ERASE acknowledged, follow-up awaited
+  bool reconnectPending_ = false;
+  bool hostAttached_ = false;
+  bool eraseCountExact_ = true;  // the ERASE steps the host counted are known
+  LineSettings line_;
+  std::vector<std::uint8_t> input_;
+  std::vector<std::uint8_t> garbage_;
+
+  // Current or last transfer.
+  std::vector<std::uint8_t> image_;
+  std::vector<std::uint8_t> lastBlock_;  // data bytes of the block acknowledged last
+  std::vector<int> attemptsOnBlock_;
+  bool updateComplete_ = false;
+};
+
+}  // namespace norvane::sim

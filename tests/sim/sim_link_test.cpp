@@ -1,0 +1,199 @@
+// The in-process links: their read semantics under virtual time, the provider's view of opens
+// and hang-ups, and whole updates by the protocol operations in virtual time.
+#include "sim/sim_link.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/firmware_image.h"
+#include "engine/model_catalogue.h"
+#include "protocol/app_mode.h"
+#include "protocol/block_transfer.h"
+#include "protocol/loader.h"
+#include "sim_test_support.h"
+
+namespace norvane::sim {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::SelectForTest;
+using testing::TestImage;
+
+const std::uint8_t kHandshake[] = {':', '0', '0', '6', '4', '0', '1', '5', '9', '0', '1', '4', '1', '\r', '\n'};
+
+std::unique_ptr<Link> OpenUsb(SimLinkProvider& plc) {
+  auto opened = plc.OpenUsbDevice();
+  EXPECT_TRUE(opened.link) << opened.reason;
+  return std::move(opened.link);
+}
+
+TEST(SimLinkRead, SilentReadWaitsItsWholeTimeOutInVirtualTime) {
+  SimConfig config;
+  config.silent = true;
+  SimLinkProvider plc(config);
+  auto link = OpenUsb(plc);
+  std::uint8_t buf[19];
+  link->SetTimeouts(TimeoutProfile::WakeUp);
+  EXPECT_EQ(link->Read(buf), 0u);
+  EXPECT_EQ(plc.Now(), 200ms);
+  link->SetTimeouts(TimeoutProfile::Standard);
+  EXPECT_EQ(link->Read(buf), 0u);
+  EXPECT_EQ(plc.Now(), 3200ms);
+}
+
+TEST(SimLinkRead, ReplyArrivesWhenItsDelayHasPassedAndWaitingBytesComeAtOnce) {
+  SimConfig config;
+  FaultRule late;
+  late.request = Request::Handshake;
+  late.kind = FaultKind::Late;
+  late.delay = 1500ms;
+  late.count = 0;  // every handshake
+  config.faults = {late};
+  SimLinkProvider plc(config);
+  auto link = OpenUsb(plc);
+  ASSERT_EQ(link->Write(kHandshake), sizeof kHandshake);
+  std::uint8_t buf[30];
+  // Asked for more than the reply: waits the whole time-out, gets the 19 characters.
+  EXPECT_EQ(link->Read(std::span(buf, 30)), 19u);
+  EXPECT_EQ(plc.Now(), 3000ms);
+
+  ASSERT_EQ(link->Write(kHandshake), sizeof kHandshake);
+  EXPECT_EQ(link->Read(std::span(buf, 19)), 19u);
+  EXPECT_EQ(plc.Now(), 4500ms) << "a read that gets its count returns when the last byte came";
+
+  // Two replies queued: the first read takes what is waiting, at once.
+  ASSERT_EQ(link->Write(kHandshake), sizeof kHandshake);
+  plc.clock().SleepSeconds(2);
+  EXPECT_EQ(link->Read(std::span(buf, 4)), 4u);
+  EXPECT_EQ(plc.Now(), 6500ms);
+}
+
+TEST(SimLinkRead, SplitReplyComesByteByByte) {
+  SimConfig config;
+  FaultRule split;
+  split.request = Request::Handshake;
+  split.kind = FaultKind::Split;
+  split.delay = 10ms;
+  config.faults = {split};
+  SimLinkProvider plc(config);
+  auto link = OpenUsb(plc);
+  ASSERT_EQ(link->Write(kHandshake), sizeof kHandshake);
+  std::uint8_t buf[19];
+  EXPECT_EQ(link->Read(buf), 1u) << "the first byte is waiting: it comes at once";
+  EXPECT_EQ(plc.Now(), 0ms);
+  EXPECT_EQ(link->Read(std::span(buf, 18)), 18u);
+  EXPECT_EQ(plc.Now(), 180ms);
+}
+
+TEST(SimLinkProvider, RefusesTheWrongKindOfPortAndAnOpenWhileOpen) {
+  SimLinkProvider usbPlc(SimConfig{});  // BT600, a USB model
+  EXPECT_FALSE(usbPlc.OpenComPort("ttyS0").link);
+  auto link = OpenUsb(usbPlc);
+  EXPECT_FALSE(usbPlc.OpenUsbDevice().link);
+  const auto report = usbPlc.Report();
+  ASSERT_EQ(report.violations.size(), 2u);
+  EXPECT_NE(report.violations[0].find("COM port ttyS0"), std::string::npos);
+  EXPECT_NE(report.violations[1].find("still open"), std::string::npos);
+
+  SimConfig tn5;
+  tn5.model = "TN5";
+  SimLinkProvider comPlc(tn5, {.comPort = "ttyUSB3"});
+  EXPECT_FALSE(comPlc.OpenComPort("ttyUSB0").link);
+  EXPECT_TRUE(comPlc.OpenComPort("ttyUSB3").link);
+  EXPECT_EQ(comPlc.Opens(), (std::vector<std::string>{"ttyUSB0", "ttyUSB3"}));
+}
+
+TEST(SimLinkProvider, HangUpKillsTheLinkAndTheDeviceStaysGoneUnlessItComesBack) {
+  for (const bool comesBack : {false, true}) {
+    SimConfig config;
+    FaultRule hang;
+    hang.request = Request::Handshake;
+    hang.kind = FaultKind::HangUp;
+    hang.comesBack = comesBack;
+    config.faults = {hang};
+    SimLinkProvider plc(config);
+    auto link = OpenUsb(plc);
+    ASSERT_EQ(link->Write(kHandshake), sizeof kHandshake);
+    std::uint8_t buf[19];
+    EXPECT_EQ(link->Read(buf), 0u);
+    EXPECT_EQ(link->Write(kHandshake), 0u) << "a dead link takes no bytes";
+    link.reset();
+    auto again = plc.OpenUsbDevice();
+    EXPECT_EQ(again.link != nullptr, comesBack) << again.reason;
+    if (comesBack) {
+      ASSERT_EQ(again.link->Write(kHandshake), sizeof kHandshake);
+      EXPECT_EQ(again.link->Read(buf), 19u);
+    }
+  }
+}
+
+// A whole update by the protocol operations, in the order the worker runs them.
+struct UpdateCase {
+  const char* model;
+  std::size_t imageLength;
+  std::size_t sentLength;  // image bytes the loader receives
+  int blocks;
+};
+
+class SimulatedUpdate : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(SimulatedUpdate, ReachesTheLoaderAndReceivesTheImageByteForByte) {
+  const UpdateCase& c = GetParam();
+  const auto image = TestImage(c.imageLength);
+  SimConfig config;
+  config.model = c.model;
+  config.expectedImage = std::span<const std::uint8_t>(image);
+  SimLinkProvider plc(config);
+
+  SharedState state;
+  SelectForTest(state, c.model, image);
+  ASSERT_TRUE(LoadFile(state));
+  const bool usb = IsInGroup(c.model, ModelGroup::UsbModels);
+  auto open = [&] {
+    auto r = usb ? plc.OpenUsbDevice() : plc.OpenComPort("ttyS0");
+    ASSERT_TRUE(r.link) << r.reason;
+    state.hSerial = std::move(r.link);
+  };
+  open();
+  DummyComm(state, *state.hSerial);
+  ASSERT_EQ(ConfirmComm(state, *state.hSerial), ApplicationMode);
+  ASSERT_EQ(CheckID_A(state, *state.hSerial), 0);
+  ASSERT_EQ(SendErase_A(state, *state.hSerial), 0);
+  if (usb || IsInGroup(c.model, ModelGroup::PowerCycleModels)) {
+    state.hSerial.reset();
+    plc.clock().SleepSeconds(2);
+    open();
+  } else {
+    plc.clock().SleepSeconds(1);
+  }
+  DummyComm(state, *state.hSerial);
+  ASSERT_EQ(ConfirmComm(state, *state.hSerial), BootloaderMode);
+  ASSERT_EQ(CheckID_B(state, *state.hSerial), 0);
+  ASSERT_EQ(read_fu_version_B(state), 0);
+  ASSERT_EQ(SendErase_B(state, *state.hSerial), 0);
+  ASSERT_EQ(SendUpdate(state, *state.hSerial), 0);
+  ASSERT_EQ(SendFW(state, *state.hSerial), 0);
+
+  const SimReport report = plc.Report();
+  EXPECT_TRUE(report.violations.empty()) << ::testing::PrintToString(report.violations);
+  EXPECT_TRUE(report.updateComplete);
+  EXPECT_EQ(report.counters.blocksAccepted, c.blocks);
+  ASSERT_EQ(report.image.size(), c.sentLength);
+  EXPECT_TRUE(std::equal(report.image.begin(), report.image.end(), image.begin()));
+  EXPECT_EQ(state.totalErrCounter.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, SimulatedUpdate,
+    ::testing::Values(UpdateCase{"BT600", 2'076'672, 2'072'576, 8096},
+                      UpdateCase{"TN5", 4'097, 4'097, 33},
+                      UpdateCase{"MR5-R-V2", 300'000, 300'000, 2344},
+                      UpdateCase{"40KW5-AIO", 12'288, 12'288, 48},
+                      UpdateCase{"HU46", 40'000, 40'000, 313}),
+    [](const ::testing::TestParamInfo<UpdateCase>& param) {
+      std::string name = param.param.model;
+      std::erase(name, '-');
+      return name;
+    });
+
+}  // namespace
+}  // namespace norvane::sim
