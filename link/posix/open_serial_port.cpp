@@ -86,8 +86,9 @@ OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor) {
   }
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {
-    return closeAndRefuse(NotSerial(path, std::string("it has no line settings: ") +
-                                              std::strerror(errno)));
+    const int err = errno;
+    return closeAndRefuse(
+        NotSerial(path, std::string("it has no line settings: ") + std::strerror(err)));
   }
   // The lock is what keeps two programs apart (root passes TIOCEXCL by); it is taken before
   // TIOCEXCL so that a refused open leaves the other holder's port as it was.
