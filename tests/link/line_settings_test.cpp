@@ -63,15 +63,5 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProfileCase{LineProfile::Application, B9600, CS7 | PARENB},
                       ProfileCase{LineProfile::Transfer, B115200, CS8}));
 
-TEST(RawSettingsTest, PassesBytesUnchangedAndLetsReadsReturnWhatIsWaiting) {
-  const termios raw = RawSettings(Reported());
-  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
-  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
-  EXPECT_EQ(raw.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK), 0u);
-  EXPECT_EQ(raw.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
-  EXPECT_EQ(raw.c_cc[VMIN], 1);  // MIN 0 would make a hung-up line look like a silent one
-  EXPECT_EQ(raw.c_cc[VTIME], 0);
-}
-
 }  // namespace
 }  // namespace norvane

@@ -48,11 +48,10 @@ TEST_F(UsbSearchTest, IdsThatDifferInAnyCharacterOrInCaseDoNotMatch) {
 
 TEST_F(UsbSearchTest, TheFirstOfTwoMatchingDevicesIsChosen) {
   const auto first = bed.AddUsbSerial(kVid, "ttyACM0");
-  const auto second = bed.AddUsbSerial(kVid, "ttyACM1");
+  bed.AddUsbSerial(kVid, "ttyACM1");
   OpenResult r = OpenMyDevPipe("", kVid, kDivisor);
   ASSERT_TRUE(r.link) << r.reason;
   EXPECT_TRUE(ReachesMaster(*r.link, first.masterFd));
-  (void)second;
 }
 
 TEST_F(UsbSearchTest, AMatchThatAnotherProgramHoldsIsPassedOver) {
