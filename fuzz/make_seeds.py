@@ -170,8 +170,19 @@ def check_lrc_seeds():
         yield name, Seed().raw(bytes([len(text)]) + text)
 
 
+def cli_options_seeds():
+    for name, words in [("cli_update", ["--port", "/dev/ttyUSB0", "--model", "TN5", "--yes"]),
+                        ("cli_attached", ["--port=/dev/pts/3", "--image=fw.bin", "--json"]),
+                        ("cli_lists", ["--list-models", "--list-ports"]),
+                        ("cli_twice", ["--model", "HU", "--model", "HU"]),
+                        ("cli_missing_value", ["--image"]),
+                        ("cli_flag_value", ["--yes=1"]),
+                        ("cli_stray", ["TN5"]), ("cli_help", ["--help", "--version"])]:
+        yield name, Seed().raw(b"\0".join(w.encode() for w in words))
+
+
 def main():
-    harnesses = {"app_mode_fuzzer": app_mode_seeds, "loader_fuzzer": loader_seeds,
+    harnesses = {"cli_options_fuzzer": cli_options_seeds,"app_mode_fuzzer": app_mode_seeds, "loader_fuzzer": loader_seeds,
                  "send_fw_fuzzer": send_fw_seeds, "check_lrc_fuzzer": check_lrc_seeds}
     for harness, seeds in harnesses.items():
         folder = os.path.join(HERE, "corpus", harness)
