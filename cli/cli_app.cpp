@@ -164,6 +164,9 @@ int RunCli(std::span<const std::string_view> args) {
   if (o.version) {
     console.Out(std::string(kProgramName) + " " + build::kVersion);
     console.Out(std::string("embedded image: ") + build::kImageBuildName);
+    SharedState defaults;
+    SelectDefaultModel(defaults, build::kImageBuildName);
+    console.Out("default model: " + defaults.selectedPLC);
     return kExitSuccess;
   }
   if (o.listModels || o.listPorts) return invocation.Listings();
