@@ -1,0 +1,267 @@
+#include "app/qt/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPainter>
+#include <string>
+
+#include "app/qt/drop_down_list.h"
+#include "app/qt/port_list_fill.h"
+#include "app/qt/status_panel.h"
+#include "app/qt/window_layout.h"
+#include "engine/model_catalogue.h"
+#include "engine/model_selection.h"
+
+namespace norvane {
+
+namespace {
+
+constexpr int kSecondsPeriodMs = 1000;  // timer 5
+constexpr int kRepaintPeriodMs = 100;   // timer 6
+
+constexpr char kStartText[] = "Start Burn";
+constexpr char kIconResource[] = ":/norvane/icon.png";
+
+// The open-file dialog's filters, the first one selected.
+constexpr char kBinaryFilter[] = "Binary File (*.bin)";
+constexpr char kAllFilter[] = "All (*.*)";
+// The path buffer holds 260 characters with its terminator; a longer path is not taken.
+constexpr qsizetype kPathCapacity = 260;
+constexpr std::uint32_t kInvalidFileSize = 0xFFFFFFFF;
+
+bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+}  // namespace
+
+MainWindow::MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
+                       std::string_view buildName)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      state_(state), links_(links), clock_(clock), relay_(this), operator_(*this, relay_),
+      paramStruct_{} {
+  // The window: caption, system menu and minimise box; a fixed size, no resizing.
+  setWindowTitle(QString::fromLatin1(layout::kWindowTitle));
+  setWindowIcon(QIcon(QString::fromLatin1(kIconResource)));
+  setFixedSize(layout::kClientWidth, layout::kClientHeight);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, layout::kSystemColour);
+  palette.setColor(QPalette::WindowText, layout::kText);
+  setPalette(palette);
+  setAutoFillBackground(true);
+  setFont(layout::WindowFont());
+
+  CreateControls();
+
+  // The default model from the image build name, shown but locked.
+  const QStringList names = [] {
+    QStringList list;
+    for (const std::string& name : SortedModelNames()) list << QString::fromStdString(name);
+    return list;
+  }();
+  modelList_->addItems(names);
+  modelList_->setCurrentIndex(SelectDefaultModel(state_, buildName));
+  modelList_->setEnabled(false);
+
+  if (IsInGroup(state_.selectedPLC, ModelGroup::UsbModels)) {
+    EnumUSBPort(*portList_, totalComPort_);
+  } else {
+    EnumComPort(*portList_, totalComPort_);
+  }
+  SelectFirstPort();
+
+  connect(&secondsTimer_, &QTimer::timeout, this,
+          [this] { state_.elapsedTime.fetch_add(1, std::memory_order_relaxed); });
+  connect(&repaintTimer_, &QTimer::timeout, this, [this] { update(); });
+  repaintTimer_.start(kRepaintPeriodMs);
+
+  // The dialog keyboard interface: Enter and Escape are taken before any control sees them.
+  qApp->installEventFilter(this);
+  // Like a window without a focused control: the window itself has the focus at first, off the
+  // Tab chain, so that the first Tab goes to the first tab stop.
+  setFocusPolicy(Qt::ClickFocus);
+  setFocus(Qt::OtherFocusReason);
+}
+
+MainWindow::~MainWindow() {
+  relay_.Abandon();
+  if (worker_.joinable()) worker_.detach();
+}
+
+void MainWindow::CreateControls() {
+  // Created in the tab order: Start button, model list, port list.
+  startButton_ = new QPushButton(QString::fromLatin1(kStartText), this);
+  startButton_->setGeometry(layout::kStartButton);
+  startButton_->setDefault(true);
+  startButton_->setFocusPolicy(Qt::StrongFocus);
+  connect(startButton_, &QPushButton::clicked, this, [this] { StartCommand(); });
+
+  modelList_ = new DropDownList(this, layout::kListHeight);
+  modelList_->setGeometry(layout::kModelList);
+  modelList_->setFocusPolicy(Qt::StrongFocus);
+  connect(modelList_, &QComboBox::activated, this, [this] { ModelChange(); });
+
+  portList_ = new DropDownList(this, layout::kListHeight);
+  portList_->setGeometry(layout::kPortList);
+  portList_->setFocusPolicy(Qt::StrongFocus);
+  connect(portList_, &QComboBox::activated, this, [this] { PortChange(); });
+
+  setTabOrder(startButton_, modelList_);
+  setTabOrder(modelList_, portList_);
+}
+
+void MainWindow::SelectFirstPort() {
+  portList_->setCurrentIndex(0);
+  const int selected = portList_->currentIndex();
+  if (selected >= 0) state_.selectedComPort.Set(portList_->itemText(selected).toStdString());
+}
+
+void MainWindow::StartCommand() {
+  isFileChosed_ = true;
+  // At most one worker: a Start command that arrives while a run is in progress (Escape, Enter
+  // on the button or a second click before the worker has disabled it) starts nothing.
+  if (RunInProgress()) return;
+  paramStruct_ = BurnParams{&operator_, &state_, &links_, &clock_};
+  secondsTimer_.start(kSecondsPeriodMs);
+  worker_ = std::thread([this] {
+    StartBurn(&paramStruct_);
+    QMetaObject::invokeMethod(this, [this] { OnWorkerEnded(); }, Qt::QueuedConnection);
+  });
+}
+
+void MainWindow::OnWorkerEnded() {
+  // The worker has returned from StartBurn and touches nothing any more: joining is immediate.
+  if (worker_.joinable()) worker_.join();
+  if (pendingFileLength_) {
+    state_.fileLength.store(*pendingFileLength_);
+    pendingFileLength_.reset();
+  }
+  emit runEnded();
+}
+
+void MainWindow::FileOpenCommand() {
+  const QString previous = isFileChosed_ ? szFile_ : QString();
+  szFile_.clear();
+
+  auto* dialog = new QFileDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setNameFilters({QString::fromLatin1(kBinaryFilter), QString::fromLatin1(kAllFilter)});
+  dialog->selectNameFilter(QString::fromLatin1(kBinaryFilter));
+  connect(dialog, &QFileDialog::fileSelected, this, [this, previous](const QString& path) {
+    if (path.toLocal8Bit().size() >= kPathCapacity) {
+      szFile_ = previous;  // does not fit the path buffer: as if the dialog had failed
+      return;
+    }
+    OnFileChosen(path);
+  });
+  connect(dialog, &QFileDialog::rejected, this, [this, previous] { szFile_ = previous; });
+  dialog->open();
+}
+
+void MainWindow::OnFileChosen(const QString& path) {
+  szFile_ = path;
+  QFile file(path);
+  const std::uint32_t size = file.open(QIODevice::ReadOnly)
+                                 ? static_cast<std::uint32_t>(file.size())
+                                 : kInvalidFileSize;
+  file.close();
+  isFileChosed_ = true;
+  // No update uses the chosen file. fileLength belongs to a run in progress: the size is kept
+  // back until the run has ended (the next run replaces it with the embedded image's anyway).
+  if (RunInProgress()) {
+    pendingFileLength_ = size;
+  } else {
+    state_.fileLength.store(size);
+  }
+}
+
+void MainWindow::PortChange() {
+  ComSelidx_ = portList_->currentIndex();
+  if (ComSelidx_ >= 0) state_.selectedComPort.Set(portList_->itemText(ComSelidx_).toStdString());
+}
+
+void MainWindow::ModelChange() {
+  // The selection is the worker's input: it may change only while no run is in progress.
+  if (RunInProgress()) return;
+  const int selected = modelList_->currentIndex();
+  if (selected < 0) return;
+  SelectModel(state_, modelList_->itemText(selected).toStdString());
+  if (IsInGroup(state_.selectedPLC, ModelGroup::UsbModels)) {
+    EnumUSBPort(*portList_, totalComPort_);
+  } else {
+    EnumComPort(*portList_, totalComPort_);
+    portList_->setCurrentIndex(ComSelidx_ < portList_->count() ? ComSelidx_ : -1);
+  }
+}
+
+bool MainWindow::AbandonRun() {
+  if (!worker_.joinable()) return false;
+  relay_.Abandon();
+  worker_.detach();
+  return true;
+}
+
+void MainWindow::SetStartEnabled(bool enabled) { startButton_->setEnabled(enabled); }
+
+void MainWindow::StopSecondsTimer() { secondsTimer_.stop(); }
+
+void MainWindow::ShowOperatorMessage(const QString& text, const QString& caption,
+                                     MessageIcon icon, std::function<void()> done) {
+  auto* box = new QMessageBox(
+      icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption,
+      text, QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::finished, this, [done = std::move(done)] { done(); });
+  box->open();  // modal to the main window; the panel keeps repainting meanwhile
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+  QPainter surface(this);
+  surface.setPen(layout::kText);
+  surface.setFont(font());
+  DisplayElapsedTime(surface, state_);
+  DisplayProgressBar(surface, state_);
+  DisplayStatus(surface, state_);
+  DisplayErrCounter(surface, state_);
+  DisplayDate(surface);
+  // Every paint draws the logo too: a Qt paint clears the whole area first.
+  DisplayLogo(surface);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closing the window ends the program, also during a run (see program_exit.h).
+  event->accept();
+  QCoreApplication::quit();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this) return false;  // dialogs, open lists
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  if (IsEnter(key->key())) {
+    // Enter presses the button that has the focus, else it is the OK command (id 1).
+    if (widget == startButton_) {
+      StartCommand();
+    } else {
+      FileOpenCommand();
+    }
+    return true;
+  }
+  if (key->key() == Qt::Key_Escape) {
+    StartCommand();  // the Cancel command carries id 2, the Start button's
+    return true;
+  }
+  return false;
+}
+
+}  // namespace norvane

@@ -1,0 +1,105 @@
+// The program's only window: the Start button, the model list and the port list, the seconds
+// timer (5) and the repaint timer (6), the dialog keyboard interface, and the status panel.
+// Everything here runs on the GUI thread; the update worker runs on a std::thread of its own
+// and reaches the window only through QtOperator.
+#pragma once
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "app/qt/gui_relay.h"
+#include "app/qt/qt_operator.h"
+#include "build_config.h"
+#include "engine/clock.h"
+#include "engine/operator.h"
+#include "engine/shared_state.h"
+#include "engine/update_worker.h"
+#include "link/link.h"
+
+namespace norvane {
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `state`, `links` and `clock` must outlive the window and every run it starts. The build
+  // name selects the default model.
+  MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
+             std::string_view buildName = build::kImageBuildName);
+  // A run still in progress must have been released with AbandonRun first.
+  ~MainWindow() override;
+
+  // The commands of the window's controls and keys.
+  void StartCommand();     // "Start Burn" (id 2): a click, Enter on the button, Escape
+  void FileOpenCommand();  // id 1: Enter anywhere but on the button
+  void PortChange();       // the operator picked a port-list entry
+  void ModelChange();      // a model-list pick (the list is disabled after start-up)
+
+  // From the start of a run until its worker has returned.
+  bool RunInProgress() const { return worker_.joinable(); }
+
+  // Gives up a run in progress when the program leaves: its waits on the window return and the
+  // thread is detached. Returns whether a run was in progress; the process must then end
+  // without running destructors (see program_exit.h).
+  bool AbandonRun();
+
+  // What the worker's requests do, on the GUI thread (QtOperator relays them).
+  void SetStartEnabled(bool enabled);
+  void StopSecondsTimer();
+  // A modal box owned by the window with one OK button; `done` runs when it is closed.
+  void ShowOperatorMessage(const QString& text, const QString& caption, MessageIcon icon,
+                           std::function<void()> done);
+
+  QPushButton& startButton() { return *startButton_; }
+  QComboBox& modelList() { return *modelList_; }
+  QComboBox& portList() { return *portList_; }
+  bool secondsTimerActive() const { return secondsTimer_.isActive(); }
+  const QString& chosenFile() const { return szFile_; }
+
+ signals:
+  // The worker of a run has returned; the window is idle again.
+  void runEnded();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void SelectFirstPort();
+  void OnFileChosen(const QString& path);
+  void OnWorkerEnded();
+
+  SharedState& state_;
+  LinkProvider& links_;
+  Clock& clock_;
+
+  QPushButton* startButton_ = nullptr;
+  QComboBox* modelList_ = nullptr;
+  QComboBox* portList_ = nullptr;  // hComPortList
+  int totalComPort_ = 0;
+  int ComSelidx_ = 0;
+  bool isFileChosed_ = false;
+  QString szFile_;
+  // A file chosen during a run: its size waits until the run has ended.
+  std::optional<std::uint32_t> pendingFileLength_;
+
+  QTimer secondsTimer_;  // timer 5
+  QTimer repaintTimer_;  // timer 6
+
+  GuiRelay relay_;
+  QtOperator operator_;
+  BurnParams paramStruct_;
+  std::thread worker_;
+};
+
+}  // namespace norvane

@@ -1,0 +1,41 @@
+// The main window's fixed geometry, colours and font, in client-area pixels.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+
+namespace norvane::layout {
+
+inline constexpr char kWindowTitle[] = "Norvane PLC Firmware Update Program";
+
+// The outer size is 544 x 205 with a 19-pixel caption and 3-pixel fixed borders; Qt sizes the
+// client area and leaves the frame to the window manager, so the client area is given here.
+inline constexpr int kClientWidth = 544 - 2 * 3;
+inline constexpr int kClientHeight = 205 - 19 - 2 * 3;
+
+// Height of a closed drop-down list; the rest of the list's 200 pixels is its dropped part.
+inline constexpr int kClosedListHeight = 24;
+inline constexpr int kListHeight = 200;
+
+inline const QRect kStartButton{10, 60, 100, 30};
+inline const QRect kModelList{10, 20, 120, kClosedListHeight};
+inline const QRect kPortList{160, 20, 100, kClosedListHeight};
+
+// The scroll-bar system colour of the classic desktop: the window background and the fields.
+inline const QColor kSystemColour{0xC8, 0xC8, 0xC8};
+inline const QColor kWhite{255, 255, 255};
+inline const QColor kRed{255, 0, 0};
+inline const QColor kText{0, 0, 0};
+
+// A bold face of the system font's size whose glyphs fit the panel's label blanks: the numbers
+// at x 270 and 85 and the phase word at x 209 land inside the runs of blanks they are meant for.
+inline QFont WindowFont() {
+  QFont font(QStringLiteral("DejaVu Sans Condensed"));
+  font.setPixelSize(12);
+  font.setBold(true);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+}  // namespace norvane::layout
