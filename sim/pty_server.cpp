@@ -218,13 +218,15 @@ void PtyServer::Run() {
       Feed(std::move(chunk));
     }
     FlushOutput(now);
+    std::vector<Emission> burst;
     {
       std::lock_guard lock(mutex_);
       if (input_.empty() && plc_.HasPendingInput() && now - lastInput_ >= options_.burstGap) {
-        plc_.EndOfBurst();
+        burst = plc_.EndOfBurst();
         Notify();
       }
     }
+    if (!burst.empty()) Schedule(std::move(burst), now, CurrentLine());
 
     // Sleep until the next thing to do, or until a descriptor wakes us.
     std::optional<Clock::time_point> next;
@@ -280,9 +282,7 @@ void PtyServer::Run() {
       pollfd probe{master_, POLLIN, 0};
       if (poll(&probe, 1, 0) >= 0 && (probe.revents & POLLHUP) == 0) {
         hostGone_ = false;
-        std::lock_guard lock(mutex_);
-        plc_.HostOpened();
-        Notify();
+        HostOpened();
       }
     }
   }
@@ -403,9 +403,7 @@ void PtyServer::HandleNotify() {
       }
       if ((ev->mask & IN_OPEN) != 0) {
         hostGone_ = false;
-        std::lock_guard lock(mutex_);
-        plc_.HostOpened();
-        Notify();
+        HostOpened();
       } else if ((ev->mask & IN_CLOSE) != 0) {
         // What the host wrote before it closed belongs before the close.
         pollfd probe{master_, POLLIN, 0};
@@ -423,6 +421,16 @@ void PtyServer::HandleNotify() {
       }
     }
   }
+}
+
+void PtyServer::HostOpened() {
+  std::vector<Emission> emissions;
+  {
+    std::lock_guard lock(mutex_);
+    emissions = plc_.HostOpened();
+    Notify();
+  }
+  Schedule(std::move(emissions), Clock::now(), CurrentLine());
 }
 
 void PtyServer::HangUp(bool comesBack) {

@@ -86,6 +86,7 @@ class PtyServer {
   void Schedule(std::vector<Emission> emissions, Clock::time_point done,
                 const LineSettings& line);
   void FlushOutput(Clock::time_point now);
+  void HostOpened();
   void HangUp(bool comesBack);
   LineSettings CurrentLine() const;
   void Notify();

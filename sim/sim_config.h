@@ -65,7 +65,7 @@ struct FaultRule {
   std::uint8_t exceptionCode = 1;        // Exception
   std::uint8_t ackByte = 0x15;           // WrongAck
   std::size_t shortLength = 0;           // Short
-  std::vector<std::uint8_t> garbage;     // Garbage; empty: a few bytes that are no reply
+  std::vector<std::uint8_t> garbage{};   // Garbage; empty: a few bytes that are no reply
   bool comesBack = false;                // HangUp: the PLC is there again at the next open
 };
 

@@ -134,7 +134,8 @@ std::size_t SimLink::Write(std::span<const std::uint8_t> bytes) {
 std::size_t SimLink::Read(std::span<std::uint8_t> buffer) {
   std::lock_guard lock(core_->mutex);
   SimCore& c = *core_;
-  c.plc.EndOfBurst();  // the host waits for a reply: what it sent is complete
+  // The host waits for a reply: what it sent is complete.
+  c.Schedule(c.plc.EndOfBurst(), c.now, line_);
   c.HangUpIfDue(c.now);
   if (dead_ || buffer.empty()) return 0;
 
@@ -191,7 +192,7 @@ OpenResult SimLinkProvider::Open(bool usb, const std::string& name) {
   }
   auto link = std::make_unique<SimLink>(core_);
   c.current = link.get();
-  c.plc.HostOpened();
+  c.Schedule(c.plc.HostOpened(), c.now, LineSettings{});
   return {std::move(link), {}};
 }
 

@@ -81,7 +81,7 @@ SimPlc::SimPlc(SimConfig config) : config_(std::move(config)) {
 void SimPlc::PowerOn() {
   phase_ = config_.startMode == PlcMode::Loader ? Phase::Loader : Phase::App;
   eraseAccepted_ = false;
-  reconnectPending_ = false;
+  reconnectPending_ = powerCycleArmed_ = false;
   input_.clear();
   garbage_.clear();
 }
@@ -117,7 +117,14 @@ std::vector<Emission> SimPlc::Receive(std::span<const std::uint8_t> bytes,
   return out;
 }
 
-void SimPlc::EndOfBurst() {
+std::vector<Emission> SimPlc::EndOfBurst() {
+  std::vector<Emission> out;
+  if (Holding() && !input_.empty()) {
+    // No reopen came: what the host sent is judged where the PLC stands.
+    judging_ = true;
+    Parse(out);
+    judging_ = false;
+  }
   if (!input_.empty()) {
     const std::string text = Printable(input_);
     if (phase_ == Phase::Transfer && input_.front() == kStx) {
@@ -133,28 +140,35 @@ void SimPlc::EndOfBurst() {
     input_.clear();
   }
   FlushGarbage();
+  return out;
 }
 
-void SimPlc::HostOpened() {
+std::vector<Emission> SimPlc::HostOpened() {
   ++counters_.hostOpens;
   hostAttached_ = true;
-  EndOfBurst();
-  if (phase_ == Phase::Gone) return;
-  if (reconnectPending_) {
-    // The re-plug or the power cycle: the PLC comes up in its loader.
+  std::vector<Emission> out;
+  if (phase_ == Phase::Gone) return out;
+  if (reconnectPending_ || powerCycleArmed_) {
+    // The re-plug or the power cycle: the PLC comes up in its loader, and what the host sent
+    // since then goes to the loader.
     phase_ = Phase::Loader;
-  } else if (phase_ == Phase::Done) {
-    // After a completed update the PLC starts its new firmware.
-    phase_ = Phase::App;
+    reconnectPending_ = powerCycleArmed_ = false;
+    eraseAccepted_ = false;
+    followUpMayLead_ = true;
+    Parse(out);
+    followUpMayLead_ = false;
+    return out;
   }
-  reconnectPending_ = false;
+  EndOfBurst();  // leftovers of the previous link
+  if (phase_ == Phase::Done) phase_ = Phase::App;  // after an update: the new firmware runs
   eraseAccepted_ = false;
+  return out;
 }
 
 void SimPlc::HostClosed() {
   ++counters_.hostCloses;
   hostAttached_ = false;
-  EndOfBurst();
+  if (!Holding()) EndOfBurst();
 }
 
 void SimPlc::HungUp(bool comesBack) {
@@ -183,7 +197,8 @@ void SimPlc::FlushGarbage() {
 }
 
 void SimPlc::Parse(std::vector<Emission>& out) {
-  while (!input_.empty() && phase_ != Phase::Gone) {
+  // Held back until the reopen; also when a request just handled started the wait for it.
+  while (!input_.empty() && phase_ != Phase::Gone && !Holding()) {
     const std::uint8_t first = input_.front();
     bool progressed = true;
     if (first == ':') {
@@ -332,9 +347,12 @@ void SimPlc::OnModbusRequest(const std::string& text, std::vector<Emission>& out
     violations_.Add("request " + Quoted(known->request) +
                     " came after the erase request was accepted, before the PLC was " + wait +
                     " (not answered)");
+  } else if (followUpMayLead_ && known->request == Request::EraseFollowUp) {
+    Count(known->request);  // written before the power cycle, read after it
   } else {
     OnLoaderModbus(known->request, known->target, out);
   }
+  followUpMayLead_ = false;
 }
 
 void SimPlc::OnAppRequest(Request r, std::uint8_t target, std::vector<Emission>& out) {
@@ -389,8 +407,8 @@ void SimPlc::OnAppRequest(Request r, std::uint8_t target, std::vector<Emission>&
   if (!outcome.processed) return;
   if (r == Request::AppErase) {
     eraseAccepted_ = true;
-    // A power-cycle model may enter its loader without any reply being seen.
-    if (model_.reconnect == Reconnect::PowerCycle) reconnectPending_ = true;
+    // A power-cycle model enters its loader at the power cycle, follow-up or not.
+    if (model_.reconnect == Reconnect::PowerCycle) powerCycleArmed_ = true;
   } else if (r == Request::EraseFollowUp) {
     if (model_.reconnect == Reconnect::BySelf) {
       phase_ = Phase::Loader;
@@ -418,6 +436,7 @@ void SimPlc::OnLoaderModbus(Request r, std::uint8_t target, std::vector<Emission
 }
 
 void SimPlc::OnLoaderCommand(Request r, std::vector<Emission>& out) {
+  followUpMayLead_ = false;
   const int occurrence = Count(r);
   const std::uint32_t steps = model_.EraseSteps(imageLength_);
   switch (r) {

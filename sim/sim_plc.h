@@ -65,10 +65,15 @@ class SimPlc {
   std::vector<Emission> Receive(std::span<const std::uint8_t> bytes, const LineSettings& line);
   // The host has stopped sending for now (it is waiting for a reply): an incomplete request
   // left in the input is judged and dropped.
-  void EndOfBurst();
+  std::vector<Emission> EndOfBurst();
   // The host opened or closed the port. A reopen after the accepted erase request is the
   // re-plug or the power cycle.
-  void HostOpened();
+  //
+  // While the PLC waits for that reopen it holds back what it receives instead of judging it
+  // at once: a driver may learn of the reopen only after it has read the first bytes the host
+  // wrote after it. The held bytes are handled at the reopen, or judged at the end of the burst
+  // when no reopen came.
+  std::vector<Emission> HostOpened();
   void HostClosed();
   // The PLC's end was closed by a hang-up fault; with `comesBack` it starts again at the next
   // open as it was switched on.
@@ -143,6 +148,10 @@ class SimPlc {
   bool reconnectPending_ = false;
   bool hostAttached_ = false;
   bool eraseCountExact_ = true;  // the ERASE steps the host counted are known
+  bool judging_ = false;         // handle held-back input now, reopen or not
+  bool powerCycleArmed_ = false; // a power-cycle model accepted ERASE: loader at the reopen
+  bool followUpMayLead_ = false; // the held input may start with the pre-reopen follow-up
+  bool Holding() const { return (reconnectPending_ || powerCycleArmed_) && !judging_; }
   LineSettings line_;
   std::vector<std::uint8_t> input_;
   std::vector<std::uint8_t> garbage_;
