@@ -49,6 +49,11 @@ void Choose(QFileDialog& dialog, const QString& path) {
   QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
 }
 
+void PrintTo(const SeenMessage& message, std::ostream* out) {
+  *out << "\"" << message.text << "\" (caption \"" << message.caption << "\", icon "
+       << static_cast<int>(message.icon) << ")";
+}
+
 SeenMessage Seen(const QMessageBox& box) {
   return {box.text().toStdString(), box.windowTitle().toStdString(), box.icon()};
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 
 #include "app/qt/main_window.h"
@@ -46,6 +47,7 @@ struct SeenMessage {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   bool operator==(const SeenMessage&) const = default;
 };
+void PrintTo(const SeenMessage& message, std::ostream* out);
 SeenMessage Seen(const QMessageBox& box);
 void PressOk(QMessageBox& box);
 
