@@ -11,5 +11,7 @@ bash "$root/scripts/build.sh" "$dir" -DNORVANE_SANITIZE=address
 # verify_asan_link_order=0: umockdev-wrapper preloads its own library ahead of the runtime,
 # which is harmless here but would otherwise stop every USB test at start.
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:verify_asan_link_order=0:abort_on_error=0:exitcode=23"
+# The suppression file names only libraries outside this repository (see its comments).
+export LSAN_OPTIONS="suppressions=$root/scripts/stages/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=24"
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 900

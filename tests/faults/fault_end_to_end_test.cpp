@@ -1,0 +1,203 @@
+// Faults end to end: the update worker with the real serial link over a real pseudo-terminal,
+// the simulated PLC on its master side injecting the fault, and the message the operator sees
+// at the end. Time-outs and waits are divided by kDivisor, so a 3000 ms read lasts 300 ms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "build_config.h"
+#include "engine/model_selection.h"
+#include "engine/update_worker.h"
+#include "link/posix/scaled_link_provider.h"
+#include "sim/pty_server.h"
+#include "tests/faults/operator_log.h"
+#include "tests/worker/scaled_clock.h"
+
+namespace norvane::faults {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using sim::FaultKind;
+using sim::FaultRule;
+using sim::Request;
+
+constexpr unsigned kDivisor = 10;
+constexpr milliseconds kScaledTimeout{3000 / kDivisor};  // the standard profile, scaled
+
+// Every byte value, the framing bytes 0x02, 0x04, 0x06, 0x16 and 0x1A included; 4,097 bytes
+// give TN5 three erase steps and 33 blocks of 128 bytes, the last with one image byte.
+std::vector<std::uint8_t> Image(std::size_t length = 4097) {
+  std::vector<std::uint8_t> bytes(length);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  return bytes;
+}
+
+struct Outcome {
+  std::vector<Shown> shown;
+  int timerStops = 0;
+  bool startEnabled = false;
+  sim::SimReport report;
+};
+
+// One update of `model` through the port's symbolic link, the PLC configured with `faults`.
+// `whileShown` runs while a message box is open, with the server at hand.
+Outcome RunUpdate(const std::string& model, std::vector<FaultRule> faults,
+                  const std::function<void(const Shown&, sim::PtyServer&)>& whileShown = {}) {
+  const std::vector<std::uint8_t> image = Image();
+  sim::SimConfig config;
+  config.model = model;
+  config.expectedImage = std::span<const std::uint8_t>(image);
+  config.faults = std::move(faults);
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '-');  // parameterised names hold a '/'
+  const std::filesystem::path port = std::filesystem::temp_directory_path() /
+                                     ("norvane-faults-" + std::to_string(::getpid()) + "-" + name);
+  std::string error;
+  auto plc = sim::PtyServer::Open(config, {.linkPath = port.string()}, error);
+  if (!plc) {
+    ADD_FAILURE() << error;
+    return {};
+  }
+
+  SharedState state;
+  SelectModel(state, model);
+  state.selectedComPort.Set(port.string());
+  state.suppliedImage = std::span<const std::uint8_t>(image);
+  OperatorLog window(state);
+  if (whileShown) window.whileShown = [&](const Shown& s) { whileShown(s, *plc); };
+  testing::ScaledClock clock(kDivisor);
+  auto links = MakeScaledLinkProvider(kDivisor, build::kUsbVendorId);
+  BurnParams params{&window, &state, links.get(), &clock};
+  StartBurn(&params);
+
+  Outcome outcome{window.shown, window.timerStops, window.startEnabled, plc->Report()};
+  plc->Stop();
+  return outcome;
+}
+
+FaultRule Rule(Request request, FaultKind kind, int first = 1, int count = 1) {
+  FaultRule rule;
+  rule.request = request;
+  rule.kind = kind;
+  rule.first = first;
+  rule.count = count;
+  return rule;
+}
+
+FaultRule HangUp(Request request, int occurrence, bool comesBack) {
+  FaultRule rule = Rule(request, FaultKind::HangUp, occurrence);
+  rule.comesBack = comesBack;
+  return rule;
+}
+
+FaultRule Delayed(Request request, FaultKind kind, microseconds delay, int count = 0) {
+  FaultRule rule = Rule(request, kind, 1, count);
+  rule.delay = delay;
+  return rule;
+}
+
+struct FaultCase {
+  const char* name;
+  std::vector<FaultRule> faults;
+  const char* message;   // the final message, the only box of a TN5 run
+  bool succeeds;         // success box, the PLC holding the image byte for byte
+  bool countsFailures;   // the run counted failed reads or writes on its way
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultEndToEnd : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultEndToEnd, EndsWithTheMessageTheOperatorMustSee) {
+  const FaultCase& c = GetParam();
+  const Outcome outcome = RunUpdate("TN5", c.faults);
+
+  ASSERT_EQ(outcome.shown.size(), 1u) << "one final message, and TN5 has no prompt";
+  const Shown& last = outcome.shown.back();
+  EXPECT_EQ(last.text, c.message);
+  EXPECT_EQ(last.caption, c.succeeds ? "INFORMATION" : "ERROR");
+  EXPECT_EQ(last.icon, c.succeeds ? MessageIcon::Information : MessageIcon::Error);
+  EXPECT_EQ(last.totalErrCounter > 0, c.countsFailures) << last.totalErrCounter << " failures";
+  EXPECT_EQ(outcome.timerStops, 1);
+  EXPECT_TRUE(outcome.startEnabled);
+  EXPECT_EQ(outcome.report.updateComplete, c.succeeds);
+  if (c.succeeds) {
+    EXPECT_EQ(outcome.report.image, Image());
+    EXPECT_TRUE(outcome.report.violations.empty())
+        << ::testing::PrintToString(outcome.report.violations);
+  }
+}
+
+// Every reply of these requests, byte by byte with 3 ms between bytes (57 ms for a 19-byte
+// reply), starting 20 ms after the request so that the host's read is already waiting.
+std::vector<FaultRule> SplitReplies() {
+  std::vector<FaultRule> rules;
+  for (Request r : {Request::Handshake, Request::AppId, Request::AppErase, Request::LoaderId,
+                    Request::LoaderVersion}) {
+    rules.push_back(Delayed(r, FaultKind::Split, milliseconds(3)));
+    rules.push_back(Delayed(r, FaultKind::Late, milliseconds(20)));
+  }
+  return rules;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultEndToEnd,
+    ::testing::Values(
+        // The PLC's end closed in the middle of the erase and of the transfer: the cable
+        // pulled (the PLC is gone) or the PLC reset (it is there again at a new open, which
+        // the run does not make). Reads and writes on the hung-up line fail at once.
+        FaultCase{"CablePulledMidErase", {HangUp(Request::LoaderErase, 2, false)},
+                  "PLC DOES NOT respond to the erasing signal", false, true},
+        FaultCase{"PlcResetMidErase", {HangUp(Request::LoaderErase, 2, true)},
+                  "PLC DOES NOT respond to the erasing signal", false, true},
+        FaultCase{"CablePulledMidTransfer", {HangUp(Request::Block, 12, false)},
+                  "Firmware update is FAILED", false, true},
+        FaultCase{"PlcResetMidTransfer", {HangUp(Request::Block, 12, true)},
+                  "Firmware update is FAILED", false, true},
+        // Bytes that belong to no reply ahead of the handshake reply: the exchange fails on
+        // them, tries again and the update goes through.
+        FaultCase{"GarbageBetweenFrames", {Rule(Request::Handshake, FaultKind::Garbage)},
+                  "Firmware update is SUCCESSFUL", true, true},
+        FaultCase{"RepliesSplitIntoSingleBytes", SplitReplies(), "Firmware update is SUCCESSFUL",
+                  true, false},
+        // A third of the time-out late: still in time, nothing is counted as failed.
+        FaultCase{"RepliesLateWithinTheTimeout",
+                  {Delayed(Request::Handshake, FaultKind::Late, kScaledTimeout / 3),
+                   Delayed(Request::LoaderErase, FaultKind::Late, kScaledTimeout / 3),
+                   Delayed(Request::Block, FaultKind::Late, kScaledTimeout / 3)},
+                  "Firmware update is SUCCESSFUL", true, false},
+        // Later than the whole handshake exchange (six reads of the time-out): as if the PLC
+        // had not answered at all.
+        FaultCase{"HandshakeRepliesLateBeyondTheTimeout",
+                  {Delayed(Request::Handshake, FaultKind::Late, kScaledTimeout * 10)},
+                  "NO RESPONSE @ State 1", false, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// MR5-R-V2 enters its loader by a power cycle: the worker closes the port, prompts, and opens
+// it again. Here the port is gone by then (the adapter unplugged during the prompt): the reopen
+// fails, the next handshake has no line and the run ends as with a PLC that does not answer.
+TEST(FaultEndToEndReopen, PortVanishingDuringThePromptEndsWithNoResponse) {
+  const Outcome outcome = RunUpdate("MR5-R-V2", {}, [](const Shown& shown, sim::PtyServer& plc) {
+    if (shown.caption == "Information") plc.Stop();  // removes the port's node with the PLC
+  });
+
+  ASSERT_EQ(outcome.shown.size(), 2u);
+  EXPECT_EQ(outcome.shown[0].text, "Please POWER OFF=>ON the PLC, and then press OK to continue");
+  EXPECT_EQ(outcome.shown[1].text, "NO RESPONSE @ State 1");
+  EXPECT_EQ(outcome.shown[1].caption, "ERROR");
+  EXPECT_EQ(outcome.timerStops, 1);
+  EXPECT_TRUE(outcome.startEnabled);
+  EXPECT_FALSE(outcome.report.updateComplete);
+  EXPECT_EQ(outcome.report.counters.Of(Request::Block), 0);
+}
+
+}  // namespace
+}  // namespace norvane::faults
