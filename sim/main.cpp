@@ -1,0 +1,148 @@
+// norvane-plcsim: the simulated PLC on a pseudo-terminal, for people and scripts.
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "build_config.h"
+#include "engine/image_resource.h"
+#include "engine/model_catalogue.h"
+#include "sim/plcsim_options.h"
+#include "sim/pty_server.h"
+#include "sim/sim_model.h"
+
+using namespace norvane;
+using namespace norvane::sim;
+
+namespace {
+
+std::string DefaultModel() {
+  const std::string model = ModelFromBuildName(build::kImageBuildName);
+  return FindSimModel(model) ? model : "BT600";
+}
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PlcsimOptions options;
+  options.config.model = DefaultModel();
+  std::string error;
+  if (!ParsePlcsimOptions({argv + 1, argv + argc}, options, error)) {
+    std::fprintf(stderr, "norvane-plcsim: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(PlcsimHelp(DefaultModel()).c_str(), stdout);
+    return 0;
+  }
+
+  // The image it expects: a file, a length, or this build's embedded image.
+  std::vector<std::uint8_t> expected;
+  const ImageResource embedded = FindImageResource();
+  if (!options.expectImageFile.empty()) {
+    if (!ReadFile(options.expectImageFile, expected, error)) {
+      std::fprintf(stderr, "norvane-plcsim: %s\n", error.c_str());
+      return 2;
+    }
+    options.config.expectedImage = std::span<const std::uint8_t>(expected);
+  } else if (!options.lengthGiven && embedded.bytes != nullptr) {
+    options.config.expectedImage = std::span<const std::uint8_t>(embedded.bytes, embedded.size);
+  }
+
+  // Ctrl-C and termination are taken by sigtimedwait below, in this thread only.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  const std::string model = options.config.model;
+  const bool loader = options.config.startMode == PlcMode::Loader;
+  const std::uint32_t length = ExpectedImageLength(options.config);
+  auto server = PtyServer::Open(options.config, {.linkPath = options.linkPath}, error);
+  if (!server) {
+    std::fprintf(stderr, "norvane-plcsim: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", server->SlavePath().c_str());
+  std::fflush(stdout);
+  if (!options.quiet) {
+    std::fprintf(stderr, "norvane-plcsim: %s in %s mode on %s%s%s, expecting a %u-byte image%s\n",
+                 model.c_str(), loader ? "loader" : "application", server->SlavePath().c_str(),
+                 options.linkPath.empty() ? "" : " (link ", options.linkPath.empty() ? "" :
+                 (options.linkPath + ")").c_str(), length,
+                 options.config.expectedImage ? " and comparing it byte for byte" : "");
+  }
+
+  std::size_t violationsShown = 0;
+  int updatesShown = 0;
+  int hostOpens = 0;
+  int status = 0;
+  bool running = true;
+  while (running) {
+    const timespec tick{0, 200'000'000};
+    siginfo_t info;
+    if (sigtimedwait(&stopSignals, &info, &tick) > 0) break;
+
+    const SimReport report = server->Report();
+    for (; violationsShown < report.violations.size(); ++violationsShown) {
+      std::fprintf(stderr, "norvane-plcsim: violation: %s\n",
+                   report.violations[violationsShown].c_str());
+    }
+    if (!options.quiet && report.counters.hostOpens != hostOpens) {
+      hostOpens = report.counters.hostOpens;
+      std::fprintf(stderr, "norvane-plcsim: the host opened the port (%d so far); the PLC is in "
+                   "its %s\n", hostOpens,
+                   report.mode == PlcMode::Loader ? "loader" : "firmware");
+    }
+    if (report.counters.updatesCompleted == updatesShown) continue;
+    updatesShown = report.counters.updatesCompleted;
+    const bool clean = report.violations.empty();
+    if (clean && options.config.expectedImage) {
+      std::printf("norvane-plcsim: received the image byte for byte: %zu bytes in %d blocks\n",
+                  report.image.size(), report.counters.blocksAccepted);
+    } else {
+      std::printf("norvane-plcsim: received an image of %zu bytes in %d blocks%s\n",
+                  report.image.size(), report.counters.blocksAccepted,
+                  clean ? "" : ", with violations (see above)");
+    }
+    std::fflush(stdout);
+    if (!options.saveImage.empty() && !WriteFile(options.saveImage, report.image)) {
+      std::fprintf(stderr, "norvane-plcsim: cannot write %s: %s\n", options.saveImage.c_str(),
+                   std::strerror(errno));
+      status = 1;
+    }
+    if (options.once) {
+      if (!clean) status = 1;
+      running = false;
+    }
+  }
+  server->Stop();
+  const SimReport report = server->Report();
+  for (; violationsShown < report.violations.size(); ++violationsShown) {
+    std::fprintf(stderr, "norvane-plcsim: violation: %s\n",
+                 report.violations[violationsShown].c_str());
+  }
+  if (options.once && (!report.violations.empty() || updatesShown == 0)) status = 1;
+  return status;
+}

@@ -1,0 +1,285 @@
+#include "sim/plcsim_options.h"
+
+#include <charconv>
+
+#include "sim/sim_model.h"
+
+namespace norvane::sim {
+
+namespace {
+
+// A number in decimal, or in hexadecimal with 0x in front or an h at the end.
+bool ParseNumber(std::string_view text, unsigned long max, unsigned long& value) {
+  int base = 10;
+  if (text.size() > 2 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  } else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) {
+    text.remove_suffix(1);
+    base = 16;
+  }
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return ec == std::errc() && end == text.data() + text.size() && value <= max;
+}
+
+template <typename T>
+bool Number(std::string_view text, T& out, unsigned long max) {
+  unsigned long v = 0;
+  if (!ParseNumber(text, max, v)) return false;
+  out = static_cast<T>(v);
+  return true;
+}
+
+std::string RequestList() {
+  std::string list;
+  for (int i = 0; i < kRequestKinds; ++i) {
+    if (!list.empty()) list += ", ";
+    list += RequestName(static_cast<Request>(i));
+  }
+  return list;
+}
+
+}  // namespace
+
+bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error) {
+  rule = FaultRule{};
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) {
+    error = "--fault " + text + ": write REQUEST:KIND, for example handshake:drop";
+    return false;
+  }
+  const auto request = RequestFromName(text.substr(0, colon));
+  if (!request) {
+    error = "--fault " + text + ": '" + text.substr(0, colon) + "' is no request; use one of " +
+            RequestList();
+    return false;
+  }
+  rule.request = *request;
+  std::string rest = text.substr(colon + 1);
+  const auto at = rest.find('@');
+  if (at != std::string::npos) {
+    const std::string when = rest.substr(at + 1);
+    rest.resize(at);
+    const auto plus = when.find('+');
+    if (!Number(when.substr(0, plus), rule.first, 1'000'000) || rule.first < 1 ||
+        (plus != std::string::npos && !Number(when.substr(plus + 1), rule.count, 1'000'000))) {
+      error = "--fault " + text + ": after @ write the first occurrence (from 1) and " +
+              "optionally +COUNT (0: every one from then on), for example @3+2";
+      return false;
+    }
+  }
+  const auto eq = rest.find('=');
+  const std::string kind = rest.substr(0, eq);
+  const std::string value = eq == std::string::npos ? "" : rest.substr(eq + 1);
+  auto needValue = [&](const char* what) {
+    error = "--fault " + text + ": " + kind + " needs " + what;
+    return false;
+  };
+  unsigned long ms = 0;
+  if (kind == "drop") {
+    rule.kind = FaultKind::Drop;
+  } else if (kind == "exception") {
+    rule.kind = FaultKind::Exception;
+    const auto slash = value.find('/');
+    if (slash == std::string::npos || !Number(value.substr(0, slash), rule.exceptionClass, 255) ||
+        !Number(value.substr(slash + 1), rule.exceptionCode, 255)) {
+      return needValue("=CLASS/CODE, for example exception=2/1");
+    }
+  } else if (kind == "wrong-ack") {
+    rule.kind = FaultKind::WrongAck;
+    if (!value.empty() && !Number("0x" + value, rule.ackByte, 255)) {
+      return needValue("=HEX, the byte sent instead of 06, for example wrong-ack=15");
+    }
+  } else if (kind == "lower-case") {
+    rule.kind = FaultKind::LowerCaseHex;
+  } else if (kind == "wrong-lrc") {
+    rule.kind = FaultKind::WrongLrc;
+  } else if (kind == "short") {
+    rule.kind = FaultKind::Short;
+    if (!value.empty() && !Number(value, rule.shortLength, 1000)) {
+      return needValue("=N, the number of reply bytes kept");
+    }
+  } else if (kind == "garbage") {
+    rule.kind = FaultKind::Garbage;
+    if (value.size() % 2 != 0) return needValue("=HEX bytes, two digits each, for example ff00");
+    for (std::size_t i = 0; i < value.size(); i += 2) {
+      std::uint8_t b = 0;
+      if (!Number("0x" + value.substr(i, 2), b, 255)) {
+        return needValue("=HEX bytes, two digits each, for example ff00");
+      }
+      rule.garbage.push_back(b);
+    }
+  } else if (kind == "split" || kind == "late") {
+    rule.kind = kind == "split" ? FaultKind::Split : FaultKind::Late;
+    if (!ParseNumber(value, 3'600'000, ms)) {
+      return needValue("=MS, milliseconds, for example late=5000");
+    }
+    rule.delay = std::chrono::milliseconds(ms);
+  } else if (kind == "hang-up" || kind == "hang-up-back") {
+    rule.kind = FaultKind::HangUp;
+    rule.comesBack = kind == "hang-up-back";
+  } else {
+    error = "--fault " + text + ": '" + kind + "' is no fault; use drop, exception=C/C, " +
+            "wrong-ack[=HEX], lower-case, wrong-lrc, short[=N], garbage[=HEX], split=MS, " +
+            "late=MS, hang-up or hang-up-back";
+    return false;
+  }
+  return true;
+}
+
+bool ParsePlcsimOptions(const std::vector<std::string>& args, PlcsimOptions& o,
+                        std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value; see --help";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    auto bad = [&](const std::string& v, const char* what) {
+      error = a + " " + v + ": " + what;
+      return false;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--once") {
+      o.once = true;
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--pace") {
+      o.config.pace = true;
+    } else if (a == "--silent") {
+      o.config.silent = true;
+    } else if (a == "--run-mode") {
+      o.config.faults.push_back(RunModeFault());
+    } else if (a == "--model") {
+      if (!value(v)) return false;
+      if (!FindSimModel(v)) return bad(v, ("is no model; use one of " + SimModelNames()).c_str());
+      o.config.model = v;
+    } else if (a == "--mode") {
+      if (!value(v)) return false;
+      if (v == "app") {
+        o.config.startMode = PlcMode::Application;
+      } else if (v == "loader") {
+        o.config.startMode = PlcMode::Loader;
+      } else {
+        return bad(v, "write app or loader");
+      }
+    } else if (a == "--link") {
+      if (!value(o.linkPath)) return false;
+    } else if (a == "--save-image") {
+      if (!value(o.saveImage)) return false;
+    } else if (a == "--expect-image") {
+      if (!value(o.expectImageFile)) return false;
+      o.lengthGiven = true;
+    } else if (a == "--image-length") {
+      std::uint32_t n = 0;
+      if (!value(v)) return false;
+      if (!Number(v, n, 0xFFFFFFFFul)) return bad(v, "write the length in bytes");
+      o.config.imageLength = n;
+      o.lengthGiven = true;
+    } else if (a == "--app-id" || a == "--loader-id" || a == "--d1386" || a == "--d1001" ||
+               a == "--d1148") {
+      std::uint16_t n = 0;
+      if (!value(v)) return false;
+      if (!Number(v, n, 0xFFFF)) return bad(v, "write a 16-bit number, for example 0x3010");
+      if (a == "--app-id") o.config.appId = n;
+      if (a == "--loader-id") o.config.loaderId = n;
+      if (a == "--d1386") o.config.d1386 = n;
+      if (a == "--d1001") o.config.d1001 = n;
+      if (a == "--d1148") o.config.d1148 = n;
+    } else if (a == "--version") {
+      if (!value(v)) return false;
+      const auto comma = v.find(',');
+      if (comma == std::string::npos || !Number(v.substr(0, comma), o.config.versionByte1, 255) ||
+          !Number(v.substr(comma + 1), o.config.versionByte2, 255)) {
+        return bad(v, "write the two VERSION bytes, for example 0x01,0x20");
+      }
+    } else if (a == "--app-version") {
+      std::uint8_t n = 0;
+      if (!value(v)) return false;
+      if (!Number(v, n, 255)) return bad(v, "write one byte, for example 0x12");
+      o.config.appVersion = n;
+    } else if (a == "--fault") {
+      FaultRule rule;
+      if (!value(v) || !ParseFaultRule(v, rule, error)) return false;
+      o.config.faults.push_back(rule);
+    } else if (a == "--nak" || a == "--flash-error") {
+      BlockFault fault;
+      if (!value(v)) return false;
+      const auto colon = v.find(':');
+      if (a == "--nak") {
+        if (colon == std::string::npos || !Number(v.substr(0, colon), fault.index, 10'000'000) ||
+            !Number(v.substr(colon + 1), fault.naks, 1000)) {
+          return bad(v, "write BLOCK:K, the 0-based block and the number of NAKs");
+        }
+      } else {
+        if (!Number(v, fault.index, 10'000'000)) return bad(v, "write the 0-based block");
+        fault.flashError = true;
+      }
+      o.config.blockFaults.push_back(fault);
+    } else {
+      error = "unknown option " + a + "; see --help";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string PlcsimHelp(const std::string& defaultModel) {
+  return "usage: norvane-plcsim [options]\n"
+         "\n"
+         "A simulated PLC on a pseudo-terminal, for trying the firmware update program\n"
+         "without hardware. It prints the path of the terminal to open as the serial port,\n"
+         "answers like the chosen model in both of its modes, checks everything it receives\n"
+         "and reports what the host did wrong on standard error.\n"
+         "\n"
+         "The PLC:\n"
+         "  --model NAME        the model to play (default " + defaultModel + ", this build's)\n"
+         "  --mode app|loader   the mode it is in at the start (default app)\n"
+         "  --app-id N          ID code it reports in application mode\n"
+         "  --loader-id N       ID code its loader reports\n"
+         "  --d1386 N, --d1001 N, --d1148 N\n"
+         "                      register values (default: values the model's checks pass)\n"
+         "  --version B1,B2     the two bytes of the loader's VERSION reply (default 0x01,0x20)\n"
+         "  --app-version N     the version the firmware reports (default: the same version)\n"
+         "  Numbers are decimal, or hexadecimal as 0x3010 or 3010h.\n"
+         "\n"
+         "The image it expects:\n"
+         "  --image-length N    length of the image the host sends (default: this build's\n"
+         "                      embedded image, which it then also compares byte for byte)\n"
+         "  --expect-image FILE compare the received image with FILE\n"
+         "  --save-image FILE   write each received image to FILE\n"
+         "\n"
+         "Faults:\n"
+         "  --silent            answer nothing at all\n"
+         "  --run-mode          answer the handshake with exception class 1 (run mode)\n"
+         "  --fault REQUEST:KIND[=VALUE][@FIRST[+COUNT]]\n"
+         "                      a fault on requests of one kind, from the FIRST one (default 1)\n"
+         "                      on, COUNT times (default 1; 0: all). Repeatable.\n"
+         "                      REQUEST: " + RequestList() + "\n"
+         "                      KIND: drop, exception=CLASS/CODE, wrong-ack[=HEX], lower-case,\n"
+         "                      wrong-lrc, short[=N], garbage[=HEX], split=MS, late=MS,\n"
+         "                      hang-up (the PLC's end closes), hang-up-back (and comes back)\n"
+         "                      e.g. --fault app-id:exception=2/2  --fault block:drop@100\n"
+         "  --nak BLOCK:K       answer the block of 0-based index BLOCK K times with NAK\n"
+         "  --flash-error BLOCK answer that block with 0x16 (flash write error)\n"
+         "\n"
+         "Serving:\n"
+         "  --link PATH         also make PATH a symbolic link to the terminal\n"
+         "  --pace              pace the line at its real rate (10 bits per byte)\n"
+         "  --once              exit after one completed update: status 0 when it arrived\n"
+         "                      without any violation, 1 otherwise\n"
+         "  --quiet             print only the terminal's path and the violations\n"
+         "  --help              this text\n"
+         "\n"
+         "Stop it with Ctrl-C. A USB model re-plugged or a PLC power-cycled is the host\n"
+         "closing and opening the terminal again.\n";
+}
+
+}  // namespace norvane::sim
