@@ -174,7 +174,10 @@ int Paced(const Options& o, const SilentResult* silent) {
     if (!WriteFile(imageFile, image.bytes())) return 1;
   }
 
-  Child sim({o.sim, "--model", "BT600", "--pace", "--once"});
+  // The simulated PLC compares what it receives with the image: the embedded one by default.
+  std::vector<std::string> simArgs{o.sim, "--model", "BT600", "--pace", "--once"};
+  if (!imageFile.empty()) simArgs.insert(simArgs.end(), {"--expect-image", imageFile});
+  Child sim(simArgs);
   const std::string path = sim.WaitForLine("/dev/", 10);
   const std::size_t at = path.find("/dev/");
   if (!sim.started() || at == std::string::npos) {
