@@ -70,7 +70,7 @@ run_cli() {
 
 case $case in
   success)
-    start_sim 5 --image-file "$work/image.bin" --save-image "$work/received.bin" --once
+    start_sim 5 --expect-image "$work/image.bin" --save-image "$work/received.bin" --once
     run_cli --port COM5 --model TN5 --image "$(windows_path "$work/image.bin")" --yes
     [ "$cli_status" -eq 0 ] || fail "exit status $cli_status, expected 0"
     [ "$last_line" = "Firmware update is SUCCESSFUL" ] || fail "last line '$last_line'"
