@@ -134,6 +134,8 @@ struct UpdateCase {
   int blocks;
 };
 
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.model; }
+
 class SimulatedUpdate : public ::testing::TestWithParam<UpdateCase> {};
 
 TEST_P(SimulatedUpdate, ReachesTheLoaderAndReceivesTheImageByteForByte) {
