@@ -242,6 +242,17 @@ TEST_F(DesktopProgram, StartCommandsArrivingTogetherRunOneWorker) {
   PressOk(box);
 }
 
+TEST_F(DesktopProgram, ClosingTheWindowDuringARunEndsTheProgramAtOnce) {
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
+  ASSERT_NE(WaitForOneBox(), nullptr);  // the worker now waits in its message box
+  PostMessageA(main_, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(process_.hProcess, kWaitMs), WAIT_OBJECT_0)
+      << "the program did not end while its worker waited";
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process_.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+}
+
 TEST_F(DesktopProgram, EscapeStartsAnUpdateAndEnterOpensTheFileDialog) {
   SetForegroundWindow(main_);
   PostMessageA(main_, WM_KEYDOWN, VK_ESCAPE, 0);
