@@ -104,10 +104,12 @@ void DisplayDate(QPainter& surface) {
 }
 
 void DisplayLogo(QPainter& surface) {
-  // Loaded, scaled and freed anew on every call, like the bitmap resource it stands for.
+  // Loaded, scaled and freed anew on every call, like the bitmap resource it stands for. A plain
+  // stretch, as the platform's bitmap loading does; it also keeps the scaling on this thread
+  // (Qt's smooth scaling of an image this large spreads over a thread pool).
   const QImage stored(QString::fromLatin1(kLogoResource));
   const QImage logo =
-      stored.scaled(kLogoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      stored.scaled(kLogoSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   surface.drawImage(kLogoAt, logo, QRect(QPoint(0, 0), logo.size()));
 }
 

@@ -8,6 +8,14 @@
 #include <QWindow>
 #include <cstdlib>
 
+// Qt is not built with ThreadSanitizer: its own threads (the file dialog's directory reader,
+// the image thread pool) synchronise through futexes the tool cannot see, and the frees and
+// copies they make through the tool's interceptors would read as races. Those calls are not
+// checked; every access of this program's code still is.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
+#endif
+
 namespace norvane::testing {
 
 void EnsureApplication() {
