@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/cli_process.h"
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 using std::chrono::seconds;
 
 const std::string kCli = NORVANE_CLI_PATH;
+const std::string kPlcsim = NORVANE_PLCSIM_PATH;
 
 // A scratch folder with a few files that are no firmware image and no serial port.
 class CliFiles : public ::testing::Test {
@@ -126,6 +128,36 @@ TEST_F(CliFiles, FailureAsJson) {
     EXPECT_EQ(r.out[end - 1], '}');
     start = end + 1;
   }
+}
+
+// One real-time run: the power-cycle prompt answered with Enter, the 2 s wait, the reopen of the
+// same port, and the image compared byte for byte by the simulated PLC.
+TEST_F(CliFiles, UpdatesTheSimulatedPlcAndEndsWithTheSuccessLine) {
+  const std::string imagePath = Path("image.bin");
+  {
+    std::ofstream image(imagePath, std::ios::binary);
+    for (int i = 0; i < 30'001; ++i) image.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
+  }
+  ChildProcess plc({kPlcsim, "--model", "MR5-R-V2", "--expect-image", imagePath, "--once",
+                    "--link", Path("plc")});
+  ASSERT_TRUE(plc.Started());
+  for (int i = 0; i < 100 && !fs::exists(Path("plc")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(fs::exists(Path("plc")));
+
+  const ProcessResult r =
+      RunProcess({kCli, "--model", "MR5-R-V2", "--port", Path("plc"), "--image", imagePath},
+                 seconds(60), "\n");
+  const ProcessResult sim = plc.Finish(seconds(10));
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out, "Firmware update is SUCCESSFUL\n");
+  EXPECT_NE(r.err.find("Please POWER OFF=>ON the PLC, and then press OK to continue"),
+            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Programming  100 %"), std::string::npos) << r.err;
+  EXPECT_EQ(sim.exitStatus, 0) << sim.err;
+  EXPECT_NE(sim.out.find("received the image byte for byte: 30001 bytes"), std::string::npos)
+      << sim.out << sim.err;
 }
 
 TEST(CliListings, ModelsWithIdCodeAndLinkType) {

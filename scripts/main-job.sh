@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds, starts the simulated PLC for this build's
+# default model and runs one full update of the embedded image into it through the command
+# line, then shows what the simulated PLC says it received.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/install-deps.sh
+bash scripts/build.sh build
+
+cli=build/cli/norvane-fwupdate-cli
+plcsim=build/sim/norvane-plcsim
+model=$("$cli" --version | sed -n 's/^default model: //p')
+
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The simulated PLC starts in its firmware, expects this build's embedded image and compares
+# what it receives byte for byte; --once ends it after one completed update.
+"$plcsim" --model "$model" --once >"$work/plcsim.out" 2>"$work/plcsim.err" &
+sim_pid=$!
+# Its first line on stdout is the pseudo-terminal it serves.
+for _ in $(seq 100); do
+  [ -s "$work/plcsim.out" ] && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.1
+done
+port=$(head -n 1 "$work/plcsim.out")
+if [ -z "$port" ]; then
+  echo "The simulated PLC did not start:" >&2
+  cat "$work/plcsim.err" >&2
+  exit 1
+fi
+
+echo "==> Updating the simulated $model on $port with the embedded image"
+status=0
+"$cli" --port "$port" --yes || status=$?
+
+# The simulated PLC ends by itself once the update is complete; give it a few seconds.
+for _ in $(seq 50); do
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.1
+done
+sim_status=0
+if kill -0 "$sim_pid" 2>/dev/null; then
+  kill "$sim_pid" 2>/dev/null || true
+  sim_status=1
+fi
+wait "$sim_pid" || sim_status=$?
+sim_pid=
+
+echo "==> What the simulated PLC received"
+sed -n '2,$p' "$work/plcsim.out"
+if [ "$status" -ne 0 ] || [ "$sim_status" -ne 0 ]; then
+  echo "The update did not complete (command line: exit $status, simulated PLC: exit" \
+       "$sim_status). The simulated PLC reported:" >&2
+  cat "$work/plcsim.err" >&2
+  exit 1
+fi
+grep -q "received the image byte for byte" "$work/plcsim.out"
