@@ -41,7 +41,8 @@ class PtyProtocol : public ::testing::Test {
   // Closes the host's end, stops the server and returns what the PLC saw.
   SimReport Finish() {
     state.hSerial.reset();
-    server->WaitUntil([](const SimPlc& p) { return p.counters().hostCloses > 0; }, 2s);
+    server->WaitUntil(
+        [](const SimPlc& p) { return p.counters().hostCloses > 0 || p.dead(); }, 2s);
     server->Stop();
     return server->Report();
   }
