@@ -35,7 +35,7 @@ std::string StatusLine(const StatusSample& s) {
 
 std::string LiveBar(const StatusSample& s, int columns) {
   std::string name(PhaseName(s.phase));
-  name.resize(11, ' ');  // the longest phase name, so that the bar does not move
+  name.resize(12, ' ');  // the longest phase name and a blank, so that the bar stays put
   const std::string figures = "  " + Figures(s);
   // One column stays free: a line that fills the terminal would wrap on some of them.
   const int room = columns - 1 - static_cast<int>(name.size() + figures.size()) - 2;

@@ -130,3 +130,29 @@ INSTANTIATE_TEST_SUITE_P(Models, WorkerSuccess, ::testing::ValuesIn(kCases),
 
 }  // namespace
 }  // namespace norvane::testing
+
+namespace norvane::testing {
+namespace {
+
+// A PLC still in its firmware after the reconnect goes through the whole application-mode pass
+// again: here the first hand-over to the loader is refused, the second one taken.
+TEST(WorkerLoop, ApplicationModeAgainAfterTheReconnectRepeatsThePass) {
+  const std::vector<std::uint8_t> image = TestImage(40'000);
+  UpdateSetup setup;
+  setup.model = "TN5";
+  setup.image = std::span<const std::uint8_t>(image);
+  sim::FaultRule refuse;
+  refuse.request = sim::Request::EraseFollowUp;
+  refuse.kind = sim::FaultKind::Exception;
+  setup.plc.faults.push_back(refuse);
+  const UpdateRun run = RunUpdate(setup);
+  EXPECT_EQ(run.events, (std::vector<std::string>{"start:off", "wait:1", "wait:1", "timer:stop",
+                                                  "box:Firmware update is SUCCESSFUL",
+                                                  "start:on"}));
+  EXPECT_EQ(run.report.counters.Of(sim::Request::AppId), 2);
+  EXPECT_EQ(run.report.counters.Of(sim::Request::AppErase), 2);
+  EXPECT_TRUE(run.report.updateComplete);
+}
+
+}  // namespace
+}  // namespace norvane::testing
