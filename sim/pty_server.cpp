@@ -176,6 +176,7 @@ void PtyServer::Stop() {
     if (stopped_) return;
     stopped_ = true;
   }
+  if (!thread_.joinable()) return;  // never started: Start closed what it had opened
   const std::uint64_t one = 1;
   if (write(wake_, &one, sizeof one) < 0) {
     std::fprintf(stderr, "norvane-plcsim: cannot wake the server thread: %s\n",
