@@ -21,9 +21,16 @@ Win32Operator gOperator;
 BurnParams paramStruct;
 std::atomic<bool> gRunning{false};
 
-// A chosen file's size that waits for the end of the run in progress.
-std::mutex gPendingMutex;
-std::optional<std::uint32_t> gPendingFileLength;
+// A chosen file's size that waits for the end of the run in progress. Never destroyed, like the
+// shared state: the worker may still leave through it while the program ends.
+struct PendingFileLength {
+  std::mutex mutex;
+  std::optional<std::uint32_t> length;
+};
+PendingFileLength& Pending() {
+  static PendingFileLength* pending = new PendingFileLength();
+  return *pending;
+}
 
 LinkProvider& SystemLinks() {
   static LinkProvider* links = MakeSystemLinkProvider().release();  // lives as long as the program
@@ -32,11 +39,12 @@ LinkProvider& SystemLinks() {
 
 void __cdecl BurnThread(void* param) {
   StartBurn(static_cast<BurnParams*>(param));
-  std::lock_guard<std::mutex> lock(gPendingMutex);
+  PendingFileLength& pending = Pending();
+  std::lock_guard<std::mutex> lock(pending.mutex);
   gRunning.store(false, std::memory_order_release);
-  if (gPendingFileLength) {
-    State().fileLength.store(*gPendingFileLength, std::memory_order_relaxed);
-    gPendingFileLength.reset();
+  if (pending.length) {
+    State().fileLength.store(*pending.length, std::memory_order_relaxed);
+    pending.length.reset();
   }
 }
 
@@ -66,9 +74,10 @@ bool StartWorker(HWND mainWindow, HWND startButton) {
 bool WorkerRunning() { return gRunning.load(std::memory_order_acquire); }
 
 void StoreChosenFileLength(std::uint32_t length) {
-  std::lock_guard<std::mutex> lock(gPendingMutex);
+  PendingFileLength& pending = Pending();
+  std::lock_guard<std::mutex> lock(pending.mutex);
   if (gRunning.load(std::memory_order_acquire)) {
-    gPendingFileLength = length;
+    pending.length = length;
   } else {
     State().fileLength.store(length, std::memory_order_relaxed);
   }
