@@ -1,0 +1,152 @@
+#include "soak/run_plan.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/firmware_image.h"
+#include "engine/model_catalogue.h"
+#include "engine/model_selection.h"
+#include "sim/sim_model.h"
+
+namespace norvane::soak {
+
+namespace {
+
+using sim::FaultKind;
+using sim::Request;
+
+constexpr std::uint32_t kSmallestImage = 4097;  // the 4 KiB-sector models send L - 4096 bytes
+
+// The longest image each model accepts, found through the size check itself; all at the first
+// call, so that later runs allocate nothing that outlives them.
+std::uint32_t SizeLimit(const std::string& model) {
+  static const std::map<std::string, std::uint32_t> limits = [] {
+    std::map<std::string, std::uint32_t> found;
+    for (const char* name : plcList) {
+      SharedState state;
+      SelectModel(state, name);
+      std::uint32_t low = 0;
+      std::uint32_t high = 1u << 24;  // fails for every model
+      while (high - low > 1) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        state.fileLength.store(middle, std::memory_order_relaxed);
+        (CheckFileSize(state).pass ? low : high) = middle;
+      }
+      found[name] = low;
+    }
+    return found;
+  }();
+  return limits.at(model);
+}
+
+int Between(std::mt19937_64& random, int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(random);
+}
+
+template <class T>
+T OneOf(std::mt19937_64& random, std::initializer_list<T> items) {
+  return *(items.begin() + Between(random, 0, static_cast<int>(items.size()) - 1));
+}
+
+// Requests of each mode that carry a reply.
+Request AnyRequest(std::mt19937_64& random) {
+  return OneOf(random, {Request::Handshake, Request::AppId, Request::ReadD1386,
+                        Request::ReadD1001, Request::ReadD1148, Request::AppVersion,
+                        Request::AppErase, Request::LoaderId, Request::LoaderVersion,
+                        Request::LoaderErase, Request::EraseClose, Request::Update,
+                        Request::Block, Request::EndOfTransfer});
+}
+
+Request ModbusRequest(std::mt19937_64& random) {
+  return OneOf(random, {Request::Handshake, Request::AppId, Request::ReadD1386,
+                        Request::ReadD1001, Request::ReadD1148, Request::AppVersion,
+                        Request::AppErase});
+}
+
+// Up to seven in a row: six failures of one exchange exhaust it.
+sim::FaultRule Rule(std::mt19937_64& random, Request request, FaultKind kind, int blocks) {
+  sim::FaultRule rule;
+  rule.request = request;
+  rule.kind = kind;
+  rule.first = request == Request::Block ? Between(random, 1, std::max(blocks, 1))
+                                         : Between(random, 1, 3);
+  rule.count = Between(random, 1, 7);
+  return rule;
+}
+
+}  // namespace
+
+const char* FaultTypeName(FaultType type) {
+  switch (type) {
+    case FaultType::Drop: return "dropped replies";
+    case FaultType::Nak: return "NAKs";
+    case FaultType::CorruptLrc: return "corrupt LRCs";
+    case FaultType::FlashError: return "flash write errors (0x16)";
+    case FaultType::Disconnect: return "disconnects";
+  }
+  return "?";
+}
+
+RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
+                std::uint32_t maxImage, bool full) {
+  RunPlan plan;
+  plan.model = full ? "BT600" : plcList[Between(random, 0, kModelCount - 1)];
+  plan.startMode = Between(random, 0, 3) == 0 ? sim::PlcMode::Loader : sim::PlcMode::Application;
+  if (full) {
+    plan.image = source;
+  } else {
+    const std::uint32_t longest = std::min({maxImage, SizeLimit(plan.model),
+                                            static_cast<std::uint32_t>(source.size())});
+    const auto length = static_cast<std::uint32_t>(
+        Between(random, static_cast<int>(kSmallestImage), static_cast<int>(longest)));
+    const auto offset = static_cast<std::size_t>(
+        Between(random, 0, static_cast<int>(source.size() - length)));
+    plan.image = source.subspan(offset, length);
+  }
+  const int blocks = static_cast<int>(
+      sim::FindSimModel(plan.model)->Blocks(static_cast<std::uint32_t>(plan.image.size())));
+
+  const int count = Between(random, 0, 3);
+  for (int i = 0; i < count; ++i) {
+    // Flash write errors end a run for good: one draw in twenty; the other kinds share the rest.
+    constexpr FaultType kCommon[] = {FaultType::Drop, FaultType::Nak, FaultType::CorruptLrc,
+                                     FaultType::Disconnect};
+    const int draw = Between(random, 0, 19);
+    const FaultType type = draw == 0 ? FaultType::FlashError : kCommon[(draw - 1) % 4];
+    plan.types.push_back(type);
+    switch (type) {
+      case FaultType::Drop:
+        plan.faults.push_back(Rule(random, AnyRequest(random), FaultKind::Drop, blocks));
+        break;
+      case FaultType::Nak:
+        if (blocks > 0 && Between(random, 0, 1) == 0) {
+          plan.blockFaults.push_back({Between(random, 0, blocks - 1), Between(random, 1, 7), false});
+        } else {  // a loader command answered with 0x15 instead of its ACK
+          sim::FaultRule rule = Rule(random,
+                                     OneOf(random, {Request::LoaderId, Request::LoaderVersion,
+                                                    Request::LoaderErase, Request::EraseClose,
+                                                    Request::Update, Request::EndOfTransfer}),
+                                     FaultKind::WrongAck, blocks);
+          rule.ackByte = 0x15;
+          plan.faults.push_back(rule);
+        }
+        break;
+      case FaultType::CorruptLrc:
+        plan.faults.push_back(Rule(random, ModbusRequest(random), FaultKind::WrongLrc, blocks));
+        break;
+      case FaultType::FlashError:
+        if (blocks > 0) plan.blockFaults.push_back({Between(random, 0, blocks - 1), 0, true});
+        break;
+      case FaultType::Disconnect: {
+        sim::FaultRule rule = Rule(random, AnyRequest(random), FaultKind::HangUp, blocks);
+        rule.count = 1;
+        rule.comesBack = Between(random, 0, 1) == 0;
+        plan.faults.push_back(rule);
+        break;
+      }
+    }
+  }
+  return plan;
+}
+
+}  // namespace norvane::soak

@@ -1,0 +1,34 @@
+// What one soak run plays: the model, the mode the PLC starts in, the image, and the faults the
+// simulated PLC injects, all drawn from the soak's seeded random numbers.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/sim_config.h"
+
+namespace norvane::soak {
+
+// The kinds of fault a run may carry; a run has none, one, two or three.
+enum class FaultType { Drop, Nak, CorruptLrc, FlashError, Disconnect };
+inline constexpr int kFaultTypes = 5;
+const char* FaultTypeName(FaultType type);
+
+struct RunPlan {
+  std::string model;
+  sim::PlcMode startMode = sim::PlcMode::Application;
+  std::span<const std::uint8_t> image;
+  std::vector<sim::FaultRule> faults;
+  std::vector<sim::BlockFault> blockFaults;
+  std::vector<FaultType> types;  // one per injected fault
+};
+
+// `source` holds at least as many bytes as the largest image; a random image is a slice of it.
+// A full run updates BT600 with all of `source`.
+RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
+                std::uint32_t maxImage, bool full);
+
+}  // namespace norvane::soak

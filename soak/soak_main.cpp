@@ -1,0 +1,175 @@
+// norvane-soak: many complete updates against the simulated PLC with seeded random faults, and
+// the figures that show the updater never reports a success it did not earn, never runs past
+// its retry budget and leaves nothing behind.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/image_resource.h"
+#include "soak/live_heap.h"
+#include "soak/process_usage.h"
+#include "soak/run_plan.h"
+#include "soak/soak_options.h"
+#include "soak/soak_run.h"
+
+namespace {
+
+using namespace norvane::soak;
+
+constexpr int kWarmUpRuns = 100;  // the allocator and the caches settle before "before"
+
+struct Tally {
+  int runs = 0;
+  int successes = 0;
+  int falseSuccesses = 0;
+  int overBudget = 0;
+  int notOneFinalMessage = 0;
+  int withViolations = 0;
+  double largestBudgetShare = 0;
+  std::chrono::microseconds virtualTime{0};
+  // Heap an update held on to once it had returned, summed over the runs after the warm-up.
+  long long heapRetained = 0;
+  std::map<std::string, int> failures;
+  std::map<std::string, int> faults;
+  std::vector<std::string> findings;  // the first few runs worth a look, with their numbers
+};
+
+void Note(Tally& t, int run, const std::string& what) {
+  if (t.findings.size() < 10) t.findings.push_back("run " + std::to_string(run) + ": " + what);
+}
+
+void Count(Tally& t, int run, const RunPlan& plan, const RunResult& r) {
+  ++t.runs;
+  t.virtualTime += r.virtualTime;
+  for (FaultType type : plan.types) ++t.faults[FaultTypeName(type)];
+  if (r.success) {
+    ++t.successes;
+  } else {
+    ++t.failures[r.message.empty() ? "(no final message)" : r.message];
+  }
+  if (r.falseSuccess) {
+    ++t.falseSuccesses;
+    Note(t, run, plan.model + ": success, but the PLC holds another image");
+  }
+  if (r.virtualTime > r.budget) {
+    ++t.overBudget;
+    Note(t, run, plan.model + ": " + std::to_string(r.virtualTime.count() / 1000) +
+                     " ms, budget " + std::to_string(r.budget.count() / 1000) + " ms");
+  }
+  t.largestBudgetShare = std::max(
+      t.largestBudgetShare, static_cast<double>(r.virtualTime.count()) /
+                                static_cast<double>(std::max<long long>(r.budget.count(), 1)));
+  if (r.finalMessages != 1) {
+    ++t.notOneFinalMessage;
+    Note(t, run, plan.model + ": " + std::to_string(r.finalMessages) + " final messages");
+  }
+  if (!r.violations.empty()) {
+    ++t.withViolations;
+    Note(t, run, plan.model + ": " + r.violations.front());
+  }
+}
+
+void Print(const SoakOptions& o, const Tally& t, const ProcessUsage& start,
+           const ProcessUsage& before, const ProcessUsage& after, double wallSeconds) {
+  std::printf("norvane-soak: seed %llu, images of 4097 to %u bytes", 
+              static_cast<unsigned long long>(o.seed), o.maxImage);
+  if (o.fullEvery > 0) std::printf(", every %dth run BT600 with 2,076,672 bytes", o.fullEvery);
+  std::printf("\n\n");
+  std::printf("runs                           %d\n", t.runs);
+  std::printf("successes                      %d\n", t.successes);
+  std::printf("failures                       %d, by message:\n", t.runs - t.successes);
+  std::vector<std::pair<std::string, int>> byCount(t.failures.begin(), t.failures.end());
+  std::stable_sort(byCount.begin(), byCount.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  for (const auto& [message, n] : byCount) std::printf("  %7d  %s\n", n, message.c_str());
+  std::printf("false successes                %d (must be 0)\n", t.falseSuccesses);
+  std::printf("runs past their retry budget   %d (must be 0; the longest used %.1f %% of its)\n",
+              t.overBudget, 100.0 * t.largestBudgetShare);
+  std::printf("runs without one final message %d (must be 0)\n", t.notOneFinalMessage);
+  std::printf("runs with protocol violations  %d\n", t.withViolations);
+  std::printf("faults injected                ");
+  const char* separator = "";
+  for (const auto& [name, n] : t.faults) {
+    std::printf("%s%d %s", separator, n, name.c_str());
+    separator = ", ";
+  }
+  std::printf("\n");
+  std::printf("open file descriptors          %zu at start, %zu after %d runs, %zu at the end\n",
+              start.openDescriptors, before.openDescriptors, kWarmUpRuns, after.openDescriptors);
+  std::printf("heap in use (bytes)            %zu at start, %zu after %d runs, %zu at the end\n",
+              start.heapInUse, before.heapInUse, kWarmUpRuns, after.heapInUse);
+  std::printf("heap the updates held on to     %lld bytes over the runs after the %dth\n",
+              t.heapRetained, kWarmUpRuns);
+  std::printf("resident memory (KiB)          %zu at start, %zu after %d runs, %zu at the end\n",
+              start.residentKiB, before.residentKiB, kWarmUpRuns, after.residentKiB);
+  std::printf("virtual time                   %.1f h of updates in %.1f s\n",
+              static_cast<double>(t.virtualTime.count()) / 3.6e9, wallSeconds);
+  for (const std::string& finding : t.findings) std::printf("  %s\n", finding.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const ParsedSoakOptions parsed = ParseSoakOptions(args);
+  if (parsed.help) {
+    std::fputs(SoakUsage().c_str(), stdout);
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "norvane-soak: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  const SoakOptions& o = parsed.options;
+  const norvane::ImageResource embedded = norvane::FindImageResource();
+  const std::span<const std::uint8_t> source(embedded.bytes, embedded.size);
+
+  const auto wallStart = std::chrono::steady_clock::now();
+  const ProcessUsage start = MeasureProcess();
+  ProcessUsage before = start;
+  std::mt19937_64 random(o.seed);
+  Tally tally;
+  // What an update holds on to once it has returned: the live heap from the top of one
+  // iteration to the top of the next (the plan and the result are gone by then), less what
+  // this program's own tallies took.
+  std::size_t top = LiveHeapBytes();
+  for (int run = 1; run <= o.runs; ++run) {
+    std::size_t tallyGrowth = 0;
+    {
+      const bool full = o.fullEvery > 0 && run % o.fullEvery == 0;
+      const RunPlan plan = DrawRun(random, source, o.maxImage, full);
+      const RunResult result = RunUpdate(plan);
+      const std::size_t beforeCount = LiveHeapBytes();
+      Count(tally, run, plan, result);
+      tallyGrowth = LiveHeapBytes() - beforeCount;
+    }
+    const std::size_t nextTop = LiveHeapBytes();
+    if (run > kWarmUpRuns) {
+      tally.heapRetained += static_cast<long long>(nextTop) - static_cast<long long>(top) -
+                            static_cast<long long>(tallyGrowth);
+    }
+    top = nextTop;
+    if (run == std::min(kWarmUpRuns, o.runs)) before = MeasureProcess();
+    if (o.reportEvery > 0 && run % o.reportEvery == 0) {
+      std::fprintf(stderr, "norvane-soak: %d runs, %d successes\n", run, tally.successes);
+    }
+  }
+  const ProcessUsage after = MeasureProcess();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  Print(o, tally, start, before, after, wall);
+
+  // The tallies of this program grow a little with each new message; the updates themselves
+  // must give back everything they took.
+  const bool leaked = after.openDescriptors > before.openDescriptors ||
+                      tally.heapRetained > 0;
+  if (leaked) std::printf("descriptors or memory grew between the 100th run and the end\n");
+  const bool clean = tally.falseSuccesses == 0 && tally.overBudget == 0 &&
+                     tally.notOneFinalMessage == 0 && !leaked;
+  return clean ? 0 : 1;
+}

@@ -1,0 +1,73 @@
+#include "soak/soak_options.h"
+
+#include <charconv>
+
+namespace norvane::soak {
+
+namespace {
+
+template <class T>
+bool ToNumber(std::string_view text, T& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+ParsedSoakOptions ParseSoakOptions(std::span<const std::string_view> args) {
+  ParsedSoakOptions parsed;
+  SoakOptions& o = parsed.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view word = args[i];
+    if (word == "--help") {
+      parsed.help = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      parsed.error = "\"" + std::string(word) + "\" needs a number after it, or is unknown.";
+      return parsed;
+    }
+    const std::string_view value = args[++i];
+    bool ok = false;
+    if (word == "--runs") {
+      ok = ToNumber(value, o.runs) && o.runs > 0;
+    } else if (word == "--seed") {
+      ok = ToNumber(value, o.seed);
+    } else if (word == "--max-image") {
+      ok = ToNumber(value, o.maxImage) && o.maxImage >= 4097;
+    } else if (word == "--full-every") {
+      ok = ToNumber(value, o.fullEvery) && o.fullEvery >= 0;
+    } else if (word == "--report-every") {
+      ok = ToNumber(value, o.reportEvery) && o.reportEvery >= 0;
+    } else {
+      parsed.error = "Unknown option \"" + std::string(word) + "\"; see --help.";
+      return parsed;
+    }
+    if (!ok) {
+      parsed.error = "\"" + std::string(value) + "\" is no valid value for " +
+                     std::string(word) + "; see --help.";
+      return parsed;
+    }
+  }
+  return parsed;
+}
+
+std::string SoakUsage() {
+  return R"(Usage: norvane-soak [options]
+
+Runs many complete updates against the simulated PLC in process (virtual time), each with
+seeded random faults (dropped replies, NAKs, corrupt LRCs, flash write errors, disconnects),
+and prints what they ended with. Exit status 0 when no run reported a success it did not earn,
+no run went past its retry budget, and no descriptor or memory was lost; 1 otherwise.
+
+  --runs N          updates to run (default 10000)
+  --seed S          seed of the random faults (default 1); the same seed gives the same runs
+  --max-image N     longest random image in bytes (default 65536, at least 4097)
+  --full-every N    every Nth run sends a BT600 image of the full 2,076,672 bytes (default
+                    500; 0: never)
+  --report-every N  a progress line on stderr every N runs (default: none)
+  --help
+)";
+}
+
+}  // namespace norvane::soak

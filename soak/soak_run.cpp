@@ -1,0 +1,78 @@
+#include "soak/soak_run.h"
+
+#include <algorithm>
+
+#include "engine/model_selection.h"
+#include "engine/operator.h"
+#include "engine/shared_state.h"
+#include "engine/update_worker.h"
+#include "sim/sim_link.h"
+#include "sim/sim_model.h"
+#include "soak/retry_budget.h"
+
+namespace norvane::soak {
+
+namespace {
+
+constexpr const char* kPrompts[] = {
+    "Please REPLUG the USB Cable, and then press OK to continue",
+    "Please POWER OFF=>ON the PLC, and then press OK to continue",
+};
+
+// An operator who presses OK at once.
+class QuickOperator final : public Operator {
+ public:
+  void EnableStart(bool) override {}
+  void StopSecondsTimer() override {}
+  void ShowMessage(const std::string& text, const std::string&, MessageIcon icon) override {
+    if (std::find(std::begin(kPrompts), std::end(kPrompts), text) != std::end(kPrompts)) return;
+    ++finals;
+    last = text;
+    lastIcon = icon;
+  }
+
+  int finals = 0;
+  std::string last;
+  MessageIcon lastIcon = MessageIcon::Error;
+};
+
+}  // namespace
+
+RunResult RunUpdate(const RunPlan& plan) {
+  sim::SimConfig config;
+  config.model = plan.model;
+  config.startMode = plan.startMode;
+  config.expectedImage = plan.image;
+  config.faults = plan.faults;
+  config.blockFaults = plan.blockFaults;
+  sim::SimLinkProvider plc(config);
+
+  SharedState state;
+  SelectModel(state, plan.model);
+  state.selectedComPort.Set("COM7");
+  state.suppliedImage = plan.image;
+  QuickOperator window;
+  BurnParams params{&window, &state, &plc, &plc.clock()};
+  StartBurn(&params);
+
+  const sim::SimReport report = plc.Report();
+  const sim::SimModel model = *sim::FindSimModel(plan.model);
+  const auto length = static_cast<std::uint32_t>(plan.image.size());
+  const auto sent = plan.image.first(model.TransferLength(length));
+
+  RunResult result;
+  result.message = window.last;
+  result.finalMessages = window.finals;
+  result.success = window.lastIcon == MessageIcon::Information && window.finals == 1;
+  result.falseSuccess = result.success && (!report.updateComplete ||
+                                           !std::equal(report.image.begin(), report.image.end(),
+                                                       sent.begin(), sent.end()));
+  result.virtualTime = plc.Now();
+  // Each pass begins by waking the line with five wake-up frames.
+  const int passes = (report.counters.Of(sim::Request::WakeUp) + 4) / 5;
+  result.budget = RetryBudget(passes, model.EraseSteps(length), model.Blocks(length));
+  result.violations = report.violations;
+  return result;
+}
+
+}  // namespace norvane::soak
