@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -211,18 +212,15 @@ LineSettings PtyServer::CurrentLine() const {
 // ---- The server thread -----------------------------------------------------------------------
 
 void PtyServer::Run() {
+  // Paced replies are due to the microsecond: no timer slack on this thread.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   for (;;) {
     const auto now = Clock::now();
-    while (!input_.empty() && input_.front().at <= now) {
-      Timed chunk = std::move(input_.front());
-      input_.pop_front();
-      Feed(std::move(chunk));
-    }
     FlushOutput(now);
     std::vector<Emission> burst;
     {
       std::lock_guard lock(mutex_);
-      if (input_.empty() && plc_.HasPendingInput() && now - lastInput_ >= options_.burstGap) {
+      if (plc_.HasPendingInput() && now - lastInput_ >= options_.burstGap) {
         burst = plc_.EndOfBurst();
         Notify();
       }
@@ -232,7 +230,6 @@ void PtyServer::Run() {
     // Sleep until the next thing to do, or until a descriptor wakes us.
     std::optional<Clock::time_point> next;
     auto consider = [&](Clock::time_point t) { next = next ? std::min(*next, t) : t; };
-    if (!input_.empty()) consider(input_.front().at);
     if (!output_.empty()) consider(output_.front().at);
     {
       std::lock_guard lock(mutex_);
@@ -313,14 +310,14 @@ void PtyServer::ReadMaster(Clock::time_point now) {
     std::lock_guard lock(mutex_);
     pace = plc_.config().pace;
   }
+  // Paced, the request is complete when its last byte has crossed the wire; the reply is
+  // worked out at once but goes out only after that (one wake-up per exchange, not two).
+  chunk.at = now;
   if (pace) {
     rxFree_ = std::max(rxFree_, now) + WireTime(chunk.line, chunk.bytes.size());
     chunk.at = rxFree_;
-    input_.push_back(std::move(chunk));
-  } else {
-    chunk.at = now;
-    Feed(std::move(chunk));
   }
+  Feed(std::move(chunk));
 }
 
 void PtyServer::Feed(Timed chunk) {
@@ -411,11 +408,6 @@ void PtyServer::HandleNotify() {
         if (master_ >= 0 && poll(&probe, 1, 0) > 0 && (probe.revents & POLLIN) != 0) {
           ReadMaster(Clock::now());
         }
-        while (!input_.empty()) {
-          Timed chunk = std::move(input_.front());
-          input_.pop_front();
-          Feed(std::move(chunk));
-        }
         std::lock_guard lock(mutex_);
         plc_.HostClosed();
         Notify();
@@ -440,7 +432,6 @@ void PtyServer::HangUp(bool comesBack) {
     plc_.HungUp(comesBack);
     Notify();
   }
-  input_.clear();
   output_.clear();
   tx_.clear();
   if (!ownsMaster_) {

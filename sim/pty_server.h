@@ -70,6 +70,7 @@ class PtyServer {
     Clock::time_point at;
     std::vector<std::uint8_t> bytes;
     LineSettings line;        // input: the settings it came at
+    // input: when it was complete (paced: when its last byte has crossed the wire)
     bool hangUp = false;      // output: close the PLC's end
     bool comesBack = false;
   };
@@ -105,7 +106,6 @@ class PtyServer {
   bool hostGone_ = false;   // the master reported a hang-up: no host attached
   bool probing_ = false;    // no inotify: probe the master while no host is attached
 
-  std::deque<Timed> input_;   // paced input waiting for its wire time
   std::deque<Timed> output_;  // emissions waiting for their time, in time order
   std::vector<std::uint8_t> tx_;  // due bytes not yet written
   Clock::time_point rxFree_{}, txFree_{}, lastInput_{};
