@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in its own
-# tree (build-asan). Any report fails the test that caused it: the build stops at the first
-# finding (-fno-sanitize-recover=all) and leaks fail the program at exit.
+# tree (build-asan). Any report fails the test that caused it: a program stops at its first
+# finding (-fno-sanitize-recover=all), and a leak fails it at exit.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${NORVANE_ASAN_DIR:-$root/build-asan}
