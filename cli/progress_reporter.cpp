@@ -5,7 +5,11 @@
 namespace norvane::cli {
 
 namespace {
-constexpr std::chrono::milliseconds kPeriod(100);  // the window repaints as often
+// The values are looked at more often than the window repaints (every 100 ms), so that a short
+// phase (the erase of a small image) is not missed by the lines and the JSON objects; the live
+// bar is still redrawn at most every 100 ms.
+constexpr std::chrono::milliseconds kPeriod(25);
+constexpr int kBarEvery = 4;
 }  // namespace
 
 ProgressReporter::ProgressReporter(SharedState& state, Console& console, ReportStyle style,
@@ -92,9 +96,11 @@ void ProgressReporter::ReportLocked() {
       }
       break;
     case ReportStyle::LiveBar:
-      if (!promptOpen_ && (!reportedOnce_ || !now.SameProgress(last_) ||
-                           now.elapsed != last_.elapsed)) {
+      ++samplesSinceBar_;
+      if (promptOpen_ || samplesSinceBar_ < kBarEvery) return;  // keep last_ as drawn
+      if (!reportedOnce_ || !now.SameProgress(last_) || now.elapsed != last_.elapsed) {
         console_.Live(LiveBar(now, columns_));
+        samplesSinceBar_ = 0;
       }
       break;
   }

@@ -1,6 +1,6 @@
 // The command line's stand-in for the window's two timers: a seconds timer that adds one to
 // elapsedTime each second until the worker stops it, and a look at the panel values every
-// 100 ms that reports what changed (live bar, lines, or JSON objects).
+// 25 ms that reports what changed (live bar, lines, or JSON objects).
 #pragma once
 
 #include <chrono>
@@ -23,7 +23,7 @@ enum class ReportStyle {
 class ProgressReporter {
  public:
   ProgressReporter(SharedState& state, Console& console, ReportStyle style, int columns);
-  ~ProgressReporter();  // stops the thread (bounded: it wakes every 100 ms)
+  ~ProgressReporter();  // stops the thread (bounded: it wakes every 25 ms)
   ProgressReporter(const ProgressReporter&) = delete;
   ProgressReporter& operator=(const ProgressReporter&) = delete;
 
@@ -58,6 +58,7 @@ class ProgressReporter {
   std::chrono::steady_clock::time_point timerStart_{};
   std::int64_t secondsCounted_ = 0;
   bool reportedOnce_ = false;
+  int samplesSinceBar_ = 1 << 20;  // samples since the bar was last drawn
   StatusSample last_{};
   std::thread thread_;
 };
