@@ -28,11 +28,13 @@ inline const QColor kWhite{255, 255, 255};
 inline const QColor kRed{255, 0, 0};
 inline const QColor kText{0, 0, 0};
 
-// A bold face of the system font's size whose glyphs fit the panel's label blanks: the numbers
-// at x 270 and 85 and the phase word at x 209 land inside the runs of blanks they are meant for.
+// The window's font family (Debian's fonts-dejavu-core) and its bold face at a size whose
+// glyphs fit the panel's label blanks as the system font's do: the numbers at x 270 and 85 and
+// the phase word at x 209 land inside the runs of blanks they are meant for.
+inline constexpr char kFontFamily[] = "DejaVu Sans";
 inline QFont WindowFont() {
-  QFont font(QStringLiteral("DejaVu Sans Condensed"));
-  font.setPixelSize(12);
+  QFont font(QString::fromLatin1(kFontFamily));
+  font.setPixelSize(11);
   font.setBold(true);
   font.setStyleHint(QFont::SansSerif);
   return font;

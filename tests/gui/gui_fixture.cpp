@@ -70,7 +70,11 @@ void PressOk(QMessageBox& box) {
   QAbstractButton* ok = box.button(QMessageBox::Ok);
   ASSERT_NE(ok, nullptr) << "the box has no OK button";
   ASSERT_EQ(box.buttons().size(), 1) << "the box has more than one button";
+  QWidget* owner = box.parentWidget() != nullptr ? box.parentWidget()->window() : nullptr;
   ok->click();
+  // The platform gives the activation back to the owner of a closed modal box; the offscreen
+  // platform leaves no window active.
+  if (owner != nullptr) QApplication::setActiveWindow(owner);
 }
 
 QMessageBox* WaitForMessageBox(QWidget& window, std::chrono::milliseconds timeout) {

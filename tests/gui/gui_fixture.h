@@ -49,6 +49,7 @@ struct SeenMessage {
 };
 void PrintTo(const SeenMessage& message, std::ostream* out);
 SeenMessage Seen(const QMessageBox& box);
+// Presses the box's only button, OK; its owner becomes the active window again.
 void PressOk(QMessageBox& box);
 
 // Waits for exactly one open box and returns it (nullptr after the time-out).

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontInfo>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +46,8 @@ TEST_F(MainWindowTest, StartsWithTheShippedModelLockedAndUsbSelected) {
   EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(window.windowIcon().isNull());
+  EXPECT_EQ(QFontInfo(window.font()).family().toStdString(), layout::kFontFamily)
+      << "the panel's layout is made for this font; is its package installed?";
 
   EXPECT_EQ(window.startButton().text().toStdString(), "Start Burn");
   EXPECT_EQ(window.startButton().geometry(), QRect(10, 60, 100, 30));
@@ -106,20 +109,29 @@ TEST_F(MainWindowTest, TabAndShiftTabSkipTheDisabledModelList) {
   }
 }
 
-TEST_F(MainWindowTest, EscapeWhileIdleRunsAnUpdateLikeTheButton) {
-  // Escape twice through whole runs, then a click: each route starts exactly one run, and the
-  // next run starts from the elapsed time 0 that the previous end left.
-  for (const bool byClick : {false, false, true}) {
-    if (byClick) {
-      window.startButton().click();
-    } else {
-      PressKey(window, Qt::Key_Escape);
+TEST_F(MainWindowTest, EscapeAndEnterOnTheButtonRunAnUpdateLikeAClick) {
+  // Each route through a whole run: it starts exactly one, and the next run starts from the
+  // elapsed time 0 that the previous end left.
+  enum class Route { EscapeOnTheWindow, EnterOnTheButton, Click };
+  for (const Route route : {Route::EscapeOnTheWindow, Route::EnterOnTheButton, Route::Click}) {
+    SCOPED_TRACE(static_cast<int>(route));
+    switch (route) {
+      case Route::EscapeOnTheWindow:
+        window.setFocus();
+        PressKey(window, Qt::Key_Escape);
+        break;
+      case Route::EnterOnTheButton:
+        window.startButton().setFocus();
+        PressKey(window, Qt::Key_Return);
+        break;
+      case Route::Click: window.startButton().click(); break;
     }
     QMessageBox* box = WaitForMessageBox(window);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Seen(*box), kCannotOpenUsb);
     EXPECT_FALSE(window.secondsTimerActive()) << "a failure stops the seconds before its box";
     EXPECT_FALSE(window.startButton().isEnabled()) << "the button stays off until OK";
+    EXPECT_EQ(OpenFileDialog(window), nullptr);
     PressOk(*box);
     ASSERT_TRUE(WaitFor([&] { return !window.RunInProgress(); }));
     EXPECT_TRUE(window.startButton().isEnabled());
