@@ -8,13 +8,13 @@ namespace {
 
 enum class Kind { Port, Model, Image, Yes, Json, ListModels, ListPorts, Version, Help };
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;
   Kind kind;
   std::string_view valueName;  // empty for a flag
 };
 
-constexpr std::array<OptionSpec, 9> kOptions = {{
+constexpr std::array<OptionRule, 9> kOptions = {{
     {"--port", Kind::Port, "DEVICE"},
     {"--model", Kind::Model, "NAME"},
     {"--image", Kind::Image, "FILE"},
@@ -26,9 +26,9 @@ constexpr std::array<OptionSpec, 9> kOptions = {{
     {"--help", Kind::Help, ""},
 }};
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) return &spec;
+const OptionRule* FindOption(std::string_view name) {
+  for (const OptionRule& rule : kOptions) {
+    if (rule.name == name) return &rule;
   }
   return nullptr;
 }
@@ -36,22 +36,22 @@ const OptionSpec* FindOption(std::string_view name) {
 std::string HelpHint() { return " Run " + std::string(kProgramName) + " --help for the options."; }
 
 // Stores one option; returns an error sentence, or the empty text.
-std::string Store(CliOptions& o, const OptionSpec& spec, std::string_view value) {
+std::string Store(CliOptions& o, const OptionRule& rule, std::string_view value) {
   auto setText = [&](std::optional<std::string>& slot) -> std::string {
-    if (slot) return "The option " + std::string(spec.name) + " is given twice; give it once.";
+    if (slot) return "The option " + std::string(rule.name) + " is given twice; give it once.";
     if (value.empty()) {
-      return "The option " + std::string(spec.name) + " needs a non-empty " +
-             std::string(spec.valueName) + ".";
+      return "The option " + std::string(rule.name) + " needs a non-empty " +
+             std::string(rule.valueName) + ".";
     }
     slot.emplace(value);
     return {};
   };
   auto setFlag = [&](bool& flag) -> std::string {
-    if (flag) return "The option " + std::string(spec.name) + " is given twice; give it once.";
+    if (flag) return "The option " + std::string(rule.name) + " is given twice; give it once.";
     flag = true;
     return {};
   };
-  switch (spec.kind) {
+  switch (rule.kind) {
     case Kind::Port: return setText(o.port);
     case Kind::Model: return setText(o.model);
     case Kind::Image: return setText(o.imagePath);
@@ -74,8 +74,8 @@ ParsedOptions ParseCliOptions(std::span<const std::string_view> args) {
     const std::size_t equals = word.find('=');
     const bool attached = word.starts_with("--") && equals != std::string_view::npos;
     const std::string_view name = attached ? word.substr(0, equals) : word;
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr) {
+    const OptionRule* rule = FindOption(name);
+    if (rule == nullptr) {
       parsed.error = (word.starts_with("-") ? "Unknown option \"" + std::string(word) + "\"."
                                             : "Unexpected argument \"" + std::string(word) +
                                                   "\"; every setting is given by an option.") +
@@ -83,9 +83,9 @@ ParsedOptions ParseCliOptions(std::span<const std::string_view> args) {
       return parsed;
     }
     std::string_view value;
-    if (spec->valueName.empty()) {
+    if (rule->valueName.empty()) {
       if (attached) {
-        parsed.error = "The option " + std::string(spec->name) + " takes no value." + HelpHint();
+        parsed.error = "The option " + std::string(rule->name) + " takes no value." + HelpHint();
         return parsed;
       }
     } else if (attached) {
@@ -93,11 +93,11 @@ ParsedOptions ParseCliOptions(std::span<const std::string_view> args) {
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      parsed.error = "The option " + std::string(spec->name) + " needs a " +
-                     std::string(spec->valueName) + " after it." + HelpHint();
+      parsed.error = "The option " + std::string(rule->name) + " needs a " +
+                     std::string(rule->valueName) + " after it." + HelpHint();
       return parsed;
     }
-    if (std::string error = Store(parsed.options, *spec, value); !error.empty()) {
+    if (std::string error = Store(parsed.options, *rule, value); !error.empty()) {
       parsed.error = error + HelpHint();
       return parsed;
     }

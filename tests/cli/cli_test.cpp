@@ -130,6 +130,15 @@ TEST_F(CliFiles, FailureAsJson) {
   }
 }
 
+TEST(CliJson, UsageErrorEndsWithAResultObject) {
+  const ProcessResult r = Cli({"--json", "--model", "BT601"});
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_EQ(r.out.rfind(R"({"event":"result","result":"usage-error","exitStatus":2,"message":)", 0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("BT601"), std::string::npos);
+}
+
 // One real-time run: the power-cycle prompt answered with Enter, the 2 s wait, the reopen of the
 // same port, and the image compared byte for byte by the simulated PLC.
 TEST_F(CliFiles, UpdatesTheSimulatedPlcAndEndsWithTheSuccessLine) {
