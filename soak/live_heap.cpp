@@ -14,12 +14,18 @@ std::atomic<std::size_t> live{0};
 // every fundamental type.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
-void* Allocate(std::size_t size) {
+void* TryAllocate(std::size_t size) noexcept {
   void* block = std::malloc(size + kHeader);
-  if (block == nullptr) throw std::bad_alloc();
+  if (block == nullptr) return nullptr;
   *static_cast<std::size_t*>(block) = size;
   live.fetch_add(size, std::memory_order_relaxed);
   return static_cast<char*>(block) + kHeader;
+}
+
+void* Allocate(std::size_t size) {
+  void* p = TryAllocate(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
 }
 
 void Release(void* p) noexcept {
@@ -41,3 +47,13 @@ void operator delete(void* p) noexcept { norvane::soak::Release(p); }
 void operator delete[](void* p) noexcept { norvane::soak::Release(p); }
 void operator delete(void* p, std::size_t) noexcept { norvane::soak::Release(p); }
 void operator delete[](void* p, std::size_t) noexcept { norvane::soak::Release(p); }
+// Every form that pairs with the ones above must be replaced too (the standard library's
+// temporary buffers use the nothrow form, then the sized delete).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return norvane::soak::TryAllocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return norvane::soak::TryAllocate(size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { norvane::soak::Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { norvane::soak::Release(p); }

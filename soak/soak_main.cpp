@@ -13,6 +13,7 @@
 #include "engine/image_resource.h"
 #include "soak/live_heap.h"
 #include "soak/process_usage.h"
+#include "soak/pty_run.h"
 #include "soak/run_plan.h"
 #include "soak/soak_options.h"
 #include "soak/soak_run.h"
@@ -21,7 +22,8 @@ namespace {
 
 using namespace norvane::soak;
 
-constexpr int kWarmUpRuns = 100;  // the allocator and the caches settle before "before"
+// Runs before "before": caches and the allocator settle. A tenth of the runs, at most 100.
+int WarmUpRuns(int runs) { return std::max(1, std::min(100, runs / 10)); }
 
 struct Tally {
   int runs = 0;
@@ -74,12 +76,19 @@ void Count(Tally& t, int run, const RunPlan& plan, const RunResult& r) {
   }
 }
 
-void Print(const SoakOptions& o, const Tally& t, const ProcessUsage& start,
-           const ProcessUsage& before, const ProcessUsage& after, double wallSeconds) {
-  std::printf("norvane-soak: seed %llu, images of 4097 to %u bytes", 
-              static_cast<unsigned long long>(o.seed), o.maxImage);
-  if (o.fullEvery > 0) std::printf(", every %dth run BT600 with 2,076,672 bytes", o.fullEvery);
-  std::printf("\n\n");
+struct Series {
+  int warmUp = 0;
+  Tally tally;
+  ProcessUsage start, before, after;
+  double wallSeconds = 0;
+};
+
+void Print(const char* title, const Series& series) {
+  const Tally& t = series.tally;
+  const ProcessUsage& start = series.start;
+  const ProcessUsage& before = series.before;
+  const ProcessUsage& after = series.after;
+  std::printf("\n%s\n", title);
   std::printf("runs                           %d\n", t.runs);
   std::printf("successes                      %d\n", t.successes);
   std::printf("failures                       %d, by message:\n", t.runs - t.successes);
@@ -100,16 +109,68 @@ void Print(const SoakOptions& o, const Tally& t, const ProcessUsage& start,
   }
   std::printf("\n");
   std::printf("open file descriptors          %zu at start, %zu after %d runs, %zu at the end\n",
-              start.openDescriptors, before.openDescriptors, kWarmUpRuns, after.openDescriptors);
+              start.openDescriptors, before.openDescriptors, series.warmUp, after.openDescriptors);
   std::printf("heap in use (bytes)            %zu at start, %zu after %d runs, %zu at the end\n",
-              start.heapInUse, before.heapInUse, kWarmUpRuns, after.heapInUse);
-  std::printf("heap the updates held on to     %lld bytes over the runs after the %dth\n",
-              t.heapRetained, kWarmUpRuns);
+              start.heapInUse, before.heapInUse, series.warmUp, after.heapInUse);
+  std::printf("heap the updates held on to     %lld bytes over the runs after the first %d\n",
+              t.heapRetained, series.warmUp);
   std::printf("resident memory (KiB)          %zu at start, %zu after %d runs, %zu at the end\n",
-              start.residentKiB, before.residentKiB, kWarmUpRuns, after.residentKiB);
-  std::printf("virtual time                   %.1f h of updates in %.1f s\n",
-              static_cast<double>(t.virtualTime.count()) / 3.6e9, wallSeconds);
+              start.residentKiB, before.residentKiB, series.warmUp, after.residentKiB);
+  std::printf("protocol time                  %.1f h of updates in %.1f s\n",
+              static_cast<double>(t.virtualTime.count()) / 3.6e9, series.wallSeconds);
   for (const std::string& finding : t.findings) std::printf("  %s\n", finding.c_str());
+}
+
+// Runs `runs` updates drawn from `random`, one after the other, through `update`.
+template <class Update>
+Series RunSeries(const SoakOptions& o, int runs, std::mt19937_64& random,
+                 std::span<const std::uint8_t> source, Update update) {
+  Series series;
+  const auto wallStart = std::chrono::steady_clock::now();
+  series.start = series.before = MeasureProcess();
+  series.warmUp = WarmUpRuns(runs);
+  // What an update holds on to once it has returned: the live heap from the top of one
+  // iteration to the top of the next (the plan and the result are gone by then), less what
+  // this program's own tallies took.
+  std::size_t top = LiveHeapBytes();
+  for (int run = 1; run <= runs; ++run) {
+    std::size_t tallyGrowth = 0;
+    {
+      const bool full = o.fullEvery > 0 && run % o.fullEvery == 0;
+      const RunPlan plan = DrawRun(random, source, o.maxImage, full);
+      const RunResult result = update(plan);
+      const std::size_t beforeCount = LiveHeapBytes();
+      Count(series.tally, run, plan, result);
+      tallyGrowth = LiveHeapBytes() - beforeCount;
+    }
+    const std::size_t nextTop = LiveHeapBytes();
+    if (run > series.warmUp) {
+      series.tally.heapRetained += static_cast<long long>(nextTop) -
+                                   static_cast<long long>(top) -
+                                   static_cast<long long>(tallyGrowth);
+    }
+    top = nextTop;
+    if (run == series.warmUp) series.before = MeasureProcess();
+    if (o.reportEvery > 0 && run % o.reportEvery == 0) {
+      std::fprintf(stderr, "norvane-soak: %d runs, %d successes\n", run,
+                   series.tally.successes);
+    }
+  }
+  series.after = MeasureProcess();
+  series.wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  return series;
+}
+
+// No false success, no run past its budget or without one final message, and nothing left
+// behind. The tallies of this program grow a little with each new message; the updates
+// themselves must give back everything they took.
+bool Clean(const Series& s) {
+  const bool leaked =
+      s.after.openDescriptors > s.before.openDescriptors || s.tally.heapRetained > 0;
+  if (leaked) std::printf("descriptors or memory grew after the warm-up runs\n");
+  return s.tally.falseSuccesses == 0 && s.tally.overBudget == 0 &&
+         s.tally.notOneFinalMessage == 0 && !leaked;
 }
 
 }  // namespace
@@ -129,47 +190,23 @@ int main(int argc, char** argv) {
   const norvane::ImageResource embedded = norvane::FindImageResource();
   const std::span<const std::uint8_t> source(embedded.bytes, embedded.size);
 
-  const auto wallStart = std::chrono::steady_clock::now();
-  const ProcessUsage start = MeasureProcess();
-  ProcessUsage before = start;
   std::mt19937_64 random(o.seed);
-  Tally tally;
-  // What an update holds on to once it has returned: the live heap from the top of one
-  // iteration to the top of the next (the plan and the result are gone by then), less what
-  // this program's own tallies took.
-  std::size_t top = LiveHeapBytes();
-  for (int run = 1; run <= o.runs; ++run) {
-    std::size_t tallyGrowth = 0;
-    {
-      const bool full = o.fullEvery > 0 && run % o.fullEvery == 0;
-      const RunPlan plan = DrawRun(random, source, o.maxImage, full);
-      const RunResult result = RunUpdate(plan);
-      const std::size_t beforeCount = LiveHeapBytes();
-      Count(tally, run, plan, result);
-      tallyGrowth = LiveHeapBytes() - beforeCount;
-    }
-    const std::size_t nextTop = LiveHeapBytes();
-    if (run > kWarmUpRuns) {
-      tally.heapRetained += static_cast<long long>(nextTop) - static_cast<long long>(top) -
-                            static_cast<long long>(tallyGrowth);
-    }
-    top = nextTop;
-    if (run == std::min(kWarmUpRuns, o.runs)) before = MeasureProcess();
-    if (o.reportEvery > 0 && run % o.reportEvery == 0) {
-      std::fprintf(stderr, "norvane-soak: %d runs, %d successes\n", run, tally.successes);
-    }
+  std::printf("norvane-soak: seed %llu, images of 4097 to %u bytes",
+              static_cast<unsigned long long>(o.seed), o.maxImage);
+  if (o.fullEvery > 0) std::printf(", every %dth run BT600 with 2,076,672 bytes", o.fullEvery);
+  std::printf("\n");
+  const Series inProcess = RunSeries(o, o.runs, random, source, [](const RunPlan& plan) {
+    return RunUpdate(plan);
+  });
+  Print("In process, virtual time:", inProcess);
+  bool clean = Clean(inProcess);
+  if (o.ptyRuns > 0) {
+    constexpr unsigned kDivisor = 10;
+    const Series overPty = RunSeries(o, o.ptyRuns, random, source, [](const RunPlan& plan) {
+      return RunUpdateOverPty(plan, kDivisor);
+    });
+    Print("Over a real pseudo-terminal, time-outs and waits divided by 10:", overPty);
+    clean = clean && Clean(overPty);
   }
-  const ProcessUsage after = MeasureProcess();
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  Print(o, tally, start, before, after, wall);
-
-  // The tallies of this program grow a little with each new message; the updates themselves
-  // must give back everything they took.
-  const bool leaked = after.openDescriptors > before.openDescriptors ||
-                      tally.heapRetained > 0;
-  if (leaked) std::printf("descriptors or memory grew between the 100th run and the end\n");
-  const bool clean = tally.falseSuccesses == 0 && tally.overBudget == 0 &&
-                     tally.notOneFinalMessage == 0 && !leaked;
   return clean ? 0 : 1;
 }

@@ -37,6 +37,8 @@ ParsedSoakOptions ParseSoakOptions(std::span<const std::string_view> args) {
       ok = ToNumber(value, o.maxImage) && o.maxImage >= 4097;
     } else if (word == "--full-every") {
       ok = ToNumber(value, o.fullEvery) && o.fullEvery >= 0;
+    } else if (word == "--pty-runs") {
+      ok = ToNumber(value, o.ptyRuns) && o.ptyRuns >= 0;
     } else if (word == "--report-every") {
       ok = ToNumber(value, o.reportEvery) && o.reportEvery >= 0;
     } else {
@@ -65,6 +67,9 @@ no run went past its retry budget, and no descriptor or memory was lost; 1 other
   --max-image N     longest random image in bytes (default 65536, at least 4097)
   --full-every N    every Nth run sends a BT600 image of the full 2,076,672 bytes (default
                     500; 0: never)
+  --pty-runs N      then N more updates over a real pseudo-terminal with the termios link and
+                    the simulated PLC on its master side, time-outs and waits divided by 10
+                    (default 0); the same figures are printed for them
   --report-every N  a progress line on stderr every N runs (default: none)
   --help
 )";

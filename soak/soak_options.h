@@ -14,6 +14,7 @@ struct SoakOptions {
   std::uint32_t maxImage = 64 * 1024;  // longest random image; the model's limit caps it too
   int fullEvery = 500;  // every Nth run sends a BT600 image of the full 2,076,672 bytes; 0: never
   int reportEvery = 0;  // print a progress line every N runs; 0: never
+  int ptyRuns = 0;      // further runs over a real pseudo-terminal, time divided by 10
 };
 
 struct ParsedSoakOptions {

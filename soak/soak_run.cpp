@@ -3,40 +3,14 @@
 #include <algorithm>
 
 #include "engine/model_selection.h"
-#include "engine/operator.h"
 #include "engine/shared_state.h"
 #include "engine/update_worker.h"
 #include "sim/sim_link.h"
 #include "sim/sim_model.h"
+#include "soak/quick_operator.h"
 #include "soak/retry_budget.h"
 
 namespace norvane::soak {
-
-namespace {
-
-constexpr const char* kPrompts[] = {
-    "Please REPLUG the USB Cable, and then press OK to continue",
-    "Please POWER OFF=>ON the PLC, and then press OK to continue",
-};
-
-// An operator who presses OK at once.
-class QuickOperator final : public Operator {
- public:
-  void EnableStart(bool) override {}
-  void StopSecondsTimer() override {}
-  void ShowMessage(const std::string& text, const std::string&, MessageIcon icon) override {
-    if (std::find(std::begin(kPrompts), std::end(kPrompts), text) != std::end(kPrompts)) return;
-    ++finals;
-    last = text;
-    lastIcon = icon;
-  }
-
-  int finals = 0;
-  std::string last;
-  MessageIcon lastIcon = MessageIcon::Error;
-};
-
-}  // namespace
 
 RunResult RunUpdate(const RunPlan& plan) {
   sim::SimConfig config;
