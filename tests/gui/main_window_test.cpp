@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, StartsWithTheShippedModelLockedAndUsbSelected) {
   EXPECT_EQ(QApplication::focusWidget(), &window) << "no control has the focus at first";
 }
 
-TEST_F(MainWindowTest, RepaintsTheWholePanelTenTimesASecondWithoutAnyChange) {
+TEST_F(MainWindowTest, RepaintsOnItsOwnTimerWithoutAnyChange) {
   int paints = 0;
   struct PaintCounter : QObject {
     int* paints;
