@@ -5,10 +5,15 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace norvane::cli {
 
 namespace {
+
+// Far above the largest model's limit (2028 KiB): a file this large is no firmware image, and
+// is not read into memory only to be refused by the size check.
+constexpr std::uintmax_t kLargestPlausibleImage = 64u << 20;
 
 ImageFile Refused(std::string sentence) { return {{}, std::move(sentence)}; }
 
@@ -21,6 +26,11 @@ ImageFile ReadImageFile(const std::string& path) {
   if (std::filesystem::is_directory(path, ec)) {
     return Refused("The image " + Quoted(path) +
                    " is a directory; give the path of the firmware image file.");
+  }
+  if (const auto size = std::filesystem::file_size(path, ec);
+      !ec && size > kLargestPlausibleImage) {
+    return Refused("The image file " + Quoted(path) + " is " + std::to_string(size) +
+                   " bytes, far more than any PLC takes; give the firmware image file.");
   }
   errno = 0;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),

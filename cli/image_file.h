@@ -12,7 +12,8 @@ struct ImageFile {
   std::string error;  // why the file cannot serve as an image; empty when it can
 };
 
-// The whole file. A directory, a file that cannot be read and an empty file are refused.
+// The whole file. A directory, a file that cannot be read, an empty file and a file far larger
+// than any firmware image are refused.
 ImageFile ReadImageFile(const std::string& path);
 
 }  // namespace norvane::cli

@@ -33,6 +33,8 @@ class CliFiles : public ::testing::Test {
     std::ofstream(Path("plain-file"), std::ios::binary) << "not a serial port";
     std::ofstream big(Path("big.bin"), std::ios::binary);
     big << std::string(0x3001, '\x5A');  // one byte over the 40KW5-AIO's 12 KiB
+    std::ofstream(Path("huge.bin"));
+    fs::resize_file(Path("huge.bin"), 65u << 20);  // sparse: no disk space taken
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -65,6 +67,7 @@ const UsageCase kUsageCases[] = {
     {"image_is_a_directory", {"--image", "{dir}"}, "is a directory"},
     {"image_missing", {"--image", "{dir}/nothing.bin"}, "cannot be read"},
     {"image_empty", {"--image", "{dir}/empty.bin"}, "is empty"},
+    {"image_far_too_large", {"--image", "{dir}/huge.bin"}, "far more than any PLC takes"},
 };
 
 class CliUsage : public CliFiles, public ::testing::WithParamInterface<UsageCase> {};
