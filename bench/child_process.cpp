@@ -118,6 +118,7 @@ ChildUsage Child::Wait(double timeLimitSeconds) {
   usage.userSeconds = TimevalSeconds(ru.ru_utime);
   usage.systemSeconds = TimevalSeconds(ru.ru_stime);
   usage.peakRssKiB = ru.ru_maxrss;
+  usage.wakeUps = ru.ru_nvcsw;
   usage.output = output_;
   return usage;
 }

@@ -17,6 +17,7 @@ struct ChildUsage {
   double userSeconds = 0;
   double systemSeconds = 0;
   long peakRssKiB = 0;       // ru_maxrss
+  long wakeUps = 0;          // ru_nvcsw: the times a thread of it went to sleep and woke again
   std::string output;        // stdout and stderr together
 
   double cpuSeconds() const { return userSeconds + systemSeconds; }

@@ -84,9 +84,9 @@ bool Parse(int argc, char** argv, Options& o) {
 
 void PrintUsage(const char* what, const ChildUsage& u) {
   std::printf("  %-22s wall %8.3f s   user %7.2f ms   system %7.2f ms   CPU %7.2f ms   "
-              "peak RSS %ld KiB   exit %d%s\n",
+              "peak RSS %ld KiB   wake-ups %ld   exit %d%s\n",
               what, u.wallSeconds, u.userSeconds * 1e3, u.systemSeconds * 1e3,
-              u.cpuSeconds() * 1e3, u.peakRssKiB, u.exitStatus,
+              u.cpuSeconds() * 1e3, u.peakRssKiB, u.wakeUps, u.exitStatus,
               u.timedOut ? " (KILLED: over its time limit)" : "");
 }
 
@@ -144,10 +144,10 @@ SilentResult Silent(const Options& o) {
               r.run.cpuSeconds() * 1e3, r.run.wallSeconds, extra);
   std::printf("  final message: \"%s\"\n", LastLine(r.run.output).c_str());
   const double wake = WakeUpCostSeconds(20);
-  const double ticks = r.run.wallSeconds * 10;
-  std::printf("  one timed wake-up costs %.1f us of CPU here (20 at 10 Hz, measured); a 10 Hz "
-              "tick over this run: %.0f of them = %.2f ms\n",
-              wake * 1e6, ticks, ticks * wake * 1e3);
+  std::printf("  one timed wake-up costs %.1f us of CPU on this machine (measured); the run's %ld "
+              "wake-ups (%.1f per second) at that price: %.2f ms\n",
+              wake * 1e6, r.run.wakeUps, static_cast<double>(r.run.wakeUps) / r.run.wallSeconds,
+              static_cast<double>(r.run.wakeUps) * wake * 1e3);
   return r;
 }
 
