@@ -64,6 +64,12 @@ SizeCheck CheckFileSize(const SharedState& state) {
   const std::uint32_t length = state.fileLength.load(std::memory_order_relaxed);
   const SizeClass& sizeClass = ClassOf(model);
   if (length > sizeClass.limit) return {false, sizeClass.message};
+  // An empty image would have the loader erase its flash and then receive nothing, and the run
+  // would end as a success: refuse it before anything is sent.
+  if (length == 0) {
+    return {false, "The firmware image is empty (0 bytes), so there is nothing to write to the "
+                   "PLC. Use the complete image from the maker."};
+  }
   if (IsInGroup(model, ModelGroup::Sector4kModels) && length < kSector4kReserved) {
     return {false, "The firmware image is " + std::to_string(length) + " bytes, but the " +
                        std::string(model) +

@@ -40,12 +40,20 @@ TEST(CheckFileSize, EachClassAtAndOverItsLimit) {
     EXPECT_FALSE(over.pass) << c.model;
     EXPECT_EQ(over.message, c.message) << c.model;
   }
-  EXPECT_TRUE(CheckLength("TN5", 0).pass);  // no lower limit outside the 4 KiB-sector models
+  EXPECT_TRUE(CheckLength("TN5", 1).pass);  // no lower limit outside the 4 KiB-sector models
+}
+
+TEST(CheckFileSize, EmptyImageIsRefusedForEveryModel) {
+  for (const char* model : {"TN5", "HU", "40KW5-AIO", "BT600", "MR5-R-V2"}) {
+    const SizeCheck check = CheckLength(model, 0);
+    EXPECT_FALSE(check.pass) << model;
+    EXPECT_NE(check.message.find("empty (0 bytes)"), std::string::npos) << check.message;
+  }
 }
 
 TEST(CheckFileSize, Sector4kImageShorterThanItsReservedTailIsRefused) {
   EXPECT_TRUE(CheckLength("BT600", 4096).pass);
-  for (std::uint32_t length : {0u, 1u, 4095u}) {
+  for (std::uint32_t length : {1u, 4095u}) {
     const SizeCheck check = CheckLength("BT700", length);
     EXPECT_FALSE(check.pass) << length;
     EXPECT_NE(check.message.find("at least 4096 bytes"), std::string::npos) << check.message;
