@@ -137,7 +137,7 @@ TEST(FullUpdateThroughTheWindow, Bt600OverUsbFromApplicationModeToTheSuccessMess
 }
 
 // A model reached over a COM port lists the present serial ports in the list's order, selects
-// the first, and follows the operator's pick.
+// the first, and follows the operator's pick, also during a run.
 TEST(PortListOfAComPortModel, ListsThePresentPortsAndFollowsThePick) {
   UmockdevUsbTestbed bed;
   ASSERT_TRUE(bed.MockActive()) << "run under umockdev-wrapper";
@@ -166,6 +166,21 @@ TEST(PortListOfAComPortModel, ListsThePresentPortsAndFollowsThePick) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(Seen(*box),
             (SeenMessage{"CANNOT open ttyUSB1 Port!!!", "ERROR", QMessageBox::Critical}));
+  PressOk(*box);
+  ASSERT_TRUE(WaitFor([&] { return !window.RunInProgress(); }));
+
+  // The list stays usable during a run, and a pick takes effect at once.
+  links.Hold();
+  window.startButton().click();
+  ASSERT_TRUE(WaitFor([&] { return links.opens() == 2; }));
+  window.portList().setFocus();
+  PressKey(window, Qt::Key_Up);
+  EXPECT_TRUE(window.portList().isEnabled());
+  EXPECT_EQ(ui.state.selectedComPort.Get(), "ttyACM0");
+  links.Release();
+  box = WaitForMessageBox(window);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Seen(*box).text, "CANNOT open ttyACM0 Port!!!");
   PressOk(*box);
   ASSERT_TRUE(WaitFor([&] { return !window.RunInProgress(); }));
 }
