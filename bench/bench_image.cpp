@@ -17,7 +17,9 @@ BenchImage::BenchImage(std::size_t length) {
   }
   // Touch every page once, so that neither side of a comparison pays the first page faults.
   volatile std::uint8_t sink = 0;
-  for (std::size_t i = 0; i < bytes_.size(); i += 4096) sink = static_cast<std::uint8_t>(sink + bytes_[i]);
+  for (std::size_t i = 0; i < bytes_.size(); i += 4096) {
+    sink = static_cast<std::uint8_t>(sink + bytes_[i]);
+  }
   (void)sink;
 }
 

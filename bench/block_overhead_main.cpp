@@ -192,6 +192,17 @@ Run TransferRun(const Case& c, std::span<const std::uint8_t> image, std::latch& 
   return run;
 }
 
+// The counter must see what it is meant to catch: a copy of the image.
+bool CounterSeesACopy(std::span<const std::uint8_t> image) {
+  AllocationTally tally;
+  {
+    CountAllocations counting;
+    const std::vector<std::uint8_t> copy(image.begin(), image.end());
+    tally = counting.tally();
+  }
+  return tally.count == 1 && tally.largest == image.size();
+}
+
 int Measure(const Case& c, const Options& o) {
   const std::size_t blocks = o.blocks * 256 / c.blockSize;
   const std::size_t sent = blocks * c.blockSize;
@@ -260,8 +271,10 @@ int Measure(const Case& c, const Options& o) {
   std::printf("  (b) also exchanges the final 0x04 and its ACK: one round trip in %zu, %.3f %%\n",
               blocks + 1, 100.0 / static_cast<double>(blocks + 1));
   if (AllocationCountingAvailable()) {
-    std::printf("  heap allocations inside SendFW: %zu (largest %zu bytes; the image is %zu)\n",
-                worst.count, worst.largest, imageLength);
+    std::printf("  heap allocations inside SendFW: %zu (largest %zu bytes; the image is %zu); "
+                "the counter sees a copy of the image: %s\n",
+                worst.count, worst.largest, imageLength,
+                CounterSeesACopy(image.bytes()) ? "yes" : "NO");
   }
   std::printf("  read cursor after SendFW at image + %zu: %s\n", sent, cursorOk ? "yes" : "NO");
   if (!allOk) std::printf("  SOME RUNS FAILED: the figures above are not valid\n");

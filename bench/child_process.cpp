@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "bench/sample_stats.h"
 
@@ -27,10 +28,21 @@ double TimevalSeconds(const timeval& t) {
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return;
+  // Everything the child needs is made before fork, so that the child only calls what is safe
+  // between fork and exec.
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  std::vector<std::string> env = extraEnv;  // copied before fork: putenv keeps the pointer
+  std::vector<char*> env;
+  for (const auto& e : extraEnv) env.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);  // "NAME="
+    bool replaced = false;
+    for (const auto& x : extraEnv) replaced = replaced || std::string_view(x).starts_with(name);
+    if (!replaced) env.push_back(*e);
+  }
+  env.push_back(nullptr);
 
   start_ = Now();
   const pid_t pid = fork();
@@ -44,8 +56,7 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
     if (devNull >= 0) dup2(devNull, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(out[1], STDERR_FILENO);
-    for (auto& e : env) putenv(e.data());
-    execv(args[0], args.data());
+    execve(args[0], args.data(), env.data());
     _exit(127);
   }
   pid_ = pid;

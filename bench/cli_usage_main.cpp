@@ -136,7 +136,8 @@ SilentResult Silent(const Options& o) {
   // The master end stays open and silent: the CLI's link sees a line on which nobody answers.
   PseudoTerminal pty;
   r.run = RunChild({o.cli, "--port", pty.slavePath}, 90);
-  std::printf("\nHandshake against a silent PLC (wake-up: ten 0.2 s reads; handshake: six 3 s reads)\n");
+  std::printf("\nHandshake against a silent PLC (wake-up: ten 0.2 s reads; handshake: six 3 s "
+              "reads)\n");
   PrintUsage("--version (floor)", r.floor);
   PrintUsage("silent handshake", r.run);
   const double extra = (r.run.cpuSeconds() - r.floor.cpuSeconds()) * 1e3;

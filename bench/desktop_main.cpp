@@ -104,7 +104,8 @@ int WindowChild(int argc, char** argv) {
   const double entered = Now();
   const std::string mode = argc > 2 ? argv[2] : "startup";
   const double seconds = argc > 3 ? std::atof(argv[3]) : 10.0;
-  const int readyFd = std::atoi(std::getenv("NORVANE_BENCH_READY_FD") ? std::getenv("NORVANE_BENCH_READY_FD") : "-1");
+  const char* readyText = std::getenv("NORVANE_BENCH_READY_FD");
+  const int readyFd = readyText != nullptr ? std::atoi(readyText) : -1;
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   SharedState state;
@@ -186,8 +187,8 @@ double ScheduledSeconds(pid_t pid) {
 }
 
 void Pause(double seconds) {
-  const timespec t{static_cast<time_t>(seconds),
-                   static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
+  const auto whole = static_cast<time_t>(seconds);
+  const timespec t{whole, static_cast<long>((seconds - static_cast<double>(whole)) * 1e9)};
   nanosleep(&t, nullptr);
 }
 
