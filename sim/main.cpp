@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A shell starts background jobs with SIGINT ignored; an ignored signal would never arrive.
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
 
   const std::string model = options.config.model;
   const bool loader = options.config.startMode == PlcMode::Loader;
@@ -95,6 +97,11 @@ int main(int argc, char** argv) {
   }
 
   std::size_t violationsShown = 0;
+  auto showViolations = [&](const std::vector<std::string>& list) {
+    for (; violationsShown < list.size(); ++violationsShown) {
+      std::fprintf(stderr, "norvane-plcsim: violation: %s\n", list[violationsShown].c_str());
+    }
+  };
   int updatesShown = 0;
   int hostOpens = 0;
   int status = 0;
@@ -104,19 +111,17 @@ int main(int argc, char** argv) {
     siginfo_t info;
     if (sigtimedwait(&stopSignals, &info, &tick) > 0) break;
 
-    const SimReport report = server->Report();
-    for (; violationsShown < report.violations.size(); ++violationsShown) {
-      std::fprintf(stderr, "norvane-plcsim: violation: %s\n",
-                   report.violations[violationsShown].c_str());
-    }
-    if (!options.quiet && report.counters.hostOpens != hostOpens) {
-      hostOpens = report.counters.hostOpens;
+    const PtyServer::Status now = server->CurrentStatus();
+    if (now.violations > violationsShown) showViolations(server->Violations());
+    if (!options.quiet && now.counters.hostOpens != hostOpens) {
+      hostOpens = now.counters.hostOpens;
       std::fprintf(stderr, "norvane-plcsim: the host opened the port (%d so far); the PLC is in "
-                   "its %s\n", hostOpens,
-                   report.mode == PlcMode::Loader ? "loader" : "firmware");
+                   "its %s\n", hostOpens, now.mode == PlcMode::Loader ? "loader" : "firmware");
     }
-    if (report.counters.updatesCompleted == updatesShown) continue;
-    updatesShown = report.counters.updatesCompleted;
+    if (now.counters.updatesCompleted == updatesShown) continue;
+    updatesShown = now.counters.updatesCompleted;
+    const SimReport report = server->Report();
+    showViolations(report.violations);
     const bool clean = report.violations.empty();
     if (clean && options.config.expectedImage) {
       std::printf("norvane-plcsim: received the image byte for byte: %zu bytes in %d blocks\n",
@@ -138,11 +143,8 @@ int main(int argc, char** argv) {
     }
   }
   server->Stop();
-  const SimReport report = server->Report();
-  for (; violationsShown < report.violations.size(); ++violationsShown) {
-    std::fprintf(stderr, "norvane-plcsim: violation: %s\n",
-                 report.violations[violationsShown].c_str());
-  }
-  if (options.once && (!report.violations.empty() || updatesShown == 0)) status = 1;
+  const auto violations = server->Violations();
+  showViolations(violations);
+  if (options.once && (!violations.empty() || updatesShown == 0)) status = 1;
   return status;
 }

@@ -158,6 +158,16 @@ SimReport PtyServer::Report() const {
   return plc_.Report();
 }
 
+PtyServer::Status PtyServer::CurrentStatus() const {
+  std::lock_guard lock(mutex_);
+  return {plc_.mode(), plc_.counters(), plc_.ViolationCount()};
+}
+
+std::vector<std::string> PtyServer::Violations() const {
+  std::lock_guard lock(mutex_);
+  return plc_.ViolationList();
+}
+
 bool PtyServer::WaitUntil(const std::function<bool(const SimPlc&)>& done,
                           std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);

@@ -54,6 +54,14 @@ class PtyServer {
   // path then points to the new slave.
   std::string SlavePath() const;
   SimReport Report() const;
+  // What a monitor needs while the server runs, without copying the image.
+  struct Status {
+    PlcMode mode = PlcMode::Application;
+    SimCounters counters;
+    std::size_t violations = 0;
+  };
+  Status CurrentStatus() const;
+  std::vector<std::string> Violations() const;
   // Waits until `done` holds for the simulated PLC (checked after every event), at most
   // `timeout`. `done` runs under the server's lock: keep it short.
   bool WaitUntil(const std::function<bool(const SimPlc&)>& done,

@@ -83,7 +83,9 @@ class SimPlc {
   const SimConfig& config() const { return config_; }
   PlcMode mode() const;
   bool dead() const { return phase_ == Phase::Gone; }
-  SimReport Report() const;
+  SimReport Report() const;  // copies the image: for the end of a run, not for every event
+  std::size_t ViolationCount() const { return violations_.size(); }
+  std::vector<std::string> ViolationList() const { return violations_.List(); }
   const SimCounters& counters() const { return counters_; }
   void AddViolation(std::string sentence) { violations_.Add(std::move(sentence)); }
   // Reply bytes that could not be delivered: the host had closed the port.

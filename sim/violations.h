@@ -12,6 +12,7 @@ class Violations {
  public:
   void Add(std::string sentence);
   bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return entries_.size(); }  // sentences, repeats counted once
   // Each sentence, with " (repeated N times)" when it came N times in a row.
   std::vector<std::string> List() const;
 
