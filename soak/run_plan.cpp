@@ -83,12 +83,13 @@ const char* FaultTypeName(FaultType type) {
     case FaultType::CorruptLrc: return "corrupt LRCs";
     case FaultType::FlashError: return "flash write errors (0x16)";
     case FaultType::Disconnect: return "disconnects";
+    case FaultType::LateReply: return "replies later than the time-out";
   }
   return "?";
 }
 
 RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
-                std::uint32_t maxImage, bool full) {
+                std::uint32_t maxImage, bool full, bool lateReplies) {
   RunPlan plan;
   plan.model = full ? "BT600" : plcList[Between(random, 0, kModelCount - 1)];
   plan.startMode = Between(random, 0, 3) == 0 ? sim::PlcMode::Loader : sim::PlcMode::Application;
@@ -112,7 +113,8 @@ RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
     constexpr FaultType kCommon[] = {FaultType::Drop, FaultType::Nak, FaultType::CorruptLrc,
                                      FaultType::Disconnect};
     const int draw = Between(random, 0, 19);
-    const FaultType type = draw == 0 ? FaultType::FlashError : kCommon[(draw - 1) % 4];
+    FaultType type = draw == 0 ? FaultType::FlashError : kCommon[(draw - 1) % 4];
+    if (lateReplies && Between(random, 0, 4) == 0) type = FaultType::LateReply;
     plan.types.push_back(type);
     switch (type) {
       case FaultType::Drop:
@@ -137,6 +139,12 @@ RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
       case FaultType::FlashError:
         if (blocks > 0) plan.blockFaults.push_back({Between(random, 0, blocks - 1), 0, true});
         break;
+      case FaultType::LateReply: {  // arrives during a later attempt, or a later exchange
+        sim::FaultRule rule = Rule(random, AnyRequest(random), FaultKind::Late, blocks);
+        rule.delay = std::chrono::milliseconds(Between(random, 3001, 9000));
+        plan.faults.push_back(rule);
+        break;
+      }
       case FaultType::Disconnect: {
         sim::FaultRule rule = Rule(random, AnyRequest(random), FaultKind::HangUp, blocks);
         rule.count = 1;

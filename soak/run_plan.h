@@ -12,9 +12,9 @@
 
 namespace norvane::soak {
 
-// The kinds of fault a run may carry; a run has none, one, two or three.
-enum class FaultType { Drop, Nak, CorruptLrc, FlashError, Disconnect };
-inline constexpr int kFaultTypes = 5;
+// The kinds of fault a run may carry; a run has none, one, two or three. Late replies (beyond
+// the time-out) are drawn only when asked for.
+enum class FaultType { Drop, Nak, CorruptLrc, FlashError, Disconnect, LateReply };
 const char* FaultTypeName(FaultType type);
 
 struct RunPlan {
@@ -29,6 +29,6 @@ struct RunPlan {
 // `source` holds at least as many bytes as the largest image; a random image is a slice of it.
 // A full run updates BT600 with all of `source`.
 RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
-                std::uint32_t maxImage, bool full);
+                std::uint32_t maxImage, bool full, bool lateReplies);
 
 }  // namespace norvane::soak

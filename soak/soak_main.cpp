@@ -32,6 +32,7 @@ struct Tally {
   int overBudget = 0;
   int notOneFinalMessage = 0;
   int withViolations = 0;
+  int successesWithViolations = 0;  // the PLC found fault with what the host did, yet success
   double largestBudgetShare = 0;
   std::chrono::microseconds virtualTime{0};
   // Heap an update held on to once it had returned, summed over the runs after the warm-up.
@@ -72,7 +73,8 @@ void Count(Tally& t, int run, const RunPlan& plan, const RunResult& r) {
   }
   if (!r.violations.empty()) {
     ++t.withViolations;
-    Note(t, run, plan.model + ": " + r.violations.front());
+    if (r.success) ++t.successesWithViolations;
+    Note(t, run, plan.model + ": " + r.violations.front() + "; ended with \"" + r.message + "\"");
   }
 }
 
@@ -100,7 +102,8 @@ void Print(const char* title, const Series& series) {
   std::printf("runs past their retry budget   %d (must be 0; the longest used %.1f %% of its)\n",
               t.overBudget, 100.0 * t.largestBudgetShare);
   std::printf("runs without one final message %d (must be 0)\n", t.notOneFinalMessage);
-  std::printf("runs with protocol violations  %d\n", t.withViolations);
+  std::printf("runs with protocol violations  %d, %d of them reported as successes\n",
+              t.withViolations, t.successesWithViolations);
   std::printf("faults injected                ");
   const char* separator = "";
   for (const auto& [name, n] : t.faults) {
@@ -137,7 +140,7 @@ Series RunSeries(const SoakOptions& o, int runs, std::mt19937_64& random,
     std::size_t tallyGrowth = 0;
     {
       const bool full = o.fullEvery > 0 && run % o.fullEvery == 0;
-      const RunPlan plan = DrawRun(random, source, o.maxImage, full);
+      const RunPlan plan = DrawRun(random, source, o.maxImage, full, o.lateReplies);
       const RunResult result = update(plan);
       const std::size_t beforeCount = LiveHeapBytes();
       Count(series.tally, run, plan, result);
@@ -194,6 +197,7 @@ int main(int argc, char** argv) {
   std::printf("norvane-soak: seed %llu, images of 4097 to %u bytes",
               static_cast<unsigned long long>(o.seed), o.maxImage);
   if (o.fullEvery > 0) std::printf(", every %dth run BT600 with 2,076,672 bytes", o.fullEvery);
+  if (o.lateReplies) std::printf(", late replies too");
   std::printf("\n");
   const Series inProcess = RunSeries(o, o.runs, random, source, [](const RunPlan& plan) {
     return RunUpdate(plan);

@@ -23,6 +23,10 @@ ParsedSoakOptions ParseSoakOptions(std::span<const std::string_view> args) {
       parsed.help = true;
       continue;
     }
+    if (word == "--late-replies") {
+      o.lateReplies = true;
+      continue;
+    }
     if (i + 1 >= args.size()) {
       parsed.error = "\"" + std::string(word) + "\" needs a number after it, or is unknown.";
       return parsed;
@@ -70,6 +74,9 @@ no run went past its retry budget, and no descriptor or memory was lost; 1 other
   --pty-runs N      then N more updates over a real pseudo-terminal with the termios link and
                     the simulated PLC on its master side, time-outs and waits divided by 10
                     (default 0); the same figures are printed for them
+  --late-replies    one fault in five is a reply that arrives 3 to 9 s after its request,
+                    when the read has given up; it is then read by a later attempt (the figures
+                    show what that leads to; a false success is still a failure of the soak)
   --report-every N  a progress line on stderr every N runs (default: none)
   --help
 )";

@@ -15,6 +15,7 @@ struct SoakOptions {
   int fullEvery = 500;  // every Nth run sends a BT600 image of the full 2,076,672 bytes; 0: never
   int reportEvery = 0;  // print a progress line every N runs; 0: never
   int ptyRuns = 0;      // further runs over a real pseudo-terminal, time divided by 10
+  bool lateReplies = false;  // also replies that arrive after their read's time-out
 };
 
 struct ParsedSoakOptions {
