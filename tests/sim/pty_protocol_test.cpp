@@ -31,9 +31,9 @@ class PtyProtocol : public ::testing::Test {
     ASSERT_TRUE(server) << error;
     Reopen();
   }
-  void Reopen() {
+  void Reopen(unsigned divisor = kDivisor) {
     state.hSerial.reset();
-    auto opened = OpenSerialPort(server->SlavePath(), kDivisor);
+    auto opened = OpenSerialPort(server->SlavePath(), divisor);
     ASSERT_TRUE(opened.link) << opened.reason;
     state.hSerial = std::move(opened.link);
   }
@@ -201,9 +201,11 @@ TEST_F(PtyProtocol, FullTransferArrivesByteForByte) {
     std::string error;
     server = PtyServer::Open(config, {}, error);  // again, now knowing the image
     ASSERT_TRUE(server) << error;
-    Reopen();
+    // Real time-outs: nothing is silent here, and thousands of blocks must not see a retry
+    // because a loaded machine once took longer than a scaled time-out.
+    Reopen(1);
 
-    DummyComm(state, link());
+    link().ConfigureLine(LineProfile::Application);  // what the wake-up would set
     ASSERT_EQ(ConfirmComm(state, link()), BootloaderMode);
     ASSERT_EQ(CheckID_B(state, link()), 0);
     ASSERT_EQ(SendErase_B(state, link()), 0);
