@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -73,7 +74,7 @@ class PaintWatch : public QObject {
 
 // Where a repaint's CPU time goes: the panel's painters on an image of the window's size, the
 // logo apart from the five others, CPU time of the process per call.
-void PainterCosts(const QWidget& window, const SharedState& state) {
+void PainterCosts(QWidget& window, const SharedState& state) {
   QImage canvas(window.size(), QImage::Format_RGB32);
   constexpr int kCalls = 100;
   const auto cost = [&](const std::function<void(QPainter&)>& paint) {
@@ -93,8 +94,13 @@ void PainterCosts(const QWidget& window, const SharedState& state) {
     DisplayDate(surface);
   });
   const double logo = cost([](QPainter& surface) { DisplayLogo(surface); });
-  std::printf("painters: DisplayLogo %.0f us per paint, the five others together %.0f us\n",
-              logo * 1e6, others * 1e6);
+  // The whole window at once, its controls and the flush to the platform included.
+  const double cpu0 = CpuSecondsOfSelf();
+  for (int i = 0; i < kCalls; ++i) window.repaint();
+  const double whole = (CpuSecondsOfSelf() - cpu0) / kCalls;
+  std::printf("painters: DisplayLogo %.0f us per paint, the five others together %.0f us; a "
+              "whole-window repaint %.0f us\n",
+              logo * 1e6, others * 1e6, whole * 1e6);
 }
 
 // The child: the window of app/qt/main.cpp with a paint watch. Mode "startup" writes to the
@@ -197,6 +203,7 @@ int Main(int argc, char** argv) {
   std::string program = NORVANE_BENCH_DESKTOP;
   double seconds = 10;
   int startups = 5;
+  int rounds = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--platform" && i + 1 < argc) {
@@ -205,11 +212,18 @@ int Main(int argc, char** argv) {
       seconds = std::atof(argv[++i]);
     } else if (arg == "--startups" && i + 1 < argc) {
       startups = std::atoi(argv[++i]);
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--program" && i + 1 < argc) {
       program = argv[++i];
     } else {
       std::puts("usage: norvane-bench-desktop [--platform offscreen|xcb] [--seconds S] "
-                "[--startups N] [--program PATH]");
+                "[--rounds R] [--startups N] [--program PATH]\n"
+                "  --seconds S   idle time measured per round (default 10)\n"
+                "  --rounds R    idle rounds (default 3)\n"
+                "  --startups N  start-ups timed (default 5)\n"
+                "  --program P   the shipped program measured from outside (default: this "
+                "build's)");
       return 2;
     }
   }
@@ -238,31 +252,40 @@ int Main(int argc, char** argv) {
   std::printf("  start to first painted window: median %.1f ms, fastest %.1f ms\n",
               Median(startup) * 1e3, Minimum(startup) * 1e3);
 
-  // Idle, measured inside the window's process, with its paint count.
-  {
-    Child child({selfPath, kChildFlag, "idle", std::to_string(seconds)}, env);
-    const ChildUsage u = child.Wait(seconds + 30);
+  // Idle: the shipped program measured from outside and the instrumented window measuring
+  // itself, side by side in each round, so that the machine's mood falls on both.
+  std::vector<double> shipped, instrumented;
+  for (int r = 0; r < rounds; ++r) {
+    Child window({selfPath, kChildFlag, "idle", std::to_string(seconds)}, env);
+    double share = -1;
+    if (!program.empty()) {
+      Child child({program}, env);
+      Pause(3);  // start-up done
+      const double cpu0 = ScheduledSeconds(child.pid());
+      const double t0 = Now();
+      Pause(seconds);
+      const double cpu = ScheduledSeconds(child.pid()) - cpu0;
+      share = cpu / (Now() - t0) * 100;
+      shipped.push_back(share);
+      // ~Child ends it (by its id): the window has no run in progress.
+    }
+    const ChildUsage u = window.Wait(seconds + 30);
     const std::size_t at = u.output.find("idle:");
-    std::printf("  window with paint count: %s",
-                at == std::string::npos ? "no figure\n" : u.output.substr(at).c_str());
-    if (at == std::string::npos) std::printf("%s", u.output.c_str());
+    if (at == std::string::npos) {
+      std::printf("  round %d: the instrumented window gave no figure\n%s", r + 1,
+                  u.output.c_str());
+      return 1;
+    }
+    const std::size_t shareAt = u.output.find("CPU share ", at);
+    if (shareAt != std::string::npos) {
+      instrumented.push_back(std::atof(u.output.c_str() + shareAt + 10));
+    }
+    std::printf("  round %d: %s idle %.3f %% of one core; window with paint count %s", r + 1,
+                program.substr(program.rfind('/') + 1).c_str(), share, u.output.substr(at).c_str());
   }
-  std::printf("  (goal: <= 2 %% of one core)\n");
-
-  // Idle, the shipped program, measured from outside.
-  if (!program.empty()) {
-    Child child({program}, env);
-    Pause(3);  // start-up done
-    const double cpu0 = ScheduledSeconds(child.pid());
-    const double t0 = Now();
-    Pause(seconds);
-    const double cpu = ScheduledSeconds(child.pid()) - cpu0;
-    const double wall = Now() - t0;
-    std::printf("  %s idle: %.2f ms CPU in %.2f s = %.3f %% of one core (goal <= 2 %%)\n",
-                program.substr(program.rfind('/') + 1).c_str(), cpu * 1e3, wall,
-                cpu / wall * 100);
-    // ~Child ends it (by its id): the window has no run in progress.
-  }
+  std::printf("  idle CPU share, median of %d rounds: shipped program %.3f %%, instrumented "
+              "window %.3f %%   (goal <= 2 %% of one core)\n",
+              rounds, Median(shipped), Median(instrumented));
   return 0;
 }
 
