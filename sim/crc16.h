@@ -1,5 +1,5 @@
-// CRC-16/XMODEM computed bit by bit: the simulated PLC's own check of each block, written
-// independently of the host's table-driven one.
+// CRC-16/XMODEM, its per-byte steps derived from the bitwise definition: the simulated PLC's
+// own check of each block, independent of the host's written-out table.
 #pragma once
 
 #include <cstdint>

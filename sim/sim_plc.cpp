@@ -513,18 +513,19 @@ void SimPlc::OnBlock(std::span<const std::uint8_t> frame, std::vector<Emission>&
   const unsigned crc = static_cast<unsigned>(frame[3 + size]) << 8 | frame[4 + size];
   const auto index = static_cast<std::uint32_t>(counters_.blocksAccepted);
   const std::uint32_t blocks = model_.Blocks(imageLength_);
-  const std::string where = "block " + std::to_string(index + 1) + " of " +
-                            std::to_string(blocks);
+  const auto where = [&] {
+    return "block " + std::to_string(index + 1) + " of " + std::to_string(blocks);
+  };
 
   bool good = true;
   if (complement != static_cast<std::uint8_t>(~number)) {
-    violations_.Add(where + ": number " + Hex2(number) + " with complement " +
+    violations_.Add(where() + ": number " + Hex2(number) + " with complement " +
                     Hex2(complement) + ", expected " + Hex2(static_cast<std::uint8_t>(~number)));
     good = false;
   }
   const std::uint16_t computed = Crc16Xmodem(data);
   if (computed != crc) {
-    violations_.Add(where + ": CRC " + Hex4(crc) + ", but its data give " + Hex4(computed));
+    violations_.Add(where() + ": CRC " + Hex4(crc) + ", but its data give " + Hex4(computed));
     good = false;
   }
   if (good && index > 0 && number == static_cast<std::uint8_t>(index) &&
@@ -539,7 +540,7 @@ void SimPlc::OnBlock(std::span<const std::uint8_t> frame, std::vector<Emission>&
   }
   const auto expectedNumber = static_cast<std::uint8_t>(index + 1);
   if (good && number != expectedNumber) {
-    violations_.Add(where + ": number " + Hex2(number) + ", expected " + Hex2(expectedNumber));
+    violations_.Add(where() + ": number " + Hex2(number) + ", expected " + Hex2(expectedNumber));
     good = false;
   }
   if (good && index >= blocks) {
