@@ -201,10 +201,11 @@ int Paced(const Options& o, const SilentResult* silent) {
               o.full ? " (embedded, read where it lies)" : " (read from --image into memory)");
   if (silent != nullptr && o.full) {
     const long grown = run.peakRssKiB - silent->run.peakRssKiB;
-    std::printf("  above the silent run (same program, image untouched): %ld KiB = %.2f x the "
-                "%zu KiB sent; a copy of the image would make it 2 x or more\n",
+    std::printf("  above the silent run (same program, image untouched): %ld KiB, %.2f x the %zu "
+                "KiB sent, which come into memory as they are read; a copy of the image would "
+                "add another %zu KiB of its own\n",
                 grown, static_cast<double>(grown) / (static_cast<double>(blocks) / 4.0),
-                blocks / 4);
+                blocks / 4, imageLength / 1024);
   }
   if (!imageFile.empty()) {
     unlink(imageFile.c_str());
