@@ -1,6 +1,7 @@
 #include "sim/sim_link.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <mutex>
 
@@ -13,7 +14,7 @@ using std::chrono::microseconds;
 namespace {
 
 microseconds WireTime(const LineSettings& line, std::size_t bytes) {
-  return microseconds(static_cast<long>(ByteSeconds(line) * 1e6 * static_cast<double>(bytes)));
+  return microseconds(std::llround(ByteSeconds(line) * 1e6 * static_cast<double>(bytes)));
 }
 
 class VirtualClock final : public Clock {
@@ -48,14 +49,16 @@ struct SimCore {
         }
         continue;
       }
-      const microseconds byteTime = plc.config().pace ? WireTime(line, 1) : microseconds(0);
-      if (plc.config().pace) at = std::max(at, txFree);
-      for (const std::uint8_t b : e.bytes) {
-        at += byteTime;
+      const bool pace = plc.config().pace;
+      if (pace) at = std::max(at, txFree);
+      const microseconds start = at;
+      for (std::size_t k = 0; k < e.bytes.size(); ++k) {
+        // Paced, byte k is there when its last bit has crossed the wire.
+        if (pace) at = start + WireTime(line, k + 1);
         const auto pos = std::upper_bound(
             inbound.begin(), inbound.end(), at,
             [](microseconds t, const Arrival& a) { return t < a.at; });
-        inbound.insert(pos, Arrival{at, b});
+        inbound.insert(pos, Arrival{at, e.bytes[k]});
       }
       txFree = at;
     }

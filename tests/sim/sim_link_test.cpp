@@ -84,6 +84,22 @@ TEST(SimLinkRead, SplitReplyComesByteByByte) {
   EXPECT_EQ(plc.Now(), 180ms);
 }
 
+TEST(SimLinkRead, PacedLineTakesItsWireTimeInVirtualTime) {
+  SimConfig config;
+  config.model = "TN5";
+  config.pace = true;
+  SimLinkProvider plc(config);
+  auto opened = plc.OpenComPort("ttyS0");
+  ASSERT_TRUE(opened.link);
+  Link& link = *opened.link;
+  link.ConfigureLine(LineProfile::Application);
+  ASSERT_EQ(link.Write(kHandshake), sizeof kHandshake);
+  std::uint8_t buf[19];
+  EXPECT_EQ(link.Read(buf), 19u);
+  // 15 + 19 bytes of 10 bits at 9600 baud.
+  EXPECT_EQ(plc.Now(), std::chrono::microseconds(35417));
+}
+
 TEST(SimLinkProvider, RefusesTheWrongKindOfPortAndAnOpenWhileOpen) {
   SimLinkProvider usbPlc(SimConfig{});  // BT600, a USB model
   EXPECT_FALSE(usbPlc.OpenComPort("ttyS0").link);
