@@ -145,7 +145,6 @@ std::vector<Emission> SimPlc::EndOfBurst() {
 
 std::vector<Emission> SimPlc::HostOpened() {
   ++counters_.hostOpens;
-  hostAttached_ = true;
   std::vector<Emission> out;
   if (phase_ == Phase::Gone) return out;
   if (reconnectPending_ || powerCycleArmed_) {
@@ -167,7 +166,6 @@ std::vector<Emission> SimPlc::HostOpened() {
 
 void SimPlc::HostClosed() {
   ++counters_.hostCloses;
-  hostAttached_ = false;
   if (!Holding()) EndOfBurst();
 }
 

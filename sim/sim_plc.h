@@ -148,7 +148,6 @@ class SimPlc {
   Phase phase_ = Phase::App;
   bool eraseAccepted_ = false;  // application mode: ERASE acknowledged, follow-up awaited
   bool reconnectPending_ = false;
-  bool hostAttached_ = false;
   bool eraseCountExact_ = true;  // the ERASE steps the host counted are known
   bool judging_ = false;         // handle held-back input now, reopen or not
   bool powerCycleArmed_ = false; // a power-cycle model accepted ERASE: loader at the reopen
