@@ -338,7 +338,9 @@ void PtyServer::Feed(Timed chunk) {
     lastInput_ = Clock::now();
     Notify();
   }
-  Schedule(std::move(emissions), std::max(chunk.at, Clock::now()), chunk.line);
+  // Replies are timed from the moment the request was complete on the wire, not from when
+  // this thread got round to it: a late wake-up must not add to the PLC's answer time.
+  Schedule(std::move(emissions), chunk.at, chunk.line);
 }
 
 void PtyServer::Schedule(std::vector<Emission> emissions, Clock::time_point done,
