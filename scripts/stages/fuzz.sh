@@ -36,9 +36,10 @@ done
 failed=0
 for i in "${!pids[@]}"; do
   if wait "${pids[$i]}"; then
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/logs/${names[$i]}.log" |
-           grep -o '[0-9]*$' || echo "?")
-    echo "fuzz: ${names[$i]}: ${runs} inputs, no finding"
+    log="$dir/logs/${names[$i]}.log"
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo "?")
+    echo "fuzz: ${names[$i]}: ${runs} inputs, ${cov} edges covered, no finding"
   else
     echo "fuzz: ${names[$i]} FAILED; the last lines of $dir/logs/${names[$i]}.log:" >&2
     tail -40 "$dir/logs/${names[$i]}.log" >&2
