@@ -7,6 +7,7 @@ dir=${NORVANE_TSAN_DIR:-$root/build-tsan}
 
 bash "$root/scripts/build.sh" "$dir" -DNORVANE_SANITIZE=thread
 
-# No suppressions: the Qt tests run clean too, so every report is ours to fix.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66"
+# The suppression file names only code outside this repository (umockdev and GLib underneath
+# the USB tests, whose races show up now and then at testbed teardown); see its comments.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66:suppressions=$root/scripts/stages/tsan.supp"
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 900
