@@ -32,6 +32,10 @@ class FuzzSession {
     });
   }
 
+  // The link's responder refers to this session.
+  FuzzSession(const FuzzSession&) = delete;
+  FuzzSession& operator=(const FuzzSession&) = delete;
+
   test::ScriptedLink& link() { return *link_; }
   bool Selected(ModelGroup group) const { return IsInGroup(state.selectedPLC, group); }
 
