@@ -5,11 +5,14 @@
 namespace norvane::cli {
 
 namespace {
-// The values are looked at more often than the window repaints (every 100 ms), so that a short
-// phase (the erase of a small image) is not missed by the lines and the JSON objects; the live
-// bar is still redrawn at most every 100 ms.
-constexpr std::chrono::milliseconds kPeriod(25);
-constexpr int kBarEvery = 4;
+// While the loader erases or programs, the values change quickly and are looked at more often
+// than the window repaints (every 100 ms), so that a short phase is not missed by the lines and
+// the JSON objects. Before that (handshake, checks, prompts, waits) they change at most once per
+// exchange, and a slower look keeps the program asleep while it waits on a silent line.
+constexpr std::chrono::milliseconds kBusyPeriod(25);
+constexpr std::chrono::milliseconds kIdlePeriod(400);
+// The live bar is redrawn at most this often.
+constexpr std::chrono::milliseconds kBarPeriod(100);
 }  // namespace
 
 ProgressReporter::ProgressReporter(SharedState& state, Console& console, ReportStyle style,
@@ -65,11 +68,12 @@ void ProgressReporter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   auto next = std::chrono::steady_clock::now();
   while (!stopping_) {
-    next += kPeriod;
+    const auto period = Get(state_.flashStatus) == kIdle ? kIdlePeriod : kBusyPeriod;
+    next += period;
     wake_.wait_until(lock, next, [this] { return stopping_; });
     if (stopping_) break;
     const auto now = std::chrono::steady_clock::now();
-    if (now - next > kPeriod) next = now;  // fell behind (suspended): do not catch up in a burst
+    if (now - next > period) next = now;  // fell behind (suspended): do not catch up in a burst
     TickLocked(now);
     if (!frozen_) ReportLocked();
   }
@@ -85,6 +89,18 @@ void ProgressReporter::TickLocked(std::chrono::steady_clock::time_point now) {
 
 void ProgressReporter::ReportLocked() {
   const StatusSample now = SampleStatus(state_);
+  // The transfer starts only after a completed erase. An erase short enough to fall between two
+  // looks is still reported, as it ended: at 100 %.
+  if (style_ != ReportStyle::LiveBar && last_.phase == kIdle && now.phase == kProgramming) {
+    StatusSample erased = now;
+    erased.phase = kErasing;
+    erased.progress = 100;
+    ReportSampleLocked(erased);
+  }
+  ReportSampleLocked(now);
+}
+
+void ProgressReporter::ReportSampleLocked(const StatusSample& now) {
   switch (style_) {
     case ReportStyle::Json:
       if (!reportedOnce_ || !now.SameProgress(last_)) console_.Out(StatusEvent(now));
@@ -95,14 +111,15 @@ void ProgressReporter::ReportLocked() {
         console_.Err(StatusLine(now));
       }
       break;
-    case ReportStyle::LiveBar:
-      ++samplesSinceBar_;
-      if (promptOpen_ || samplesSinceBar_ < kBarEvery) return;  // keep last_ as drawn
+    case ReportStyle::LiveBar: {
+      const auto at = std::chrono::steady_clock::now();
+      if (promptOpen_ || (reportedOnce_ && at - lastBarAt_ < kBarPeriod)) return;  // keep last_
       if (!reportedOnce_ || !now.SameProgress(last_) || now.elapsed != last_.elapsed) {
         console_.Live(LiveBar(now, columns_));
-        samplesSinceBar_ = 0;
+        lastBarAt_ = at;
       }
       break;
+    }
   }
   reportedOnce_ = true;
   last_ = now;

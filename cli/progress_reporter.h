@@ -1,6 +1,7 @@
 // The command line's stand-in for the window's two timers: a seconds timer that adds one to
-// elapsedTime each second until the worker stops it, and a look at the panel values every
-// 25 ms that reports what changed (live bar, lines, or JSON objects).
+// elapsedTime each second until the worker stops it, and a look at the panel values (every
+// 25 ms while the loader erases or programs, every 400 ms before) that reports what changed
+// (live bar, lines, or JSON objects).
 #pragma once
 
 #include <chrono>
@@ -23,7 +24,7 @@ enum class ReportStyle {
 class ProgressReporter {
  public:
   ProgressReporter(SharedState& state, Console& console, ReportStyle style, int columns);
-  ~ProgressReporter();  // stops the thread (bounded: it wakes every 25 ms)
+  ~ProgressReporter();  // stops the thread (bounded: it is woken at once)
   ProgressReporter(const ProgressReporter&) = delete;
   ProgressReporter& operator=(const ProgressReporter&) = delete;
 
@@ -43,6 +44,7 @@ class ProgressReporter {
   void Run();
   void TickLocked(std::chrono::steady_clock::time_point now);
   void ReportLocked();
+  void ReportSampleLocked(const StatusSample& now);
 
   SharedState& state_;
   Console& console_;
@@ -58,7 +60,7 @@ class ProgressReporter {
   std::chrono::steady_clock::time_point timerStart_{};
   std::int64_t secondsCounted_ = 0;
   bool reportedOnce_ = false;
-  int samplesSinceBar_ = 1 << 20;  // samples since the bar was last drawn
+  std::chrono::steady_clock::time_point lastBarAt_{};  // when the live bar was last drawn
   StatusSample last_{};
   std::thread thread_;
 };
