@@ -7,7 +7,7 @@ dir=${NORVANE_TSAN_DIR:-$root/build-tsan}
 
 bash "$root/scripts/build.sh" "$dir" -DNORVANE_SANITIZE=thread
 
-# The suppression file names only code outside this repository (umockdev and GLib underneath
-# the USB tests, whose races show up now and then at testbed teardown); see its comments.
+# The suppression file names hand-overs inside code that is not built with the tool (umockdev
+# and GLib under the USB tests, Qt's event queue under the window's relay); see its comments.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66:suppressions=$root/scripts/stages/tsan.supp"
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 900
