@@ -3,8 +3,7 @@
 #include <QMetaObject>
 #include <QThread>
 #include <chrono>
-#include <future>
-#include <memory>
+#include <utility>
 
 namespace norvane {
 
@@ -13,29 +12,39 @@ namespace {
 constexpr std::chrono::milliseconds kWaitSlice{100};
 }  // namespace
 
-GuiRelay::GuiRelay(QObject* context) : context_(context) {}
-
 void GuiRelay::Run(Task task) {
-  QObject* context = context_;
   if (abandoned_.load()) return;
-  if (QThread::currentThread() == context->thread()) {
+  if (QThread::currentThread() == thread()) {
     task([] {});  // already on the GUI thread: nothing to wait for here
     return;
   }
-  // Shared, so that a task that completes after an abandoned wait still has its promise.
-  auto finished = std::make_shared<std::promise<void>>();
-  auto once = std::make_shared<std::atomic<bool>>(false);
-  std::future<void> ready = finished->get_future();
-  QMetaObject::invokeMethod(
-      context,
-      [task = std::move(task), finished, once] {
-        task([finished, once] {
-          if (!once->exchange(true)) finished->set_value();
-        });
-      },
-      Qt::QueuedConnection);
-  while (ready.wait_for(kWaitSlice) != std::future_status::ready) {
+  // Shared, so that a task that completes after an abandoned wait still has its completion.
+  auto completion = std::make_shared<Completion>();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back({std::move(task), completion});
+  }
+  QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
+  std::unique_lock<std::mutex> lock(completion->mutex);
+  while (!completion->finished.wait_for(lock, kWaitSlice, [&] { return completion->done; })) {
     if (abandoned_.load()) return;
+  }
+}
+
+void GuiRelay::Drain() {
+  std::deque<Pending> ready;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ready.swap(queue_);
+  }
+  for (Pending& pending : ready) {
+    if (abandoned_.load()) return;
+    std::shared_ptr<Completion> completion = pending.completion;
+    pending.task([completion] {
+      std::lock_guard<std::mutex> lock(completion->mutex);
+      completion->done = true;
+      completion->finished.notify_all();
+    });
   }
 }
 

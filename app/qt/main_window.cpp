@@ -44,7 +44,7 @@ MainWindow::MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      state_(state), links_(links), clock_(clock), relay_(this), operator_(*this, relay_),
+      state_(state), links_(links), clock_(clock), operator_(*this, relay_),
       paramStruct_{} {
   // The window: caption, system menu and minimise box; a fixed size, no resizing.
   setWindowTitle(QString::fromLatin1(layout::kWindowTitle));
