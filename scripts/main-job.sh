@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, starts the simulated PLC for this build's
-# default model and runs one full update of the embedded image into it through the command
-# line, then shows what the simulated PLC says it received.
+# The main job: installs what is missing, builds, and runs one full update of the embedded
+# image into the simulated PLC, then shows what the simulated PLC says it received.
+#
+# On a desktop (a display), the update runs through the desktop program's window, with the
+# simulated PLC presented as this build's USB device by umockdev; the window presses "Start
+# Burn" and every OK by itself. Without a display, the same update runs through the command line.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
 bash scripts/build.sh build
+
+demo=build/tests/gui/norvane-fwupdate-demo
+if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x "$demo" ]; then
+  echo "==> Updating the simulated PLC through the desktop window (display ${DISPLAY:-$WAYLAND_DISPLAY})"
+  exec umockdev-wrapper "$demo" --auto
+fi
+echo "==> No display here: running the same update through the command-line front end"
 
 cli=build/cli/norvane-fwupdate-cli
 plcsim=build/sim/norvane-plcsim
