@@ -16,6 +16,7 @@
 #include "sim/sim_model.h"
 #include "soak/quick_operator.h"
 #include "soak/retry_budget.h"
+#include "tests/support/scaled_clock.h"
 
 namespace norvane::soak {
 
@@ -31,17 +32,6 @@ class PtyLinks final : public LinkProvider {
 
  private:
   std::string path_;
-  unsigned divisor_;
-};
-
-class ScaledClock final : public Clock {
- public:
-  explicit ScaledClock(unsigned divisor) : divisor_(divisor) {}
-  void SleepSeconds(unsigned seconds) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 1000 / divisor_));
-  }
-
- private:
   unsigned divisor_;
 };
 
@@ -70,7 +60,7 @@ RunResult RunUpdateOverPty(const RunPlan& plan, unsigned timeDivisor) {
   state.suppliedImage = plan.image;
   QuickOperator window;
   PtyLinks links(path, timeDivisor);
-  ScaledClock clock(timeDivisor);
+  testing::ScaledClock clock(timeDivisor);
   BurnParams params{&window, &state, &links, &clock};
   const auto start = std::chrono::steady_clock::now();
   StartBurn(&params);

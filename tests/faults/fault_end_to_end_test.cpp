@@ -18,7 +18,7 @@
 #include "link/posix/scaled_link_provider.h"
 #include "sim/pty_server.h"
 #include "tests/faults/operator_log.h"
-#include "tests/worker/scaled_clock.h"
+#include "tests/support/scaled_clock.h"
 
 namespace norvane::faults {
 namespace {

@@ -23,7 +23,7 @@
 #include "sim/pty_server.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/umockdev_usb_testbed.h"
-#include "tests/worker/scaled_clock.h"
+#include "tests/support/scaled_clock.h"
 
 namespace norvane::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/update_worker.h"
 #include "link/posix/scaled_link_provider.h"
 #include "sim/pty_server.h"
-#include "tests/worker/scaled_clock.h"
+#include "tests/support/scaled_clock.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace norvane::testing {

@@ -12,7 +12,7 @@
 #include "link/posix/scaled_link_provider.h"
 #include "sim/pty_server.h"
 #include "tests/support/umockdev_usb_testbed.h"
-#include "tests/worker/scaled_clock.h"
+#include "tests/support/scaled_clock.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace norvane::testing {

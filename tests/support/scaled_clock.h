@@ -1,4 +1,4 @@
-// Whole-second waits shortened by a divisor, for the tests that run over real
+// Whole-second waits shortened by a divisor, for the tests (and the soak) that run over real
 // pseudo-terminals with the link's time-outs divided the same way.
 #pragma once
 
