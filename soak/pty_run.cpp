@@ -38,12 +38,7 @@ class PtyLinks final : public LinkProvider {
 }  // namespace
 
 RunResult RunUpdateOverPty(const RunPlan& plan, unsigned timeDivisor) {
-  sim::SimConfig config;
-  config.model = plan.model;
-  config.startMode = plan.startMode;
-  config.expectedImage = plan.image;
-  config.faults = plan.faults;
-  config.blockFaults = plan.blockFaults;
+  const sim::SimConfig config = SimConfigFor(plan);
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("norvane-soak-" + std::to_string(::getpid()))).string();
   std::string error;

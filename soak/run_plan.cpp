@@ -157,4 +157,14 @@ RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
   return plan;
 }
 
+sim::SimConfig SimConfigFor(const RunPlan& plan) {
+  sim::SimConfig config;
+  config.model = plan.model;
+  config.startMode = plan.startMode;
+  config.expectedImage = plan.image;
+  config.faults = plan.faults;
+  config.blockFaults = plan.blockFaults;
+  return config;
+}
+
 }  // namespace norvane::soak

@@ -31,4 +31,7 @@ struct RunPlan {
 RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
                 std::uint32_t maxImage, bool full, bool lateReplies);
 
+// The simulated PLC that plays the run: its model, start mode, expected image and faults.
+sim::SimConfig SimConfigFor(const RunPlan& plan);
+
 }  // namespace norvane::soak

@@ -13,12 +13,7 @@
 namespace norvane::soak {
 
 RunResult RunUpdate(const RunPlan& plan) {
-  sim::SimConfig config;
-  config.model = plan.model;
-  config.startMode = plan.startMode;
-  config.expectedImage = plan.image;
-  config.faults = plan.faults;
-  config.blockFaults = plan.blockFaults;
+  const sim::SimConfig config = SimConfigFor(plan);
   sim::SimLinkProvider plc(config);
 
   SharedState state;
