@@ -14,9 +14,15 @@ bash scripts/build.sh build
 demo=build/tests/gui/norvane-fwupdate-demo
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x "$demo" ]; then
   echo "==> Updating the simulated PLC through the desktop window (display ${DISPLAY:-$WAYLAND_DISPLAY})"
-  exec umockdev-wrapper "$demo" --auto
+  # Status 2: the window cannot run this build's update (a model reached over a COM port, or
+  # no umockdev); it says why, and the command line below runs the update instead.
+  demo_status=0
+  umockdev-wrapper "$demo" --auto || demo_status=$?
+  [ "$demo_status" -eq 2 ] || exit "$demo_status"
+  echo "==> Running the same update through the command-line front end instead"
+else
+  echo "==> No display here: running the same update through the command-line front end"
 fi
-echo "==> No display here: running the same update through the command-line front end"
 
 cli=build/cli/norvane-fwupdate-cli
 plcsim=build/sim/norvane-plcsim
