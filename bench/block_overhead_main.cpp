@@ -85,36 +85,48 @@ struct Run {
   bool cursorAtEnd = false;
 };
 
+// Times `blocks` frames of `blockSize` data bytes against the ACK peer on `master`: header and
+// data go into one reused buffer, then `exchange(frame, length)` writes it and reads the ACK.
+// `close` runs once the loop is timed, before the peer is joined.
+template <class Exchange, class Close>
+Run TimedFrames(int master, std::span<const std::uint8_t> data, std::size_t blockSize,
+                std::size_t blocks, std::latch& go, Exchange exchange, Close close) {
+  const std::size_t frameLength = blockSize + 5;
+  Run run;
+  AckPeer peer(master, frameLength);
+  std::uint8_t frame[261] = {};
+  bool ok = true;
+  go.arrive_and_wait();
+  const double start = Now();
+  std::uint8_t n = 1;
+  for (std::size_t i = 0; i < blocks && ok; ++i, ++n) {
+    frame[0] = 0x02;
+    frame[1] = n;
+    frame[2] = static_cast<std::uint8_t>(~n);
+    std::memcpy(frame + 3, data.data() + i * blockSize, blockSize);
+    ok = exchange(frame, frameLength);
+  }
+  run.seconds = Now() - start;
+  close();
+  peer.Join();
+  run.ok = ok;
+  run.frames = peer.frames();
+  return run;
+}
+
 // (a): the floor. Header, data and a dummy CRC go into one reused buffer; one write, one read.
 Run BareLoop(std::span<const std::uint8_t> data, std::size_t blockSize, std::size_t blocks,
              std::latch& go) {
   PseudoTerminal pty;
   const int fd = OpenRawSlave(pty.slavePath);
-  const std::size_t frameLength = blockSize + 5;
-  Run run;
-  {
-    AckPeer peer(pty.master, frameLength);
-    std::uint8_t frame[261] = {};
-    bool ok = true;
-    go.arrive_and_wait();
-    const double start = Now();
-    std::uint8_t n = 1;
-    for (std::size_t i = 0; i < blocks && ok; ++i, ++n) {
-      frame[0] = 0x02;
-      frame[1] = n;
-      frame[2] = static_cast<std::uint8_t>(~n);
-      std::memcpy(frame + 3, data.data() + i * blockSize, blockSize);
-      std::uint8_t ack = 0;
-      ok = write(fd, frame, frameLength) == static_cast<ssize_t>(frameLength) &&
-           read(fd, &ack, 1) == 1 && ack == 0x06;
-    }
-    run.seconds = Now() - start;
-    close(fd);
-    peer.Join();
-    run.ok = ok;
-    run.frames = peer.frames();
-  }
-  return run;
+  return TimedFrames(
+      pty.master, data, blockSize, blocks, go,
+      [fd](const std::uint8_t* frame, std::size_t length) {
+        std::uint8_t ack = 0;
+        return write(fd, frame, length) == static_cast<ssize_t>(length) &&
+               read(fd, &ack, 1) == 1 && ack == 0x06;
+      },
+      [fd] { close(fd); });
 }
 
 // (c): the frames of (a) through the link's own Write and Read, under the transfer's time-outs.
@@ -122,38 +134,21 @@ Run LinkLoop(std::span<const std::uint8_t> data, std::size_t blockSize, std::siz
              std::latch& go) {
   PseudoTerminal pty;
   OpenResult opened = OpenSerialPort(pty.slavePath);
-  Run run;
   if (!opened.link) {
     std::fprintf(stderr, "cannot open %s: %s\n", pty.slavePath.c_str(), opened.reason.c_str());
     go.count_down();
-    return run;
+    return {};
   }
   Link& link = *opened.link;
   link.SetTimeouts(TimeoutProfile::Standard);
-  const std::size_t frameLength = blockSize + 5;
-  {
-    AckPeer peer(pty.master, frameLength);
-    std::uint8_t frame[261] = {};
-    bool ok = true;
-    go.arrive_and_wait();
-    const double start = Now();
-    std::uint8_t n = 1;
-    for (std::size_t i = 0; i < blocks && ok; ++i, ++n) {
-      frame[0] = 0x02;
-      frame[1] = n;
-      frame[2] = static_cast<std::uint8_t>(~n);
-      std::memcpy(frame + 3, data.data() + i * blockSize, blockSize);
-      std::uint8_t ack = 0;
-      ok = link.Write({frame, frameLength}) == frameLength && link.Read({&ack, 1}) == 1 &&
-           ack == 0x06;
-    }
-    run.seconds = Now() - start;
-    opened.link.reset();
-    peer.Join();
-    run.ok = ok;
-    run.frames = peer.frames();
-  }
-  return run;
+  return TimedFrames(
+      pty.master, data, blockSize, blocks, go,
+      [&link](const std::uint8_t* frame, std::size_t length) {
+        std::uint8_t ack = 0;
+        return link.Write({frame, length}) == length && link.Read({&ack, 1}) == 1 &&
+               ack == 0x06;
+      },
+      [&opened] { opened.link.reset(); });
 }
 
 // (b): the real thing.
