@@ -19,10 +19,15 @@ enum class LineProfile {
   Transfer,     // 115200 baud, 8 data bits, no parity, 1 stop bit
 };
 
-// The two time-out profiles; their values are in link/timeout_profiles.h.
+// The time-out profiles; their values are in link/timeout_profiles.h. The loader exchanges add
+// two of their own to the two that the operations put on the link: a further wait for a reply
+// that missed its time-out, before the frame is sent again, and a short look for bytes that
+// follow an acknowledgement closely.
 enum class TimeoutProfile {
-  WakeUp,    // 200 ms for a read, 200 ms for a write
-  Standard,  // 3000 ms for a read, 3000 ms for a write
+  WakeUp,     // 200 ms for a read, 200 ms for a write
+  Standard,   // 3000 ms for a read, 3000 ms for a write
+  LateReply,  // 3000 ms for a read, 3000 ms for a write
+  Settle,     // 20 ms for a read, 3000 ms for a write
 };
 
 class Link {
@@ -41,6 +46,11 @@ class Link {
   // buffer.size() bytes have arrived or the read time-out has passed since the call began, with
   // what arrived (possibly nothing).
   virtual std::size_t Read(std::span<std::uint8_t> buffer) = 0;
+
+  // Drops every byte already waiting to be read and returns how many there were, at once. A
+  // reply answers the frame written last, so bytes that arrived before a frame went out are not
+  // its reply.
+  virtual std::size_t DiscardInput() = 0;
 };
 
 // What a failed open leaves for the operator: the system's reason, in a sentence.

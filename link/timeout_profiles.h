@@ -18,6 +18,8 @@ constexpr TimeoutValues TimeoutsOf(TimeoutProfile profile) {
   switch (profile) {
     case TimeoutProfile::WakeUp: return {milliseconds(200), milliseconds(200)};
     case TimeoutProfile::Standard: return {milliseconds(3000), milliseconds(3000)};
+    case TimeoutProfile::LateReply: return {milliseconds(3000), milliseconds(3000)};
+    case TimeoutProfile::Settle: return {milliseconds(20), milliseconds(3000)};
   }
   return {milliseconds(3000), milliseconds(3000)};
 }

@@ -80,7 +80,9 @@ ResultCode SendFW(SharedState& state, Link& link) {
     data[blockSize + 1] = static_cast<std::uint8_t>(crc & 0xFF);
 
     Set(state.errCounter, 0);
-    switch (Exchange(state, link, blockFrame, reply, JudgeBlockReply)) {
+    // The last block is followed by the end of transfer: its ACK gets the settle wait.
+    const ExchangeRules rules = i + 1 == blocks ? kClosingRules : kLoaderRules;
+    switch (Exchange(state, link, blockFrame, reply, JudgeBlockReply, rules)) {
       case ExchangeEnd::Accepted: break;
       case ExchangeEnd::Stopped: return kFlashWriteError;
       case ExchangeEnd::Exhausted: return kLoaderExhausted;
@@ -95,8 +97,8 @@ ResultCode SendFW(SharedState& state, Link& link) {
   // End of transfer: 0x16 has no meaning of its own here, only ACK is accepted.
   Set(state.errCounter, 0);
   frame[0] = kEot;
-  if (Exchange(state, link, std::span<const std::uint8_t>(frame.data(), 1), reply, AcceptAck) !=
-      ExchangeEnd::Accepted) {
+  if (Exchange(state, link, std::span<const std::uint8_t>(frame.data(), 1), reply, AcceptAck,
+               kClosingRules) != ExchangeEnd::Accepted) {
     return kLoaderExhausted;
   }
   Set(state.progress, 100);

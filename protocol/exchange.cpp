@@ -1,6 +1,7 @@
 #include "protocol/exchange.h"
 
 #include <algorithm>
+#include <array>
 
 namespace norvane {
 
@@ -14,22 +15,54 @@ void CountFailure(SharedState& state, std::uint8_t& failures) {
   Set(state.totalErrCounter, Get(state.totalErrCounter) + 1);
 }
 
+// The rest of a reply that missed its time-out, read under the late-reply wait. The loader
+// exchanges run under the standard profile, which is put back afterwards.
+std::size_t ReadLateRest(Link& link, std::span<std::uint8_t> rest) {
+  link.SetTimeouts(TimeoutProfile::LateReply);
+  const std::size_t got = std::min(link.Read(rest), rest.size());
+  link.SetTimeouts(TimeoutProfile::Standard);
+  return got;
+}
+
+// True when nothing follows the reply just read: nothing is waiting, and with `settle` nothing
+// arrives during the settle wait either.
+bool NothingFollows(Link& link, bool settle) {
+  if (link.DiscardInput() != 0) return false;
+  if (!settle) return true;
+  std::array<std::uint8_t, 1> scratch{};
+  link.SetTimeouts(TimeoutProfile::Settle);
+  const std::size_t got = link.Read(scratch);
+  link.SetTimeouts(TimeoutProfile::Standard);
+  return got == 0;
+}
+
 }  // namespace
 
 ExchangeEnd Exchange(SharedState& state, Link& link, std::span<const std::uint8_t> request,
                      std::span<std::uint8_t> reply, ReplyJudge judge,
-                     std::uint8_t failureLimit) {
+                     const ExchangeRules& rules) {
+  const std::uint8_t limit = rules.failureLimit;
   std::uint8_t writeFailures = 0;
   std::uint8_t readFailures = 0;
-  while (writeFailures < failureLimit && readFailures < failureLimit) {
+  while (writeFailures < limit && readFailures < limit) {
+    link.DiscardInput();  // arrived before this frame: not its reply
     if (link.Write(request) != request.size()) {
       CountFailure(state, writeFailures);
       continue;
     }
     Set(state.errCounter, readFailures);
     std::fill(reply.begin(), reply.end(), std::uint8_t{0});
-    const std::size_t countRead = std::min(link.Read(reply), reply.size());
-    switch (judge(reply, countRead)) {
+    std::size_t countRead = std::min(link.Read(reply), reply.size());
+    // A reply still incomplete at the time-out may be late rather than lost; when a retry
+    // would follow, it gets the late-reply wait first.
+    if (rules.loader && countRead < reply.size() && readFailures + 1 < limit) {
+      countRead += ReadLateRest(link, reply.subspan(countRead));
+    }
+    Verdict verdict = judge(reply, countRead);
+    if (verdict == Verdict::Accept && rules.loader && !NothingFollows(link, rules.settle)) {
+      verdict = Verdict::ReadFailure;  // not a clean acknowledgement of this frame
+    }
+    switch (verdict) {
       case Verdict::Accept: return ExchangeEnd::Accepted;
       case Verdict::Stop: return ExchangeEnd::Stopped;
       case Verdict::ReadFailure: CountFailure(state, readFailures); break;

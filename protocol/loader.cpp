@@ -39,11 +39,11 @@ std::uint32_t EraseSteps(std::string_view model, std::uint32_t length) {
   return length / 2048 + 1;
 }
 
-// One-byte command answered by one ACK, under the full retry budget or a single attempt.
+// One-byte command answered by one ACK, under the loader's rules.
 bool ExchangeForAck(SharedState& state, Link& link, std::span<const std::uint8_t> command,
-                    std::uint8_t failureLimit = kExchangeFailureLimit) {
+                    const ExchangeRules& rules = kLoaderRules) {
   std::array<std::uint8_t, 1> reply{};
-  return Exchange(state, link, command, reply, AcceptAck, failureLimit) == ExchangeEnd::Accepted;
+  return Exchange(state, link, command, reply, AcceptAck, rules) == ExchangeEnd::Accepted;
 }
 
 }  // namespace
@@ -63,7 +63,8 @@ ResultCode CheckID_B(SharedState& state, Link& link) {
     return match ? Verdict::Accept : Verdict::ReadFailure;
   };
   std::array<std::uint8_t, 3> reply{};
-  if (Exchange(state, link, AsciiBytes(kIdCommand), reply, judge) != ExchangeEnd::Accepted) {
+  if (Exchange(state, link, AsciiBytes(kIdCommand), reply, judge, kLoaderRules) !=
+      ExchangeEnd::Accepted) {
     return kLoaderExhausted;
   }
   // Accepted by the family rule, errCounter keeps the read failures of this exchange.
@@ -76,7 +77,7 @@ ResultCode read_fu_version_B(SharedState& state) {
   Link& link = *state.hSerial;
   link.SetTimeouts(TimeoutProfile::Standard);
   std::array<std::uint8_t, 3> reply{};
-  if (Exchange(state, link, AsciiBytes(kVersionCommand), reply, AcceptAck) !=
+  if (Exchange(state, link, AsciiBytes(kVersionCommand), reply, AcceptAck, kLoaderRules) !=
       ExchangeEnd::Accepted) {
     return kLoaderExhausted;  // BT_fu_version keeps its value
   }
@@ -96,14 +97,16 @@ ResultCode SendErase_B(SharedState& state, Link& link) {
   Set(state.flashStatus, kErasing);
   Set(state.progress, 0);
   for (std::uint32_t k = 0; k < steps; ++k) {
-    if (!ExchangeForAck(state, link, AsciiBytes(kEraseCommand), stepLimit)) {
+    // The last step is followed by the closing byte: its ACK gets the settle wait.
+    const ExchangeRules rules{.failureLimit = stepLimit, .loader = true, .settle = k + 1 == steps};
+    if (!ExchangeForAck(state, link, AsciiBytes(kEraseCommand), rules)) {
       return kLoaderExhausted;
     }
     Set(state.errCounter, 0);
     Set(state.progress, static_cast<std::int32_t>(std::uint64_t{k} * 100 / steps));
   }
   // The closing byte has the full retry budget on every model.
-  if (!ExchangeForAck(state, link, kEotCommand)) return kLoaderExhausted;
+  if (!ExchangeForAck(state, link, kEotCommand, kClosingRules)) return kLoaderExhausted;
   Set(state.errCounter, 0);
   Set(state.progress, 100);
   return kSuccess;

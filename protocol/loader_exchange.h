@@ -16,6 +16,10 @@ inline constexpr std::uint8_t kEot = 0x04;  // closes the erase and the transfer
 inline constexpr std::uint32_t kSectorReserve = 4096;
 
 // A loader reply of the expected length whose first byte is ACK.
+// The rules of every loader exchange, and of those that close something.
+inline constexpr ExchangeRules kLoaderRules{.loader = true};
+inline constexpr ExchangeRules kClosingRules{.loader = true, .settle = true};
+
 inline bool Acknowledged(std::span<const std::uint8_t> reply, std::size_t countRead) {
   return countRead == reply.size() && reply[0] == kAck;
 }

@@ -161,6 +161,19 @@ std::size_t SimLink::Read(std::span<std::uint8_t> buffer) {
   return n;
 }
 
+std::size_t SimLink::DiscardInput() {
+  std::lock_guard lock(core_->mutex);
+  SimCore& c = *core_;
+  c.HangUpIfDue(c.now);
+  if (dead_) return 0;
+  std::size_t n = 0;
+  while (!c.inbound.empty() && c.inbound.front().at <= c.now) {
+    c.inbound.pop_front();
+    ++n;
+  }
+  return n;
+}
+
 // ---- SimLinkProvider -------------------------------------------------------------------------
 
 SimLinkProvider::SimLinkProvider(SimConfig config, SimLinkOptions options)

@@ -41,6 +41,7 @@ class SimLink final : public Link {
   void SetTimeouts(TimeoutProfile profile) override;
   std::size_t Write(std::span<const std::uint8_t> bytes) override;
   std::size_t Read(std::span<std::uint8_t> buffer) override;
+  std::size_t DiscardInput() override;
 
  private:
   friend struct SimCore;

@@ -3,6 +3,7 @@
 // or its total time-out has passed. The descriptor stays non-blocking, so no call can hang.
 #include "link/posix/serial_link.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -127,6 +128,18 @@ std::size_t PosixSerialLink::Read(std::span<std::uint8_t> buffer) {
     if (ReadChunk(fd_, buffer, got) == Chunk::Failed) break;
   }
   return got;
+}
+
+std::size_t PosixSerialLink::DiscardInput() {
+  // Read what is waiting rather than flush it, so that the count is exact: a byte that arrives
+  // during the call is either counted or left for the next read, never lost unseen.
+  std::array<std::uint8_t, 256> scratch{};
+  std::size_t dropped = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (ReadChunk(fd_, scratch, got) != Chunk::Data) return dropped;
+    dropped += got;
+  }
 }
 
 }  // namespace norvane

@@ -25,6 +25,7 @@ class PosixSerialLink final : public Link {
   void SetTimeouts(TimeoutProfile profile) override;
   std::size_t Write(std::span<const std::uint8_t> bytes) override;
   std::size_t Read(std::span<std::uint8_t> buffer) override;
+  std::size_t DiscardInput() override;
 
  private:
   int fd_;

@@ -87,6 +87,22 @@ std::size_t Win32SerialLink::Read(std::span<std::uint8_t> buffer) {
   return received;
 }
 
+std::size_t Win32SerialLink::DiscardInput() {
+  // Read what the driver holds rather than purge it, so that the count is exact. With the
+  // read interval at MAXDWORD, a read of bytes that are already waiting returns at once.
+  std::size_t dropped = 0;
+  for (;;) {
+    COMSTAT status{};
+    DWORD errors = 0;
+    if (!ClearCommError(handle_, &errors, &status) || status.cbInQue == 0) return dropped;
+    std::uint8_t scratch[256];
+    DWORD received = 0;
+    const DWORD ask = std::min<DWORD>(status.cbInQue, sizeof scratch);
+    if (!ReadFile(handle_, scratch, ask, &received, nullptr) || received == 0) return dropped;
+    dropped += received;
+  }
+}
+
 std::string SystemErrorText(DWORD error) {
   char* text = nullptr;
   const DWORD length = FormatMessageA(

@@ -74,6 +74,18 @@ std::size_t ScriptedLink::Read(std::span<std::uint8_t> buffer) {
   return got;
 }
 
+std::size_t ScriptedLink::DiscardInput() {
+  Bytes dropped;
+  while (!pending_.empty() && pending_.front().at <= now_) {
+    dropped.push_back(pending_.front().byte);
+    pending_.pop_front();
+  }
+  if (!dropped.empty()) {
+    events_.push_back({Event::Kind::Discard, now_, dropped, dropped.size(), {}, {}});
+  }
+  return dropped.size();
+}
+
 std::vector<Bytes> ScriptedLink::Writes() const {
   std::vector<Bytes> writes;
   for (const Event& e : events_) {

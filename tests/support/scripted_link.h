@@ -6,8 +6,8 @@
 // in chunks that arrive a given virtual time after the write. Reads follow the link's rules:
 // bytes already waiting are returned at once (at most the count asked for); otherwise the read
 // waits until its count has arrived or the read time-out of the current profile has passed, and
-// the virtual clock advances by exactly that wait. Nothing is discarded between reads. Until
-// SetTimeouts is called the standard profile applies.
+// the virtual clock advances by exactly that wait; DiscardInput drops the bytes already due.
+// Until SetTimeouts is called the standard profile applies.
 //
 // Every write, read, line setting and time-out setting is recorded with its virtual time.
 #pragma once
@@ -53,9 +53,9 @@ class ScriptedLink final : public Link {
   static Answer WriteFails(std::size_t accepted = 0) { return {accepted, {}}; }
 
   struct Event {
-    enum class Kind { Write, Read, ConfigureLine, SetTimeouts } kind;
+    enum class Kind { Write, Read, ConfigureLine, SetTimeouts, Discard } kind;
     VirtualTime at;             // virtual time when the call returned
-    Bytes bytes;                // Write: the bytes offered; Read: the bytes returned
+    Bytes bytes;                // Write: the bytes offered; Read, Discard: the bytes taken
     std::size_t count = 0;      // Write: bytes taken; Read: bytes asked for
     LineProfile line{};         // ConfigureLine
     TimeoutProfile timeouts{};  // SetTimeouts
@@ -74,6 +74,8 @@ class ScriptedLink final : public Link {
   void SetTimeouts(TimeoutProfile profile) override;
   std::size_t Write(std::span<const std::uint8_t> bytes) override;
   std::size_t Read(std::span<std::uint8_t> buffer) override;
+  // Recorded only when it drops something.
+  std::size_t DiscardInput() override;
 
   // ---- Record ----
   VirtualTime Now() const { return now_; }
