@@ -5,6 +5,7 @@
 
 #include "engine/image_resource.h"
 #include "engine/model_catalogue.h"
+#include "protocol/selected_model.h"
 
 namespace norvane {
 
@@ -31,8 +32,10 @@ const SizeClass kSizeClasses[] = {
 };
 
 // The 4 KiB-sector loaders never erase or send the image's last 4096 bytes; their counts are
-// derived from fileLength - 4096 and would underflow for a shorter image.
+// derived from fileLength - 4096. An image of 4096 bytes or less would erase nothing and send
+// nothing, and the run would still end as a success: such a model needs at least one byte more.
 constexpr std::uint32_t kSector4kReserved = 4096;
+constexpr std::uint32_t kSector4kSmallest = kSector4kReserved + 1;
 
 const SizeClass& ClassOf(std::string_view model) {
   for (const auto& c : kSizeClasses) {
@@ -60,7 +63,9 @@ bool LoadFile(SharedState& state) {
 }
 
 SizeCheck CheckFileSize(const SharedState& state) {
-  const std::string_view model = plcList[state.selectedPLCIdx];
+  // A selection outside the catalogue reads as the empty name: a model of no group, judged by
+  // the last size class.
+  const std::string_view model = SelectedModel(state);
   const std::uint32_t length = state.fileLength.load(std::memory_order_relaxed);
   const SizeClass& sizeClass = ClassOf(model);
   if (length > sizeClass.limit) return {false, sizeClass.message};
@@ -70,10 +75,11 @@ SizeCheck CheckFileSize(const SharedState& state) {
     return {false, "The firmware image is empty (0 bytes), so there is nothing to write to the "
                    "PLC. Use the complete image from the maker."};
   }
-  if (IsInGroup(model, ModelGroup::Sector4kModels) && length < kSector4kReserved) {
+  if (IsInGroup(model, ModelGroup::Sector4kModels) && length < kSector4kSmallest) {
     return {false, "The firmware image is " + std::to_string(length) + " bytes, but the " +
-                       std::string(model) +
-                       " needs at least 4096 bytes. Use the complete image from the maker."};
+                       std::string(model) + " needs at least " +
+                       std::to_string(kSector4kSmallest) +
+                       " bytes. Use the complete image from the maker."};
   }
   return {};
 }

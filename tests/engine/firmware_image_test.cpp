@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/firmware_image.h"
+#include "engine/model_catalogue.h"
 #include "engine/model_selection.h"
 
 namespace norvane {
@@ -51,14 +52,46 @@ TEST(CheckFileSize, EmptyImageIsRefusedForEveryModel) {
   }
 }
 
-TEST(CheckFileSize, Sector4kImageShorterThanItsReservedTailIsRefused) {
-  EXPECT_TRUE(CheckLength("BT600", 4096).pass);
-  for (std::uint32_t length : {1u, 4095u}) {
-    const SizeCheck check = CheckLength("BT700", length);
-    EXPECT_FALSE(check.pass) << length;
-    EXPECT_NE(check.message.find("at least 4096 bytes"), std::string::npos) << check.message;
+// The 4 KiB-sector loaders keep the image's last 4096 bytes: an image of 4096 bytes or less
+// would erase nothing and send nothing, and the run would still end as a success.
+TEST(CheckFileSize, Sector4kImageWithNothingBeyondItsReservedTailIsRefused) {
+  struct Case {
+    const char* model;
+    std::uint32_t length;
+    bool pass;
+  } cases[] = {
+      {"BT600", 1, false},        {"BT600", 4095, false},       {"BT600", 4096, false},
+      {"BT700", 4096, false},     {"MR6-KW6", 2048, false},     {"BT600-TO-BT700", 4096, false},
+      {"BT600", 4097, true},      {"BT700", 4097, true},        {"BT600-AIO", 4096, true},
+      {"BT600-AIO", 100, true},   {"TN5", 4096, true},          {"TN5", 1, true},
+  };
+  for (const auto& c : cases) {
+    const SizeCheck check = CheckLength(c.model, c.length);
+    EXPECT_EQ(check.pass, c.pass) << c.model << " " << c.length;
+    if (!c.pass) {
+      EXPECT_EQ(check.message, "The firmware image is " + std::to_string(c.length) +
+                                   " bytes, but the " + c.model +
+                                   " needs at least 4097 bytes. Use the complete image from the "
+                                   "maker.");
+    }
   }
-  EXPECT_TRUE(CheckLength("BT600-AIO", 100).pass);  // not a 4 KiB-sector model
+  // The empty image keeps its own sentence for these models too.
+  EXPECT_NE(CheckLength("BT600", 0).message.find("empty (0 bytes)"), std::string::npos);
+}
+
+// A selection outside the catalogue is judged as a model of no group, without reading outside
+// the model table.
+TEST(CheckFileSize, SelectionOutsideTheCatalogue) {
+  for (int row : {-1, kModelCount, kModelCount + 1000, -100000}) {
+    SharedState state;
+    state.selectedPLCIdx = row;
+    state.fileLength = 4096;
+    EXPECT_TRUE(CheckFileSize(state).pass) << row;
+    state.fileLength = 0x78801;
+    EXPECT_EQ(CheckFileSize(state).message,
+              "The file size EXCEEDS the MAXIMUM size (2 * 1024 * 240)")
+        << row;
+  }
 }
 
 TEST(FirmwareImage, EmbeddedImageLoadsAtItsFirstByte) {

@@ -262,6 +262,46 @@ TEST(WorkerFinalMessageUsb, UsbDeviceCannotBeOpened) {
   EXPECT_FALSE(run.imageHeldAfter);
 }
 
+// A 4 KiB-sector model keeps the image's last 4096 bytes: an image of exactly that length
+// would erase nothing and send nothing. It is refused before the PLC is reached, from either
+// mode; one byte more is a whole update.
+TEST(WorkerSector4kImage, ImageOfOnlyTheReservedTailIsRefusedBeforeAnythingIsSent) {
+  for (const PlcMode start : {App, Loader}) {
+    const std::vector<std::uint8_t> image = TestImage(4096);
+    UpdateSetup setup;
+    setup.model = "BT600";
+    setup.port = "USB";
+    setup.plc.startMode = start;
+    setup.image = std::span<const std::uint8_t>(image);
+    const UpdateRun run = RunUpdate(setup);
+    ASSERT_EQ(run.boxes.size(), 1u) << ::testing::PrintToString(run.events);
+    EXPECT_EQ(run.boxes[0].text,
+              "The firmware image is 4096 bytes, but the BT600 needs at least 4097 bytes. Use "
+              "the complete image from the maker.");
+    EXPECT_EQ(run.boxes[0].caption, "ERROR");
+    EXPECT_EQ(run.boxes[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(run.opens.empty()) << ::testing::PrintToString(run.opens);
+    EXPECT_EQ(run.report.counters.hostOpens, 0);
+    for (const int requests : run.report.counters.requests) EXPECT_EQ(requests, 0);
+    EXPECT_EQ(run.report.counters.framesReceived, 0);
+    EXPECT_EQ(run.report.counters.updatesCompleted, 0);
+    EXPECT_EQ(run.events.back(), "start:on");
+    EXPECT_FALSE(run.imageHeldAfter);
+  }
+  const std::vector<std::uint8_t> image = TestImage(4097);
+  UpdateSetup setup;
+  setup.model = "BT600";
+  setup.port = "USB";
+  setup.plc.startMode = Loader;
+  setup.image = std::span<const std::uint8_t>(image);
+  const UpdateRun run = RunUpdate(setup);
+  ASSERT_FALSE(run.boxes.empty());
+  EXPECT_EQ(run.boxes.back().text, "Firmware update is SUCCESSFUL!, please REPLUG the USB cable");
+  EXPECT_TRUE(run.report.updateComplete);
+  ASSERT_EQ(run.report.image.size(), 1u);
+  EXPECT_EQ(run.report.image[0], image[0]);
+}
+
 // ConfirmComm, CheckID_A and SendErase_A never return the codes of the "UNKNOWN MESSAGE" rows;
 // the rows still decide by the low four bits of any code.
 TEST(StateMessages, ChosenByTheLowFourBits) {
