@@ -50,12 +50,15 @@ struct Outcome {
 // One update of `model` through the port's symbolic link, the PLC configured with `faults`.
 // `whileShown` runs while a message box is open, with the server at hand.
 Outcome RunUpdate(const std::string& model, std::vector<FaultRule> faults,
-                  const std::function<void(const Shown&, sim::PtyServer&)>& whileShown = {}) {
+                  const std::function<void(const Shown&, sim::PtyServer&)>& whileShown = {},
+                  std::vector<sim::BlockFault> blockFaults = {}, bool paced = false) {
   const std::vector<std::uint8_t> image = Image();
   sim::SimConfig config;
   config.model = model;
   config.expectedImage = std::span<const std::uint8_t>(image);
   config.faults = std::move(faults);
+  config.blockFaults = std::move(blockFaults);
+  config.pace = paced;
   std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::replace(name.begin(), name.end(), '/', '-');  // parameterised names hold a '/'
   const std::filesystem::path port = std::filesystem::temp_directory_path() /
@@ -110,6 +113,8 @@ struct FaultCase {
   const char* message;   // the final message, the only box of a TN5 run
   bool succeeds;         // success box, the PLC holding the image byte for byte
   bool countsFailures;   // the run counted failed reads or writes on its way
+  std::vector<sim::BlockFault> blockFaults = {};
+  bool paced = false;  // the PLC's line at its real rate, so that a late reply lands mid-transfer
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -118,7 +123,7 @@ class FaultEndToEnd : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultEndToEnd, EndsWithTheMessageTheOperatorMustSee) {
   const FaultCase& c = GetParam();
-  const Outcome outcome = RunUpdate("TN5", c.faults);
+  const Outcome outcome = RunUpdate("TN5", c.faults, {}, c.blockFaults, c.paced);
 
   ASSERT_EQ(outcome.shown.size(), 1u) << "one final message, and TN5 has no prompt";
   const Shown& last = outcome.shown.back();
@@ -147,6 +152,81 @@ std::vector<FaultRule> SplitReplies() {
   }
   return rules;
 }
+
+// A reply of `bytes` ahead of the real one, as a stray byte on the line would put it there;
+// with `gap`, the real reply follows that much later.
+std::vector<FaultRule> StrayAhead(Request request, int occurrence, std::vector<std::uint8_t> bytes,
+                                  microseconds gap = microseconds(0)) {
+  FaultRule stray = Rule(request, FaultKind::Garbage, occurrence);
+  stray.garbage = std::move(bytes);
+  if (gap.count() == 0) return {stray};
+  FaultRule split = Rule(request, FaultKind::Split, occurrence);
+  split.delay = gap;
+  return {stray, split};
+}
+
+FaultRule LateFrom(Request request, int occurrence, microseconds delay) {
+  FaultRule rule = Rule(request, FaultKind::Late, occurrence);
+  rule.delay = delay;
+  return rule;
+}
+
+template <class... Lists>
+std::vector<FaultRule> Joined(Lists... lists) {
+  std::vector<FaultRule> all;
+  (all.insert(all.end(), lists.begin(), lists.end()), ...);
+  return all;
+}
+
+// An acknowledgement is one unnumbered byte: each of these once made the host credit a byte to
+// a frame it did not answer, and report success over a flash that missed a block or a step.
+// TN5 with 4,097 bytes: three erase steps, 33 blocks; block index 32 is the last.
+INSTANTIATE_TEST_SUITE_P(
+    RepliesCreditedToTheirOwnFrames, FaultEndToEnd,
+    ::testing::Values(
+        // The reply to block 5 comes after the time-out, within the late-reply wait: it counts
+        // for block 5, so no repeat goes out whose ACK would later stand in for the NAK of the
+        // last block.
+        FaultCase{"LateBlockReplyThenTheLastBlockRefused",
+                  {LateFrom(Request::Block, 5, kScaledTimeout + kScaledTimeout / 6)},
+                  "Firmware update is SUCCESSFUL", true, true, {{32, 1, false}}, true},
+        // A stray ACK directly ahead of the NAK of the last block, in one burst and 1 ms apart.
+        FaultCase{"StrayAckWithTheNakOfTheLastBlock", StrayAhead(Request::Block, 33, {0x06}),
+                  "Firmware update is SUCCESSFUL", true, true, {{32, 1, false}}},
+        FaultCase{"StrayAckJustBeforeTheNakOfTheLastBlock",
+                  StrayAhead(Request::Block, 33, {0x06}, milliseconds(1)),
+                  "Firmware update is SUCCESSFUL", true, true, {{32, 1, false}}},
+        // A stray ACK ahead of a NAK of the end of transfer: the end byte goes out again.
+        FaultCase{"StrayAckBeforeTheNakOfTheEndOfTransfer",
+                  Joined(std::vector{[] {
+                           FaultRule nak = Rule(Request::EndOfTransfer, FaultKind::WrongAck);
+                           nak.ackByte = 0x15;
+                           return nak;
+                         }()},
+                         StrayAhead(Request::EndOfTransfer, 1, {0x06})),
+                  "Firmware update is SUCCESSFUL", true, true},
+        // An erase step answered after the time-out: the late ACK counts for that step, and
+        // no retry makes the PLC erase a step the host does not count.
+        FaultCase{"EraseStepRepliesAfterTheTimeout",
+                  {LateFrom(Request::LoaderErase, 2, kScaledTimeout + kScaledTimeout / 6)},
+                  "Firmware update is SUCCESSFUL", true, false},
+        // The same for the erase's closing byte and the end of transfer.
+        FaultCase{"EraseCloseRepliesAfterTheTimeout",
+                  {LateFrom(Request::EraseClose, 1, kScaledTimeout + kScaledTimeout / 6)},
+                  "Firmware update is SUCCESSFUL", true, false},
+        FaultCase{"EndOfTransferRepliesAfterTheTimeout",
+                  {LateFrom(Request::EndOfTransfer, 1, kScaledTimeout + kScaledTimeout / 6)},
+                  "Firmware update is SUCCESSFUL", true, false},
+        // An ACK waiting before the erase's closing byte is written (a stray byte after the
+        // last step's ACK) is no reply to it; the last step counts as not cleanly answered.
+        FaultCase{"StrayAckAfterTheLastEraseStep",
+                  [] {
+                    FaultRule twice = Rule(Request::LoaderErase, FaultKind::Garbage, 3);
+                    twice.garbage = {0x06};
+                    return std::vector{twice};
+                  }(),
+                  "Firmware update is SUCCESSFUL", true, true}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultEndToEnd,

@@ -17,6 +17,17 @@ using std::chrono::milliseconds;
 const Bytes kAck = {0x06};
 const Bytes kEot = {0x04};
 
+// Whatever profile is on the link when the frame goes out.
+std::vector<TimeoutProfile> ProfilesAtWrites(const ScriptedLink& link) {
+  std::vector<TimeoutProfile> profiles;
+  TimeoutProfile current = TimeoutProfile::Standard;
+  for (const auto& e : link.Events()) {
+    if (e.kind == Kind::SetTimeouts) current = e.timeouts;
+    if (e.kind == Kind::Write) profiles.push_back(current);
+  }
+  return profiles;
+}
+
 TEST(LoaderOperations, SetTheStandardTimeOutsBeforeTheFirstWriteAndGiveSixteenWhenSilent) {
   struct Case {
     const char* name;
@@ -40,12 +51,13 @@ TEST(LoaderOperations, SetTheStandardTimeOutsBeforeTheFirstWriteAndGiveSixteenWh
     ASSERT_FALSE(plc.link->Events().empty());
     EXPECT_EQ(plc.link->Events().front().kind, Kind::SetTimeouts);
     EXPECT_EQ(plc.link->Events().front().timeouts, TimeoutProfile::Standard);
-    EXPECT_EQ(plc.link->CountOf(Kind::SetTimeouts), 1u);
+    EXPECT_EQ(ProfilesAtWrites(*plc.link), std::vector<TimeoutProfile>(6, TimeoutProfile::Standard));
     EXPECT_EQ(plc.link->CountOf(Kind::ConfigureLine), 0u);
     EXPECT_EQ(plc.link->Writes(), std::vector<Bytes>(6, c.command));
     EXPECT_EQ(Get(plc.state.errCounter), 6);
     EXPECT_EQ(Get(plc.state.totalErrCounter), 7);
-    EXPECT_EQ(plc.link->Now(), milliseconds(6 * 3000));
+    // Six time-outs, and before each of the five retries the wait for a late reply.
+    EXPECT_EQ(plc.link->Now(), milliseconds(6 * 3000 + 5 * 3000));
   }
 }
 
