@@ -15,7 +15,7 @@ namespace {
 // parity checking and XON/XOFF in effect.
 termios Reported() {
   termios tio{};
-  tio.c_iflag = INPCK | IXON | IXOFF | ICRNL;
+  tio.c_iflag = INPCK | IXON | IXOFF | IXANY | ICRNL;
   tio.c_oflag = OPOST | ONLCR;
   tio.c_cflag = CS8 | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL | CREAD;
   tio.c_lflag = ICANON | ECHO | ISIG;
@@ -44,7 +44,9 @@ TEST_P(LineSettingsTest, SetsTheProfileFieldsAndNothingElse) {
   EXPECT_EQ(cfgetispeed(&after), GetParam().speed);
   EXPECT_EQ(after.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB), GetParam().frame);
   EXPECT_EQ(after.c_cflag & ~kProfileBits, before.c_cflag & ~kProfileBits);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  // Software flow control goes off; every other input flag stays.
+  EXPECT_EQ(after.c_iflag & (IXON | IXOFF | IXANY), 0u);
+  EXPECT_EQ(after.c_iflag, before.c_iflag & ~static_cast<tcflag_t>(IXON | IXOFF | IXANY));
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);

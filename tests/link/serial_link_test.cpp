@@ -63,6 +63,36 @@ TEST_F(SerialLinkTest, WaitingBytesAreReturnedAtOnceEvenWhenFewerThanAsked) {
   EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 3), (Bytes{0x3A, 0x30, 0x31}));
 }
 
+TEST_F(SerialLinkTest, DiscardDropsWhatIsWaitingAndCountsItButNotWhatComesLater) {
+  pty.WriteToSlave({0x06, 0x15, 0x06});
+  ASSERT_TRUE(pty.WaitUntilSlaveHas(3));
+  EXPECT_EQ(link->DiscardInput(), 3u);
+  EXPECT_EQ(link->DiscardInput(), 0u);
+  pty.WriteToSlave({0x06});
+  Bytes buffer(1);
+  ASSERT_EQ(ReadInto(buffer), 1u);
+  EXPECT_EQ(buffer[0], 0x06);
+}
+
+// A port left with software flow control on by another program would swallow XON and XOFF
+// bytes of the replies and put its own between the image bytes.
+TEST_F(SerialLinkTest, SoftwareFlowControlIsOffAfterTheOpenAndUnderBothProfiles) {
+  link.reset();
+  termios left = pty.Settings();
+  left.c_iflag |= IXON | IXOFF | IXANY;
+  pty.Apply(left);
+  OpenResult r = OpenSerialPort(pty.SlavePath(), kDivisor);
+  ASSERT_TRUE(r.link) << r.reason;
+  link = std::move(r.link);
+  EXPECT_EQ(pty.Settings().c_iflag & (IXON | IXOFF | IXANY), 0u) << "after the open";
+  for (LineProfile profile : {LineProfile::Application, LineProfile::Transfer}) {
+    pty.Apply(left);  // switched on again behind the link's back
+    link->ConfigureLine(profile);
+    EXPECT_EQ(pty.Settings().c_iflag & (IXON | IXOFF | IXANY), 0u)
+        << (profile == LineProfile::Application ? "application" : "transfer") << " profile";
+  }
+}
+
 TEST_F(SerialLinkTest, AReadNeverReturnsMoreThanAskedAndKeepsTheRest) {
   pty.WriteToSlave({1, 2, 3, 4, 5, 6, 7, 8});
   ASSERT_TRUE(pty.WaitUntilSlaveHas(8));
