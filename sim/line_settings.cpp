@@ -5,6 +5,11 @@ namespace norvane::sim {
 LineSettings ApplicationLine() { return {9600, 7, Parity::Even, 1, true}; }
 LineSettings TransferLine() { return {115200, 8, Parity::None, 1, true}; }
 
+bool operator==(const LineSettings& a, const LineSettings& b) {
+  return a.baud == b.baud && a.dataBits == b.dataBits && a.parity == b.parity &&
+         a.stopBits == b.stopBits && a.framingKnown == b.framingKnown;
+}
+
 bool Matches(const LineSettings& seen, const LineSettings& expected) {
   if (seen.baud != expected.baud || seen.stopBits != expected.stopBits) return false;
   if (!seen.framingKnown) return true;

@@ -22,6 +22,8 @@ LineSettings ApplicationLine();
 // 115200 baud 8N1: the loader after "UPDATE".
 LineSettings TransferLine();
 
+bool operator==(const LineSettings& a, const LineSettings& b);
+
 // Whether `seen` matches `expected` in everything `seen` can tell.
 bool Matches(const LineSettings& seen, const LineSettings& expected);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "sim/crc16.h"
 #include "sim/modbus_ascii.h"
@@ -82,8 +83,9 @@ void SimPlc::PowerOn() {
   phase_ = config_.startMode == PlcMode::Loader ? Phase::Loader : Phase::App;
   eraseAccepted_ = false;
   reconnectPending_ = powerCycleArmed_ = false;
-  input_.clear();
+  ClearInput();
   garbage_.clear();
+  misheard_.clear();
 }
 
 PlcMode SimPlc::mode() const {
@@ -99,6 +101,7 @@ SimReport SimPlc::Report() const {
   SimReport report;
   report.mode = mode();
   report.updateComplete = updateComplete_;
+  report.eraseClosedEarly = eraseClosedEarly_;
   report.violations = violations_.List();
   report.image = image_;
   report.counters = counters_;
@@ -111,8 +114,12 @@ std::vector<Emission> SimPlc::Receive(std::span<const std::uint8_t> bytes,
                                       const LineSettings& line) {
   std::vector<Emission> out;
   if (phase_ == Phase::Gone || bytes.empty()) return out;
-  line_ = line;
   input_.insert(input_.end(), bytes.begin(), bytes.end());
+  if (!inputLines_.empty() && inputLines_.back().line == line) {
+    inputLines_.back().bytes += bytes.size();
+  } else {
+    inputLines_.push_back({bytes.size(), line});
+  }
   Parse(out);
   return out;
 }
@@ -137,7 +144,7 @@ std::vector<Emission> SimPlc::EndOfBurst() {
     } else {
       violations_.Add("an incomplete loader command '" + text + "'");
     }
-    input_.clear();
+    ClearInput();
   }
   FlushGarbage();
   return out;
@@ -175,7 +182,7 @@ void SimPlc::HungUp(bool comesBack) {
     PowerOn();
   } else {
     phase_ = Phase::Gone;
-    input_.clear();
+    ClearInput();
   }
 }
 
@@ -183,9 +190,45 @@ void SimPlc::HungUp(bool comesBack) {
 
 void SimPlc::DropFront(std::size_t n) {
   input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
+  takenLines_.clear();
+  while (n > 0 && !inputLines_.empty()) {
+    LineRun& run = inputLines_.front();
+    if (std::find(takenLines_.begin(), takenLines_.end(), run.line) == takenLines_.end()) {
+      takenLines_.push_back(run.line);
+    }
+    const std::size_t taken = std::min(n, run.bytes);
+    run.bytes -= taken;
+    n -= taken;
+    if (run.bytes == 0) inputLines_.pop_front();
+  }
+}
+
+void SimPlc::ClearInput() {
+  input_.clear();
+  inputLines_.clear();
+}
+
+bool SimPlc::ListensAtTransferLineOnly() const {
+  // A USB link carries the bytes whatever line settings the host made.
+  return !model_.usb && (phase_ == Phase::Transfer || phase_ == Phase::Done);
+}
+
+void SimPlc::FlushMisheard() {
+  if (misheard_.empty()) return;
+  counters_.bytesMisheard += static_cast<int>(misheard_.size());
+  LineSettings expected = TransferLine();
+  expected.framingKnown = misheardLine_.framingKnown;
+  const std::size_t n = misheard_.size();
+  violations_.Add(std::to_string(n) + (n == 1 ? " byte at " : " bytes at ") +
+                  Describe(misheardLine_) +
+                  " after 'UPDATE' was acknowledged, when the loader listens at " +
+                  Describe(expected) + " only (not understood): '" + Printable(misheard_) +
+                  "'");
+  misheard_.clear();
 }
 
 void SimPlc::FlushGarbage() {
+  FlushMisheard();
   if (garbage_.empty()) return;
   counters_.garbageBytes += static_cast<int>(garbage_.size());
   const char* where = mode() == PlcMode::Application ? "application mode" : "the loader";
@@ -198,6 +241,17 @@ void SimPlc::Parse(std::vector<Emission>& out) {
   // Held back until the reopen; also when a request just handled started the wait for it.
   while (!input_.empty() && phase_ != Phase::Gone && !Holding()) {
     const std::uint8_t first = input_.front();
+    if (ListensAtTransferLineOnly()) {
+      // A byte sent at other line settings does not reach the loader as that byte.
+      const LineSettings& line = inputLines_.front().line;
+      if (!Matches(line, TransferLine())) {
+        if (misheard_.empty()) misheardLine_ = line;
+        misheard_.push_back(first);
+        DropFront(1);
+        continue;
+      }
+      FlushMisheard();
+    }
     bool progressed = true;
     if (first == ':') {
       if (phase_ == Phase::Transfer) phase_ = Phase::Loader;  // a new run: transfer abandoned
@@ -206,9 +260,9 @@ void SimPlc::Parse(std::vector<Emission>& out) {
       garbage_.push_back(first);
       DropFront(1);
     } else if (phase_ == Phase::Transfer) {
-      // Before the first frame an "UPDATE" may come again when its ACK was lost.
-      const bool updateAgain = first == 'U' && counters_.framesReceived == 0;
-      progressed = updateAgain ? ParseLoaderCommand(out) : ParseBlock(out);
+      // In update mode the loader takes block frames and the end byte, nothing else: an
+      // "UPDATE" sent again when its ACK was lost is no frame.
+      progressed = ParseBlock(out);
     } else {
       progressed = ParseLoaderCommand(out);
     }
@@ -273,6 +327,21 @@ bool SimPlc::ParseBlock(std::vector<Emission>& out) {
     return true;
   }
   const std::size_t length = model_.FrameLength();
+  if (ListensAtTransferLineOnly()) {
+    // Only the bytes at the transfer line belong to the frame; one at other settings ends it.
+    std::size_t heard = 0;
+    for (const LineRun& run : inputLines_) {
+      if (!Matches(run.line, TransferLine())) break;
+      heard += run.bytes;
+    }
+    if (heard < length && heard < input_.size()) {
+      ++counters_.framesReceived;
+      violations_.Add("a block frame of " + std::to_string(heard) + " bytes; the " +
+                      model_.name + " expects frames of " + std::to_string(length) + " bytes");
+      DropFront(heard);
+      return true;
+    }
+  }
   if (input_.size() < length) return false;
   const std::vector<std::uint8_t> frame(input_.begin(),
                                         input_.begin() + static_cast<std::ptrdiff_t>(length));
@@ -300,10 +369,13 @@ void SimPlc::CheckLine(Request r) {
   } else {
     expected = ApplicationLine();
   }
-  if (Matches(line_, expected)) return;
-  expected.framingKnown = line_.framingKnown;
-  violations_.Add("request " + Quoted(r) + " arrived at " + Describe(line_) + "; expected " +
-                  Describe(expected));
+  for (const LineSettings& line : takenLines_) {
+    if (Matches(line, expected)) continue;
+    expected.framingKnown = line.framingKnown;
+    violations_.Add("request " + Quoted(r) + " arrived at " + Describe(line) + "; expected " +
+                    Describe(expected));
+    return;
+  }
 }
 
 std::uint8_t SimPlc::TargetFor(Request r) const {
@@ -453,16 +525,32 @@ void SimPlc::OnLoaderCommand(Request r, std::vector<Emission>& out) {
         // The first step of a new erase: a new update begins.
         phase_ = Phase::Erasing;
         counters_.eraseSteps = 0;
+        counters_.eraseStepsDone = 0;
         eraseCountExact_ = true;
+        eraseClosedEarly_ = false;
       }
-      if (Emit(r, occurrence, {{kAck}}, out).delivered) ++counters_.eraseSteps;
+      const Outcome outcome = Emit(r, occurrence, {{kAck}}, out);
+      if (outcome.processed) ++counters_.eraseStepsDone;
+      if (outcome.delivered) ++counters_.eraseSteps;
       return;
     }
     case Request::EraseClose: {
       if (phase_ != Phase::Erased) {
-        const std::uint32_t done = phase_ == Phase::Erasing ? counters_.eraseSteps : 0;
-        if (done != steps && eraseCountExact_) {
-          violations_.Add("the erase was closed after " + std::to_string(done) +
+        const bool erasing = phase_ == Phase::Erasing;
+        const std::uint32_t acknowledged = erasing ? counters_.eraseSteps : 0;
+        const std::uint32_t done = erasing ? counters_.eraseStepsDone : 0;
+        // Fewer steps carried out than needed leave sectors unerased, whatever went astray on
+        // the line. A count of acknowledged steps other than needed is the host's mistake
+        // only while every ACK is known to have been taken for its own step.
+        std::optional<std::uint32_t> shown;
+        if (done < steps) {
+          eraseClosedEarly_ = true;
+          shown = done;
+        } else if (acknowledged != steps && eraseCountExact_) {
+          shown = acknowledged;
+        }
+        if (shown) {
+          violations_.Add("the erase was closed after " + std::to_string(*shown) +
                           " ERASE steps; the " + model_.name + " needs " +
                           std::to_string(steps) + " for a " + std::to_string(imageLength_) +
                           "-byte image");
@@ -472,10 +560,6 @@ void SimPlc::OnLoaderCommand(Request r, std::vector<Emission>& out) {
       return;
     }
     case Request::Update: {
-      if (phase_ == Phase::Transfer) {
-        Emit(r, occurrence, {{kAck}}, out);  // a repeat: its ACK was lost
-        return;
-      }
       if (phase_ != Phase::Erased) {
         violations_.Add("'UPDATE' came before the erase was closed (answered with NAK)");
         ++counters_.naksSent;

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,10 +40,12 @@ struct SimCounters {
   int repliesDropped = 0;   // replies or ACKs lost on purpose
   int garbageBytes = 0;     // received bytes that belonged to no request
   int eraseSteps = 0;       // acknowledged ERASE steps of the current or last erase
+  int eraseStepsDone = 0;   // ERASE steps carried out in it, whether their ACK arrived or not
   int hostOpens = 0;
   int hostCloses = 0;
   int hangUps = 0;
   int bytesUndelivered = 0;  // reply bytes that found the port closed
+  int bytesMisheard = 0;     // bytes at other line settings than the PLC listened at
   int updatesCompleted = 0;  // transfers closed with every block received
 
   int Of(Request r) const { return requests[static_cast<std::size_t>(r)]; }
@@ -51,6 +54,10 @@ struct SimCounters {
 struct SimReport {
   PlcMode mode = PlcMode::Application;
   bool updateComplete = false;  // the last transfer was closed with every block received
+  // The last erase was closed after fewer ERASE steps than the image needs: on flash its last
+  // sectors would be written unerased. Fewer steps carried out than needed is never in doubt,
+  // whatever replies went astray; more steps than the host counted can come from a retry.
+  bool eraseClosedEarly = false;
   std::vector<std::string> violations;
   std::vector<std::uint8_t> image;  // data bytes of the last transfer, filler removed
   SimCounters counters;
@@ -91,7 +98,9 @@ class SimPlc {
   // Reply bytes that could not be delivered: the host had closed the port.
   void Undelivered(std::size_t bytes) { counters_.bytesUndelivered += static_cast<int>(bytes); }
   // Part of a request is waiting for the rest.
-  bool HasPendingInput() const { return !input_.empty() || !garbage_.empty(); }
+  bool HasPendingInput() const {
+    return !input_.empty() || !garbage_.empty() || !misheard_.empty();
+  }
 
  private:
   enum class Phase {
@@ -120,7 +129,12 @@ class SimPlc {
   bool ParseLoaderCommand(std::vector<Emission>& out);
   bool ParseBlock(std::vector<Emission>& out);
   void FlushGarbage();
+  void FlushMisheard();
+  // Removes the first `n` input bytes; `takenLines_` then holds the line settings they came at.
   void DropFront(std::size_t n);
+  void ClearInput();
+  // After "UPDATE" is acknowledged a COM model's loader listens at the transfer line only.
+  bool ListensAtTransferLineOnly() const;
 
   void OnModbusRequest(const std::string& text, std::vector<Emission>& out);
   void OnAppRequest(Request r, std::uint8_t target, std::vector<Emission>& out);
@@ -131,7 +145,7 @@ class SimPlc {
 
   // Counts the request and checks the line it came at; returns its occurrence (1-based).
   int Count(Request r);
-  void CheckLine(Request r);
+  void CheckLine(Request r);  // judges the line settings of the request's own bytes
   // Applies the fault rules of this occurrence to the reply and emits it.
   Outcome Emit(Request r, int occurrence, Reply reply, std::vector<Emission>& out);
   std::vector<std::uint8_t> AppReply(std::uint8_t target, std::uint8_t status, std::uint8_t d1,
@@ -153,15 +167,25 @@ class SimPlc {
   bool powerCycleArmed_ = false; // a power-cycle model accepted ERASE: loader at the reopen
   bool followUpMayLead_ = false; // the held input may start with the pre-reopen follow-up
   bool Holding() const { return (reconnectPending_ || powerCycleArmed_) && !judging_; }
-  LineSettings line_;
+  // Input not handled yet, and the line settings its bytes came at: runs of equal settings,
+  // oldest first, as many bytes in all as `input_` holds.
+  struct LineRun {
+    std::size_t bytes;
+    LineSettings line;
+  };
   std::vector<std::uint8_t> input_;
+  std::deque<LineRun> inputLines_;
+  std::vector<LineSettings> takenLines_;  // of the bytes DropFront removed last
   std::vector<std::uint8_t> garbage_;
+  std::vector<std::uint8_t> misheard_;    // bytes at the wrong line, not understood
+  LineSettings misheardLine_;
 
   // Current or last transfer.
   std::vector<std::uint8_t> image_;
   std::vector<std::uint8_t> lastBlock_;  // data bytes of the block acknowledged last
   std::vector<int> attemptsOnBlock_;
   bool updateComplete_ = false;
+  bool eraseClosedEarly_ = false;
 };
 
 }  // namespace norvane::sim

@@ -222,6 +222,49 @@ TEST_F(PtyProtocol, FullTransferArrivesByteForByte) {
   }
 }
 
+// Over a real pseudo-terminal the server sees each write at the line settings the host had
+// put on it: the "UPDATE" sent again at 9600 baud after a lost ACK reaches no loader in update
+// mode, and the update fails as it would on a PLC. An ACK within the late-reply wait counts.
+TEST_F(PtyProtocol, UpdateSentAgainAtTheApplicationLineIsNotUnderstood) {
+  struct Case {
+    const char* what;
+    FaultRule fault;
+    ResultCode expected;
+  };
+  const Case cases[] = {
+      {"lost ACK", {.request = Request::Update, .kind = FaultKind::Drop}, 16},
+      // 4500 ms unscaled: after the time-out, within the late-reply wait.
+      {"late ACK", {.request = Request::Update, .kind = FaultKind::Late, .delay = 225ms}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimConfig config;
+    config.startMode = PlcMode::Loader;
+    config.faults = {c.fault};
+    const auto image = TestImage(4097);
+    config.imageLength = 4097;
+    Start(config, "TN5", image);
+    ASSERT_TRUE(LoadFile(state));
+    link().ConfigureLine(LineProfile::Application);  // what the wake-up would set
+    ASSERT_EQ(CheckID_B(state, link()), 0);
+    ASSERT_EQ(SendErase_B(state, link()), 0);
+    EXPECT_EQ(SendUpdate(state, link()), c.expected);
+    const SimReport report = Finish();
+    EXPECT_EQ(report.counters.Of(Request::Update), 1);
+    if (c.expected == 0) {
+      EXPECT_TRUE(report.violations.empty()) << Violations(report);
+    } else {
+      EXPECT_EQ(report.violations,
+                std::vector<std::string>{
+                    "6 bytes at 9600 baud, 1 stop bit after 'UPDATE' was acknowledged, when the "
+                    "loader listens at 115200 baud, 1 stop bit only (not understood): 'UPDATE' "
+                    "(repeated 5 times)"});
+      EXPECT_EQ(report.counters.bytesMisheard, 30);
+    }
+    CloseFile(state);
+  }
+}
+
 TEST_F(PtyProtocol, SplitAndLateRepliesWithinTheTimeOutStillArrive) {
   SimConfig config;
   config.faults = {

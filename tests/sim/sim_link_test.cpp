@@ -213,5 +213,59 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// "UPDATE" whose acknowledgement does not reach the host in time: the host sends it again at
+// the application line, which the loader, now in update mode at 115200 8N1, does not
+// understand; only an ACK that comes within the late-reply wait saves the run. A USB loader
+// hears the repeat, but it is no frame.
+TEST(SimLinkLoader, UpdateSentAgainAfterItsAckReachesNoLoaderInUpdateMode) {
+  struct Case {
+    const char* model;
+    FaultRule fault;
+    ResultCode expected;
+    const char* violation;  // empty: none
+  };
+  const Case cases[] = {
+      {"TN5", {.request = Request::Update, .kind = FaultKind::Drop}, 16,
+       "6 bytes at 9600 baud 7E1 after 'UPDATE' was acknowledged, when the loader listens at "
+       "115200 baud 8N1 only (not understood): 'UPDATE'"},
+      {"BT600", {.request = Request::Update, .kind = FaultKind::Drop}, 16,
+       "6 bytes that belong to no request, in the loader: 'UPDATE'"},
+      {"TN5", {.request = Request::Update, .kind = FaultKind::Late, .delay = 4500ms}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + (c.expected == 0 ? ", late ACK" : ", lost ACK"));
+    const auto image = TestImage(8192);
+    SimConfig config;
+    config.model = c.model;
+    config.startMode = PlcMode::Loader;
+    config.expectedImage = std::span<const std::uint8_t>(image);
+    config.faults = {c.fault};
+    SimLinkProvider plc(config);
+    SharedState state;
+    SelectForTest(state, c.model, image);
+    ASSERT_TRUE(LoadFile(state));
+    const bool usb = IsInGroup(c.model, ModelGroup::UsbModels);
+    auto opened = usb ? plc.OpenUsbDevice() : plc.OpenComPort("ttyS0");
+    ASSERT_TRUE(opened.link) << opened.reason;
+    Link& link = *opened.link;
+    if (!usb) link.ConfigureLine(LineProfile::Application);  // as the handshake leaves it
+    ASSERT_EQ(CheckID_B(state, link), 0);
+    ASSERT_EQ(SendErase_B(state, link), 0);
+    EXPECT_EQ(SendUpdate(state, link), c.expected);
+    const SimReport report = plc.Report();
+    if (*c.violation == '\0') {
+      EXPECT_TRUE(report.violations.empty()) << ::testing::PrintToString(report.violations);
+      EXPECT_EQ(report.counters.Of(Request::Update), 1);
+      EXPECT_EQ(SendFW(state, link), 0);
+      EXPECT_TRUE(plc.Report().updateComplete);
+    } else {
+      ASSERT_FALSE(report.violations.empty());
+      EXPECT_NE(report.violations[0].find(c.violation), std::string::npos)
+          << report.violations[0];
+      EXPECT_EQ(report.counters.Of(Request::Update), 1) << "the repeats reached no loader";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace norvane::sim

@@ -126,6 +126,34 @@ TEST(SimPlcLine, JudgesWhatTheLineCanShow) {
   }
 }
 
+// A request is judged at the line its own bytes came at, not at the line of the last write.
+TEST(SimPlcLine, EachByteIsJudgedAtTheLineItCameAt) {
+  struct Case {
+    LineSettings first, rest;  // the line of the request's first ten bytes, of the others
+    const char* violation;     // empty: none
+  };
+  const Case cases[] = {
+      {TransferLine(), ApplicationLine(),
+       "request 'handshake' arrived at 115200 baud 8N1; expected 9600 baud 7E1"},
+      {ApplicationLine(), TransferLine(),
+       "request 'handshake' arrived at 115200 baud 8N1; expected 9600 baud 7E1"},
+      {ApplicationLine(), ApplicationLine(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Describe(c.first) + " then " + Describe(c.rest));
+    Host host(Config("TN5"));
+    EXPECT_TRUE(host.plc.Receive(Bytes(":0064015901"), c.first).empty());
+    host.line = c.rest;
+    EXPECT_EQ(host.Ask("41\r\n"), ":006401590500003D\r\n");
+    const auto v = host.Violations();
+    if (*c.violation == '\0') {
+      EXPECT_TRUE(v.empty()) << ::testing::PrintToString(v);
+    } else {
+      EXPECT_EQ(v, std::vector<std::string>{c.violation});
+    }
+  }
+}
+
 // ---- Reaching the loader ---------------------------------------------------------------------
 
 TEST(SimPlcModes, EachModelReachesItsLoaderItsOwnWay) {
@@ -219,6 +247,60 @@ TEST(SimPlcErase, CountsTheStepsOfTheModelAndImageLength) {
   }
 }
 
+// Fewer steps carried out than the image needs is a fact of its own, also when replies went
+// astray (a late or garbled ACK leaves open which step the host took it for); more steps than
+// needed are then no violation, as the host may have counted a late ACK for its retry.
+TEST(SimPlcErase, ClosedEarlyIsKnownWhateverWentAstray) {
+  struct Case {
+    const char* what;
+    std::vector<FaultRule> faults;
+    int sent;          // ERASE requests before the closing byte; TN5 with 4,097 bytes needs 3
+    bool early;
+    bool violation;
+  };
+  const FaultRule late{.request = Request::LoaderErase, .kind = FaultKind::Late, .delay = 3500ms};
+  const FaultRule garbled{.request = Request::LoaderErase, .kind = FaultKind::Garbage};
+  const FaultRule lost{.request = Request::LoaderErase, .kind = FaultKind::Drop};
+  const FaultRule refused{.request = Request::LoaderErase, .kind = FaultKind::WrongAck};
+  const Case cases[] = {
+      {"no fault, one step short", {}, 2, true, true},
+      {"no fault, all steps", {}, 3, false, false},
+      {"late ACK, one step short", {late}, 2, true, true},
+      {"late ACK, one step more", {late}, 4, false, false},
+      {"garbled ACK, one step short", {garbled}, 2, true, true},
+      {"lost ACK, its step sent again", {lost}, 4, false, false},
+      {"lost ACK, not sent again", {lost}, 3, false, true},  // 2 ACKs seen, 3 steps done
+      {"refused step sent again", {refused}, 4, false, false},
+      {"refused step not sent again", {refused}, 3, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimConfig config = Config("TN5", PlcMode::Loader);
+    config.imageLength = 4097;
+    config.faults = c.faults;
+    Host host(config);
+    for (int i = 0; i < c.sent; ++i) host.Ask("ERASE");
+    EXPECT_EQ(host.Ask("\x04"), "\x06");
+    const SimReport r = host.plc.Report();
+    EXPECT_EQ(r.eraseClosedEarly, c.early);
+    ASSERT_EQ(r.violations.size(), c.violation ? 1u : 0u) << ::testing::PrintToString(r.violations);
+    if (c.violation) {
+      EXPECT_NE(r.violations[0].find("the TN5 needs 3"), std::string::npos) << r.violations[0];
+    }
+  }
+  {  // a new erase starts the count again
+    SimConfig config = Config("TN5", PlcMode::Loader);
+    config.imageLength = 4097;
+    Host host(config);
+    host.Ask("ERASE");
+    host.Ask("\x04");
+    ASSERT_TRUE(host.plc.Report().eraseClosedEarly);
+    for (int i = 0; i < 3; ++i) host.Ask("ERASE");
+    host.Ask("\x04");
+    EXPECT_FALSE(host.plc.Report().eraseClosedEarly);
+  }
+}
+
 TEST(SimPlcErase, UpdateBeforeTheEraseIsClosedIsRefused) {
   Host host(Config("TN5", PlcMode::Loader));
   host.Ask("ERASE");
@@ -307,12 +389,69 @@ TEST_F(SimPlcTransfer, RejectsBrokenFrames) {
   }
 }
 
-TEST_F(SimPlcTransfer, BlocksAtTheApplicationLineAreReported) {
-  host->line = ApplicationLine();
-  EXPECT_EQ(host->Ask(Frame(0)), "\x06");
-  ASSERT_EQ(host->Violations().size(), 1u);
-  EXPECT_EQ(host->Violations()[0],
-            "request 'block' arrived at 9600 baud 7E1; expected 115200 baud 8N1");
+// Once it has acknowledged "UPDATE" the loader of a COM model listens at 115200 8N1 only: what
+// the host sends at other settings (the application line it keeps when the ACK was lost) is
+// not understood and not answered, and the loader stays in update mode.
+TEST_F(SimPlcTransfer, AfterUpdateOnlyTheTransferLineIsUnderstood) {
+  const LineSettings pty9600{9600, 8, Parity::None, 1, false};
+  struct Case {
+    const char* what;
+    LineSettings line;
+    std::string bytes;
+    const char* violation;
+  };
+  const Case cases[] = {
+      {"UPDATE again at the application line", ApplicationLine(), "UPDATE",
+       "6 bytes at 9600 baud 7E1 after 'UPDATE' was acknowledged, when the loader listens at "
+       "115200 baud 8N1 only (not understood): 'UPDATE'"},
+      {"UPDATE again over a pseudo-terminal at 9600 baud", pty9600, "UPDATE",
+       "6 bytes at 9600 baud, 1 stop bit after 'UPDATE' was acknowledged, when the loader "
+       "listens at 115200 baud, 1 stop bit only (not understood): 'UPDATE'"},
+      {"UPDATE again at the transfer line", TransferLine(), "UPDATE",
+       "6 bytes that belong to no request, in the loader: 'UPDATE'"},
+      {"a block at the application line", ApplicationLine(), Frame(0),
+       "133 bytes at 9600 baud 7E1 after 'UPDATE' was acknowledged"},
+      {"the end byte at the application line", ApplicationLine(), "\x04",
+       "1 byte at 9600 baud 7E1 after 'UPDATE' was acknowledged"},
+      {"a handshake at the application line", ApplicationLine(), ":006401590141\r\n",
+       "15 bytes at 9600 baud 7E1 after 'UPDATE' was acknowledged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    host->line = c.line;
+    EXPECT_EQ(host->Ask(c.bytes), "");
+    const auto v = host->Violations();
+    ASSERT_EQ(v.size(), 1u) << ::testing::PrintToString(v);
+    EXPECT_NE(v[0].find(c.violation), std::string::npos) << v[0];
+    host->line = TransferLine();
+    EXPECT_EQ(host->Ask(Frame(0)), "\x06") << "still in update mode";
+  }
+  {  // a frame whose last bytes came at the application line is cut where the line changed
+    SetUp();
+    const std::string frame = Frame(0);
+    EXPECT_TRUE(host->plc.Receive(Bytes(frame.substr(0, 100)), TransferLine()).empty());
+    host->line = ApplicationLine();
+    EXPECT_EQ(host->Ask(frame.substr(100)), "");
+    const auto v = host->Violations();
+    ASSERT_EQ(v.size(), 2u) << ::testing::PrintToString(v);
+    EXPECT_NE(v[0].find("a block frame of 100 bytes"), std::string::npos) << v[0];
+    EXPECT_NE(v[1].find("33 bytes at 9600 baud 7E1"), std::string::npos) << v[1];
+    EXPECT_EQ(host->plc.Report().counters.blocksAccepted, 0);
+  }
+  {  // a USB link carries the bytes whatever the line settings: a repeat is just no frame
+    SimConfig config = Config("BT600", PlcMode::Loader);
+    config.imageLength = 8192;
+    Host usb(config);
+    usb.Ask("ERASE");
+    usb.Ask("\x04");
+    ASSERT_EQ(usb.Ask("UPDATE"), "\x06");
+    EXPECT_EQ(usb.Ask("UPDATE"), "");
+    const auto v = usb.Violations();
+    ASSERT_EQ(v.size(), 1u) << ::testing::PrintToString(v);
+    EXPECT_NE(v[0].find("6 bytes that belong to no request, in the loader"), std::string::npos)
+        << v[0];
+  }
 }
 
 TEST_F(SimPlcTransfer, ARepeatAfterALostAckIsStoredOnce) {
