@@ -90,8 +90,8 @@ void ProgressReporter::TickLocked(std::chrono::steady_clock::time_point now) {
 void ProgressReporter::ReportLocked() {
   const StatusSample now = SampleStatus(state_);
   // The transfer starts only after a completed erase. An erase short enough to fall between two
-  // looks is still reported, as it ended: at 100 %.
-  if (style_ != ReportStyle::LiveBar && last_.phase == kIdle && now.phase == kProgramming) {
+  // looks is still reported, as it ended: at 100 % (the lines do so in StepLines).
+  if (style_ == ReportStyle::Json && last_.phase == kIdle && now.phase == kProgramming) {
     StatusSample erased = now;
     erased.phase = kErasing;
     erased.progress = 100;
@@ -106,10 +106,9 @@ void ProgressReporter::ReportSampleLocked(const StatusSample& now) {
       if (!reportedOnce_ || !now.SameProgress(last_)) console_.Out(StatusEvent(now));
       break;
     case ReportStyle::Lines:
-      // Compared with the idle start, so that the first line is the first phase.
-      if (now.phase != last_.phase || now.progress / 10 != last_.progress / 10) {
-        console_.Err(StatusLine(now));
-      }
+      // Compared with the idle start, so that the first line is the first phase. Every 10 %
+      // step gets its line, also those a fast transfer passes between two looks.
+      for (const StatusSample& line : StepLines(last_, now)) console_.Err(StatusLine(line));
       break;
     case ReportStyle::LiveBar: {
       const auto at = std::chrono::steady_clock::now();

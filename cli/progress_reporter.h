@@ -17,7 +17,7 @@ namespace norvane::cli {
 
 enum class ReportStyle {
   LiveBar,  // stderr is a terminal: one line redrawn in place
-  Lines,    // a line per change of phase and per 10 %
+  Lines,    // a line per phase and per 10 % step, none skipped (see StepLines)
   Json,     // a status object on stdout per change of phase, progress or counters
 };
 

@@ -14,6 +14,23 @@ std::string Figures(const StatusSample& s) {
          std::to_string(s.totalErrCounter);
 }
 
+// The 10 % step a progress value has reached: 0 to 10.
+std::int32_t Step(std::int32_t progress) { return Percent(progress) / 10; }
+
+// The lines from `last` to `now` within one phase, or into a new one (from before its 0 %).
+void AppendSteps(const StatusSample& last, const StatusSample& now,
+                 std::vector<StatusSample>& lines) {
+  const std::int32_t from = now.phase == last.phase ? Step(last.progress) : -1;
+  const std::int32_t to = Step(now.progress);
+  if (to == from) return;
+  for (std::int32_t step = from + 1; step < to; ++step) {
+    StatusSample passed = now;
+    passed.progress = step * 10;
+    lines.push_back(passed);
+  }
+  lines.push_back(now);
+}
+
 }  // namespace
 
 StatusSample SampleStatus(const SharedState& state) {
@@ -31,6 +48,20 @@ std::string_view PhaseName(std::int32_t phase) {
 
 std::string StatusLine(const StatusSample& s) {
   return std::string(PhaseName(s.phase)) + "  " + Figures(s);
+}
+
+std::vector<StatusSample> StepLines(const StatusSample& last, const StatusSample& now) {
+  std::vector<StatusSample> lines;
+  if (now.phase == kProgramming && last.phase != kProgramming) {
+    StatusSample erased = now;
+    erased.phase = kErasing;
+    erased.progress = 100;
+    AppendSteps(last, erased, lines);
+    AppendSteps(erased, now, lines);
+  } else {
+    AppendSteps(last, now, lines);
+  }
+  return lines;
 }
 
 std::string LiveBar(const StatusSample& s, int columns) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/shared_state.h"
 
@@ -31,6 +32,15 @@ std::string_view PhaseName(std::int32_t phase);
 
 // "Programming  40 %  elapsed 12 s  retries 0 / 3"
 std::string StatusLine(const StatusSample& s);
+
+// What the line-per-step report prints for the change from `last` to `now`, two looks at the
+// values: a line for every 10 % step reached since `last`, the steps passed between the two
+// looks included, so that each phase shows 0 %, 10 %, ... in order however fast it runs. A
+// step passed unseen is shown at its own value with the counters as they stand now; the last
+// line carries `now`. A new phase starts at its 0 % step. The transfer starts only after a
+// completed erase, so the erase's steps not yet shown, up to 100 %, come before the first
+// programming line. A fall within a phase gives one line at the new value.
+std::vector<StatusSample> StepLines(const StatusSample& last, const StatusSample& now);
 
 // The same values with a bar, fitted into `columns` characters.
 std::string LiveBar(const StatusSample& s, int columns);

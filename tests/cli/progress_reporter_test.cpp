@@ -1,0 +1,119 @@
+// The command line's line-per-step progress report: every 10 % step of each phase gets a line,
+// in order, also when a fast transfer passes several steps between two looks at the values.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/status_text.h"
+#include "tests/cli/cli_process.h"
+
+namespace norvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using cli::StatusSample;
+using cli::StepLines;
+
+std::vector<std::string> Texts(const std::vector<StatusSample>& lines) {
+  std::vector<std::string> texts;
+  for (const StatusSample& s : lines) texts.push_back(cli::StatusLine(s));
+  return texts;
+}
+
+TEST(StepLines, EveryStepPassedSinceTheLastLookInOrder) {
+  const StatusSample idle{kIdle, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    StatusSample last, now;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"nothing changed", {kProgramming, 41, 0, 0, 3}, {kProgramming, 49, 0, 0, 4}, {}},
+      {"the next step", {kProgramming, 41, 0, 0, 3}, {kProgramming, 50, 1, 2, 4},
+       {"Programming  50 %  elapsed 4 s  retries 1 / 2"}},
+      {"steps passed unseen, at their own value with the counters of now",
+       {kProgramming, 5, 0, 0, 3}, {kProgramming, 32, 1, 1, 4},
+       {"Programming  10 %  elapsed 4 s  retries 1 / 1",
+        "Programming  20 %  elapsed 4 s  retries 1 / 1",
+        "Programming  32 %  elapsed 4 s  retries 1 / 1"}},
+      {"a phase seen first past its start", idle, {kErasing, 21, 0, 0, 2},
+       {"Erasing  0 %  elapsed 2 s  retries 0 / 0", "Erasing  10 %  elapsed 2 s  retries 0 / 0",
+        "Erasing  21 %  elapsed 2 s  retries 0 / 0"}},
+      {"the end of the erase and the start of the transfer in one look",
+       {kErasing, 80, 0, 0, 5}, {kProgramming, 12, 0, 0, 6},
+       {"Erasing  90 %  elapsed 6 s  retries 0 / 0", "Erasing  100 %  elapsed 6 s  retries 0 / 0",
+        "Programming  0 %  elapsed 6 s  retries 0 / 0",
+        "Programming  12 %  elapsed 6 s  retries 0 / 0"}},
+      {"the erase shown whole: the transfer starts at 0 %", {kErasing, 100, 0, 0, 5},
+       {kProgramming, 3, 0, 0, 5}, {"Programming  3 %  elapsed 5 s  retries 0 / 0"}},
+      {"the end of the transfer", {kProgramming, 100, 0, 0, 9}, {kIdle, 0, 0, 0, 0},
+       {"Idle  0 %  elapsed 0 s  retries 0 / 0"}},
+      {"a fall within the phase", {kProgramming, 60, 0, 0, 9}, {kProgramming, 20, 0, 0, 9},
+       {"Programming  20 %  elapsed 9 s  retries 0 / 0"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Texts(StepLines(c.last, c.now)), c.lines) << c.name;
+  }
+  // A whole erase between two looks still shows each of its steps once.
+  const std::vector<std::string> erase = Texts(StepLines(idle, {kProgramming, 0, 0, 0, 1}));
+  ASSERT_EQ(erase.size(), 12u);
+  EXPECT_EQ(erase[0], "Erasing  0 %  elapsed 1 s  retries 0 / 0");
+  EXPECT_EQ(erase[10], "Erasing  100 %  elapsed 1 s  retries 0 / 0");
+  EXPECT_EQ(erase[11], "Programming  0 %  elapsed 1 s  retries 0 / 0");
+}
+
+// The percentages of the lines of `phase` in the order printed.
+std::vector<int> Percentages(const std::string& err, const std::string& phase) {
+  std::vector<int> percent;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(phase + "  ", 0) == 0) percent.push_back(std::stoi(line.substr(phase.size())));
+  }
+  return percent;
+}
+
+// Against the simulated PLC without pacing, a transfer passes several 10 % steps between two
+// looks of the reporter; each step still has its line, in order, once.
+TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
+  const fs::path dir = fs::temp_directory_path() /
+                       ("norvane-progress-lines-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string imagePath = (dir / "image.bin").string();
+  const std::string link = (dir / "plc").string();
+  {
+    std::ofstream image(imagePath, std::ios::binary);
+    for (int i = 0; i < 400'003; ++i) image.put(static_cast<char>((i * 13 + i / 256) & 0xFF));
+  }
+  ChildProcess plc({NORVANE_PLCSIM_PATH, "--model", "TN5", "--mode", "loader", "--expect-image",
+                    imagePath, "--once", "--quiet", "--link", link});
+  ASSERT_TRUE(plc.Started());
+  for (int i = 0; i < 100 && !fs::exists(link); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(fs::exists(link));
+
+  const ProcessResult r = RunProcess(
+      {NORVANE_CLI_PATH, "--model", "TN5", "--port", link, "--image", imagePath, "--yes"},
+      std::chrono::seconds(120));
+  const ProcessResult sim = plc.Finish(std::chrono::seconds(10));
+  fs::remove_all(dir);
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(sim.exitStatus, 0) << sim.err;
+
+  for (const std::string phase : {"Erasing", "Programming"}) {
+    const std::vector<int> percent = Percentages(r.err, phase);
+    std::vector<int> steps;
+    for (int p : percent) steps.push_back(p / 10);
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))
+        << phase << ": " << ::testing::PrintToString(percent) << "\n" << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace norvane::testing
