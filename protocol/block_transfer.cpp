@@ -81,7 +81,8 @@ ResultCode SendFW(SharedState& state, Link& link) {
 
     Set(state.errCounter, 0);
     // The last block is followed by the end of transfer: its ACK gets the settle wait.
-    const ExchangeRules rules = i + 1 == blocks ? kClosingRules : kLoaderRules;
+    ExchangeRules rules = i + 1 == blocks ? kClosingRules : kLoaderRules;
+    rules.inputJustChecked = i > 0;
     switch (Exchange(state, link, blockFrame, reply, JudgeBlockReply, rules)) {
       case ExchangeEnd::Accepted: break;
       case ExchangeEnd::Stopped: return kFlashWriteError;

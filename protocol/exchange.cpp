@@ -44,8 +44,10 @@ ExchangeEnd Exchange(SharedState& state, Link& link, std::span<const std::uint8_
   const std::uint8_t limit = rules.failureLimit;
   std::uint8_t writeFailures = 0;
   std::uint8_t readFailures = 0;
+  bool checked = rules.inputJustChecked;
   while (writeFailures < limit && readFailures < limit) {
-    link.DiscardInput();  // arrived before this frame: not its reply
+    if (!checked) link.DiscardInput();  // arrived before this frame: not its reply
+    checked = false;
     if (link.Write(request) != request.size()) {
       CountFailure(state, writeFailures);
       continue;

@@ -91,6 +91,10 @@ struct ExchangeRules {
   // For the frames that close something (the last block, the end of transfer, the last erase
   // step and the erase's closing byte), where nothing comes after to show a misread reply.
   bool settle = false;
+  // The loader exchange just before, in the same operation, found nothing behind its reply a
+  // moment ago (no wait lies between them): the first write of this one needs no discard. Saves
+  // a system call per block.
+  bool inputJustChecked = false;
 };
 
 // The judge sees the reply buffer after the read and the number of bytes that arrived.
