@@ -4,7 +4,9 @@
 #
 # On a desktop (a display), the update runs through the desktop program's window, with the
 # simulated PLC presented as this build's USB device by umockdev; the window presses "Start
-# Burn" and every OK by itself. Without a display, the same update runs through the command line.
+# Burn" and every OK by itself. Without a display, or in a build without that window (or without
+# umockdev-wrapper), the same update runs through the command line, and the job says which case
+# it is.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,16 +14,27 @@ bash scripts/install-deps.sh
 bash scripts/build.sh build
 
 demo=build/tests/gui/norvane-fwupdate-demo
-if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x "$demo" ]; then
-  echo "==> Updating the simulated PLC through the desktop window (display ${DISPLAY:-$WAYLAND_DISPLAY})"
+display=${DISPLAY:-${WAYLAND_DISPLAY:-}}
+if [ -z "$display" ]; then
+  echo "==> No display here: running the same update through the command-line front end"
+elif [ ! -x "$demo" ]; then
+  # The demo is built only with the Qt window (NORVANE_BUILD_QT, Qt 6 found) and the umockdev
+  # test support.
+  echo "==> A display is here ($display), but this build has no desktop demo ($demo: the Qt" \
+       "window or the umockdev test support was not built): running the same update through" \
+       "the command-line front end"
+elif ! command -v umockdev-wrapper >/dev/null; then
+  echo "==> A display is here ($display), but umockdev-wrapper is not installed, so the window" \
+       "cannot reach the simulated PLC as its USB device: running the same update through the" \
+       "command-line front end"
+else
+  echo "==> Updating the simulated PLC through the desktop window (display $display)"
   # Status 2: the window cannot run this build's update (a model reached over a COM port, or
   # no umockdev); it says why, and the command line below runs the update instead.
   demo_status=0
   umockdev-wrapper "$demo" --auto || demo_status=$?
   [ "$demo_status" -eq 2 ] || exit "$demo_status"
   echo "==> Running the same update through the command-line front end instead"
-else
-  echo "==> No display here: running the same update through the command-line front end"
 fi
 
 cli=build/cli/norvane-fwupdate-cli
