@@ -1,6 +1,11 @@
 #include "app/qt/drop_down_list.h"
 
 #include <QAbstractItemView>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include "app/qt/focus_frame.h"
 
 namespace norvane {
 
@@ -17,6 +22,17 @@ void DropDownList::showPopup() {
   QWidget* popup = view()->window();
   const int limit = std::max(fullHeight_ - height(), 0);
   if (popup != window() && popup->height() > limit) popup->resize(popup->width(), limit);
+}
+
+void DropDownList::paintEvent(QPaintEvent* event) {
+  QComboBox::paintEvent(event);
+  if (!hasFocus()) return;
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  const QRect text =
+      style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  QPainter painter(this);
+  DrawFocusFrame(painter, text);
 }
 
 }  // namespace norvane

@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <string>
 
+#include "app/qt/carried_fonts.h"
 #include "app/qt/drop_down_list.h"
+#include "app/qt/focus_frame.h"
 #include "app/qt/port_list_fill.h"
 #include "app/qt/status_panel.h"
 #include "app/qt/window_layout.h"
@@ -40,12 +42,16 @@ bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 }  // namespace
 
 MainWindow::MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
-                       std::string_view buildName)
+                       std::string_view buildName, std::optional<std::string> namedPort)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      state_(state), links_(links), clock_(clock), operator_(*this, relay_),
-      paramStruct_{} {
+      state_(state),
+      namedPortLinks_(namedPort ? std::make_optional<NamedPortLinks>(links, state, *namedPort)
+                                : std::nullopt),
+      links_(namedPortLinks_ ? *namedPortLinks_ : links), clock_(clock),
+      operator_(*this, relay_), paramStruct_{} {
+  LoadCarriedFonts();  // before the first use of the window's font
   // The window: caption, system menu and minimise box; a fixed size, no resizing.
   setWindowTitle(QString::fromLatin1(layout::kWindowTitle));
   setWindowIcon(QIcon(QString::fromLatin1(kIconResource)));
@@ -53,6 +59,9 @@ MainWindow::MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, layout::kSystemColour);
   palette.setColor(QPalette::WindowText, layout::kText);
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(QPalette::Disabled, role, layout::kDisabledText);
+  }
   setPalette(palette);
   setAutoFillBackground(true);
   setFont(layout::WindowFont());
@@ -69,11 +78,7 @@ MainWindow::MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
   modelList_->setCurrentIndex(SelectDefaultModel(state_, buildName));
   modelList_->setEnabled(false);
 
-  if (IsInGroup(state_.selectedPLC, ModelGroup::UsbModels)) {
-    EnumUSBPort(*portList_, totalComPort_);
-  } else {
-    EnumComPort(*portList_, totalComPort_);
-  }
+  FillPortList();
   SelectFirstPort();
 
   connect(&secondsTimer_, &QTimer::timeout, this,
@@ -96,7 +101,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::CreateControls() {
   // Created in the tab order: Start button, model list, port list.
-  startButton_ = new QPushButton(QString::fromLatin1(kStartText), this);
+  startButton_ = new FocusFramedButton(QString::fromLatin1(kStartText), this);
   startButton_->setGeometry(layout::kStartButton);
   startButton_->setDefault(true);
   startButton_->setFocusPolicy(Qt::StrongFocus);
@@ -116,7 +121,37 @@ void MainWindow::CreateControls() {
   setTabOrder(modelList_, portList_);
 }
 
+void MainWindow::FillPortList() {
+  if (IsInGroup(state_.selectedPLC, ModelGroup::UsbModels)) {
+    EnumUSBPort(*portList_, totalComPort_);
+  } else {
+    EnumComPort(*portList_, totalComPort_);
+  }
+  AddNamedPort();
+}
+
+void MainWindow::AddNamedPort() {
+  if (!namedPortLinks_) return;
+  const QString port = QString::fromStdString(namedPortLinks_->port());
+  int at = portList_->findText(port, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (at < 0) {
+    // Into the list's order (plain byte order, as the system's ports are listed), and counted
+    // with this filling, so that the next filling replaces it too.
+    const std::string name = port.toStdString();
+    at = 0;
+    while (at < portList_->count() && portList_->itemText(at).toStdString() < name) ++at;
+    portList_->insertItem(at, port);
+    ++totalComPort_;
+  }
+  portList_->setCurrentIndex(at);
+  ComSelidx_ = at;
+}
+
 void MainWindow::SelectFirstPort() {
+  if (namedPortLinks_) {
+    PortChange();  // the named port is selected already
+    return;
+  }
   portList_->setCurrentIndex(0);
   const int selected = portList_->currentIndex();
   if (selected >= 0) state_.selectedComPort.Set(portList_->itemText(selected).toStdString());
@@ -194,7 +229,10 @@ void MainWindow::ModelChange() {
   const int selected = modelList_->currentIndex();
   if (selected < 0) return;
   SelectModel(state_, modelList_->itemText(selected).toStdString());
-  if (IsInGroup(state_.selectedPLC, ModelGroup::UsbModels)) {
+  if (namedPortLinks_) {
+    FillPortList();  // the named port stays the selection
+    PortChange();
+  } else if (IsInGroup(state_.selectedPLC, ModelGroup::UsbModels)) {
     EnumUSBPort(*portList_, totalComPort_);
   } else {
     EnumComPort(*portList_, totalComPort_);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/qt/gui_relay.h"
+#include "app/qt/named_port_links.h"
 #include "app/qt/qt_operator.h"
 #include "build_config.h"
 #include "engine/clock.h"
@@ -31,9 +32,11 @@ class MainWindow : public QWidget {
 
  public:
   // `state`, `links` and `clock` must outlive the window and every run it starts. The build
-  // name selects the default model.
+  // name selects the default model. `namedPort` is the --port option (app/qt/desktop_options.h):
+  // listed and selected, and for a USB model opened in place of the USB device search.
   MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
-             std::string_view buildName = build::kImageBuildName);
+             std::string_view buildName = build::kImageBuildName,
+             std::optional<std::string> namedPort = std::nullopt);
   // A run still in progress must have been released with AbandonRun first.
   ~MainWindow() override;
 
@@ -75,11 +78,14 @@ class MainWindow : public QWidget {
 
  private:
   void CreateControls();
+  void FillPortList();
+  void AddNamedPort();
   void SelectFirstPort();
   void OnFileChosen(const QString& path);
   void OnWorkerEnded();
 
   SharedState& state_;
+  std::optional<NamedPortLinks> namedPortLinks_;  // with --port: in front of the given links
   LinkProvider& links_;
   Clock& clock_;
 

@@ -28,15 +28,23 @@ inline const QColor kWhite{255, 255, 255};
 inline const QColor kRed{255, 0, 0};
 inline const QColor kText{0, 0, 0};
 
-// The window's font family (Debian's fonts-dejavu-core) and its bold face at a size whose
-// glyphs fit the panel's label blanks as the system font's do: the numbers at x 270 and 85 and
-// the phase word at x 209 land inside the runs of blanks they are meant for.
+// The text of disabled controls: the reference platform's grey for disabled text, which keeps
+// the locked model name readable (4.5:1 and more against the list's face) and still unlike the
+// black of an enabled control.
+inline const QColor kDisabledText{109, 109, 109};
+
+// The window's font, DejaVu Sans Bold, at a size whose glyphs fit the panel's label blanks as the
+// system font's do: the numbers at x 270 and 85 and the phase word at x 209 land inside the runs
+// of blanks they are meant for. The program carries the font (app/qt/carried_fonts.h) and
+// registers it before the window is made, so the layout does not depend on the machine's fonts;
+// the hinting is fixed too, as the machine's font configuration would otherwise choose it.
 inline constexpr char kFontFamily[] = "DejaVu Sans";
 inline QFont WindowFont() {
   QFont font(QString::fromLatin1(kFontFamily));
   font.setPixelSize(11);
   font.setBold(true);
   font.setStyleHint(QFont::SansSerif);
+  font.setHintingPreference(QFont::PreferVerticalHinting);
   return font;
 }
 
