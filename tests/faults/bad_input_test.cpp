@@ -89,6 +89,10 @@ TEST_F(BadInput, EmptyImageIsRefusedBeforeThePortIsOpened) {
 }
 
 // Root reads a file without read permission, so the program runs as an unprivileged user.
+// setpriv still holds root's capabilities when it executes the program, so a build tree in a
+// private (0700) directory is no obstacle; what the program opens afterwards must be open to
+// that user: the image's folder (made so in SetUp) and a sanitizer's suppression file (the
+// sanitizer stages copy theirs into a folder open to all).
 TEST_F(BadInput, UnreadableImageIsRefusedWithTheSystemsReason) {
   const std::string locked = File("locked.bin", 4096);
   fs::permissions(locked, fs::perms::none);
