@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, when any is missing.
 # As root it runs apt-get; otherwise it uses sudo when there is one, and else prints the exact
-# apt-get line and stops.
+# commands and stops. Running it again when everything is there changes nothing.
+#
+# The 32-bit Windows build runs its tests under wine32, a package of the i386 architecture: the
+# script adds that architecture to dpkg when it is missing (before apt-get update).
 set -euo pipefail
 
 packages=(
@@ -10,7 +13,7 @@ packages=(
   libudev-dev umockdev libumockdev-dev
   qt6-base-dev xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine64 wine wine32:i386
 )
 
 missing=()
@@ -21,6 +24,11 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+add_i386=false
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  add_i386=true
+fi
+
 echo "Installing: ${missing[*]}" >&2
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
@@ -28,9 +36,13 @@ elif command -v sudo >/dev/null 2>&1; then
   as_root=(sudo)
 else
   echo "These packages are missing; install them as root and run this again:" >&2
+  if $add_i386; then echo "  dpkg --add-architecture i386" >&2; fi
   echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+if $add_i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
 "${as_root[@]}" apt-get update
 "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -45,21 +45,25 @@ bool WaitFor(Condition condition) {
 }
 
 // Top-level dialog windows (message boxes, the open-file dialog) owned by `owner`.
+struct DialogSearch {
+  HWND owner;
+  std::vector<HWND> found;
+};
+
+// A named function, not a lambda: EnumWindows calls it with the system's calling convention
+// (stdcall on 32-bit Windows), which a lambda's conversion does not carry.
+BOOL CALLBACK CollectOwnedDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<DialogSearch*>(param);
+  if (ClassOf(window) == "#32770" && GetWindow(window, GW_OWNER) == search->owner &&
+      IsWindowVisible(window)) {
+    search->found.push_back(window);
+  }
+  return TRUE;
+}
+
 std::vector<HWND> DialogsOwnedBy(HWND owner) {
-  struct Search {
-    HWND owner;
-    std::vector<HWND> found;
-  } search{owner, {}};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        if (ClassOf(window) == "#32770" && GetWindow(window, GW_OWNER) == s->owner &&
-            IsWindowVisible(window)) {
-          s->found.push_back(window);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  DialogSearch search{owner, {}};
+  EnumWindows(CollectOwnedDialog, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
