@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "link/timeout_profiles.h"
 
@@ -43,11 +44,8 @@ Win32SerialLink::Win32SerialLink(HANDLE handle, unsigned timeDivisor)
 
 Win32SerialLink::~Win32SerialLink() { CloseHandle(handle_); }
 
-void Win32SerialLink::ConfigureLine(LineProfile profile) {
+void ApplyLineProfile(DCB& dcb, LineProfile profile) {
   const LineValues values = LineValuesOf(profile);
-  DCB dcb{};
-  dcb.DCBlength = sizeof(DCB);
-  GetCommState(handle_, &dcb);  // the results of both calls are not examined
   dcb.BaudRate = values.baud;
   dcb.ByteSize = values.byteSize;
   dcb.Parity = values.parity;
@@ -57,10 +55,22 @@ void Win32SerialLink::ConfigureLine(LineProfile profile) {
   // Software flow control and NUL stripping drop bytes: an XON or XOFF byte or a zero in the
   // loader's replies would vanish, and the driver would put its own XON and XOFF between the
   // image bytes. A port left with them on by another program is therefore put back to a plain
-  // line; every other setting keeps what the port reported.
+  // line.
   dcb.fOutX = FALSE;
   dcb.fInX = FALSE;
   dcb.fNull = FALSE;
+  // With abort-on-error, one parity or framing error (likeliest around the switch to 115200)
+  // fails every later read and write until the error is cleared; the exchanges' retries could
+  // then never succeed. Errors are left to the frames' own checks instead.
+  dcb.fAbortOnError = FALSE;
+  // Every other setting keeps what the port reported.
+}
+
+void Win32SerialLink::ConfigureLine(LineProfile profile) {
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);
+  GetCommState(handle_, &dcb);  // the results of both calls are not examined
+  ApplyLineProfile(dcb, profile);
   SetCommState(handle_, &dcb);
 }
 
@@ -118,8 +128,19 @@ std::string SystemErrorText(DWORD error) {
   return message;
 }
 
+std::string DevicePathOfPort(const std::string& name) {
+  constexpr std::string_view kDeviceNamespace = "\\\\.\\";
+  // A device path (\\.\COM12, or an interface path \\?\usb#... given in place of the USB
+  // search) is opened as it is.
+  if (name.starts_with(kDeviceNamespace) || name.starts_with("\\\\?\\")) return name;
+  return std::string(kDeviceNamespace) + name;
+}
+
 OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor) {
-  HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  // The bare names reach COM1 to COM9 only; every port, COM10 and above too, is reachable in the
+  // device namespace. Messages keep the port-list name.
+  const std::string path = DevicePathOfPort(name);
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();

@@ -31,8 +31,18 @@ class Win32SerialLink final : public Link {
   unsigned timeDivisor_;
 };
 
-// Opens the COM port under its port-list name (CreateFileA, read and write, not shared, existing
-// device only). On failure the reason is the system's message for the error.
+// What ConfigureLine makes of the DCB the port reports: the profile's speed and framing, DTR and
+// RTS off, no software flow control, no NUL stripping, no abort on error; every other member as
+// it was.
+void ApplyLineProfile(DCB& dcb, LineProfile profile);
+
+// The path CreateFileA opens for a port-list name: the name in the device namespace ("COM12" ->
+// "\\.\COM12"); a device path (one that starts with \\.\ or \\?\) is used as it is.
+std::string DevicePathOfPort(const std::string& name);
+
+// Opens the COM port that a port-list name names, through DevicePathOfPort (CreateFileA, read
+// and write, not shared, existing device only). On failure the reason is the system's message
+// for the error, after the name as given.
 OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor = 1);
 
 // The system's message for a Win32 error code, as one sentence without a trailing line break.

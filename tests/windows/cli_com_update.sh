@@ -3,19 +3,24 @@
 # pseudo-terminal that the Wine prefix maps to a COM port, and norvane-fwupdate-cli.exe updates
 # it through the Win32 serial link.
 #
-#   cli_com_update.sh PLCSIM CLI_EXE WORK_DIR CASE
+#   cli_com_update.sh WINE PLCSIM CLI_EXE WORK_DIR CASE COM_NUMBER
 #
+# WINE is the loader of the build's architecture (wine64 or wine), COM_NUMBER the port's number.
 # CASE success:      a full update of a TN5 (COM port, 128-byte blocks) with an image of every
 #                    byte value; the PLC must receive it byte for byte, without a protocol
 #                    violation, and the command line must end with the success message.
 # CASE run-mode:     the PLC answers the handshake as a PLC in run mode: "PLC in RUN MODE", exit 1.
-# CASE missing-port: a COM port that the prefix does not have: the open failure and its reason.
+# CASE missing-port: a COM port that the prefix does not have: the open failure and its reason,
+#                    both naming the port as given.
+# Ports from COM10 up are reachable on Windows only under the device namespace name (\\.\COM10);
+# the cases run on one- and two-digit numbers alike.
 set -euo pipefail
-plcsim=$1
-cli=$2
-work=$3
-case=$4
-wine=/usr/lib/wine/wine64
+wine=$1
+plcsim=$2
+cli=$3
+work=$4
+case=$5
+com=$6
 : "${WINEPREFIX:?the Wine prefix comes from the environment}"
 mkdir -p "$work"
 cd "$work"
@@ -70,8 +75,8 @@ run_cli() {
 
 case $case in
   success)
-    start_sim 5 --expect-image "$work/image.bin" --save-image "$work/received.bin" --once
-    run_cli --port COM5 --model TN5 --image "$(windows_path "$work/image.bin")" --yes
+    start_sim "$com" --expect-image "$work/image.bin" --save-image "$work/received.bin" --once
+    run_cli --port "COM$com" --model TN5 --image "$(windows_path "$work/image.bin")" --yes
     [ "$cli_status" -eq 0 ] || fail "exit status $cli_status, expected 0"
     [ "$last_line" = "Firmware update is SUCCESSFUL" ] || fail "last line '$last_line'"
     set +e
@@ -84,17 +89,17 @@ case $case in
     cmp image.bin received.bin || fail "the PLC did not receive the image byte for byte"
     ;;
   run-mode)
-    start_sim 6 --run-mode
-    run_cli --port COM6 --model TN5 --image "$(windows_path "$work/image.bin")" --yes
+    start_sim "$com" --run-mode
+    run_cli --port "COM$com" --model TN5 --image "$(windows_path "$work/image.bin")" --yes
     [ "$cli_status" -eq 1 ] || fail "exit status $cli_status, expected 1"
     [ "$last_line" = "PLC in RUN MODE" ] || fail "last line '$last_line'"
     ;;
   missing-port)
-    rm -f "$WINEPREFIX/dosdevices/com9"
-    run_cli --port COM9 --model TN5 --image "$(windows_path "$work/image.bin")" --yes
+    rm -f "$WINEPREFIX/dosdevices/com$com"
+    run_cli --port "COM$com" --model TN5 --image "$(windows_path "$work/image.bin")" --yes
     [ "$cli_status" -eq 1 ] || fail "exit status $cli_status, expected 1"
-    [ "$last_line" = "CANNOT open COM9 Port!!!" ] || fail "last line '$last_line'"
-    grep -q "COM9: " cli.err || fail "no reason on stderr"
+    [ "$last_line" = "CANNOT open COM$com Port!!!" ] || fail "last line '$last_line'"
+    grep -q "^COM$com: " cli.err || fail "no reason on stderr that names COM$com as given"
     ;;
   *)
     echo "unknown case $case" >&2
