@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Windows stage: cross-builds the Windows programs and their tests with mingw-w64 and runs the
-# tests under Wine (wine64), in a Wine prefix of the build tree and on a virtual display (Xvfb).
+# Windows stage: cross-builds the Windows programs and their tests with mingw-w64 for both
+# architectures and runs each build's tests under Wine, in a Wine prefix of its build tree and on
+# a virtual display (Xvfb) of its own:
 #
-#   bash scripts/stages/windows.sh [BUILD_DIR]      (default: build-windows)
+#   x64   build-windows        cmake/toolchain-mingw64.cmake   wine64, a 64-bit prefix
+#   i686  build-windows-i686   cmake/toolchain-mingw32.cmake   wine (wine32), a 32-bit prefix
 #
-# The end-to-end update runs the Linux simulated PLC (norvane-plcsim) of the native build tree
-# (NORVANE_NATIVE_BUILD, default: build) on a pseudo-terminal that the prefix maps to a COM port;
+#   bash scripts/stages/windows.sh [x64] [i686]      (default: both)
+#
+# The two test runs go at the same time: most of their time is spent waiting on Wine and on
+# line time-outs, not on the processor. Each run's output is shown when it ends.
+#
+# The end-to-end updates run the Linux simulated PLC (norvane-plcsim) of the native build tree
+# (NORVANE_NATIVE_BUILD, default: build) on pseudo-terminals that the prefix maps to COM ports;
 # it is built when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build-windows}
 cd "$root"
+archs=("$@")
+[ ${#archs[@]} -gt 0 ] || archs=(x64 i686)
+
+build_dir() { case $1 in x64) echo "$root/build-windows" ;; i686) echo "$root/build-windows-i686" ;; esac; }
+toolchain() { case $1 in x64) echo "$root/cmake/toolchain-mingw64.cmake" ;; i686) echo "$root/cmake/toolchain-mingw32.cmake" ;; esac; }
+for arch in "${archs[@]}"; do
+  case $arch in
+    x64|i686) ;;
+    *) echo "usage: windows.sh [x64] [i686]  ('$arch' is neither)" >&2; exit 2 ;;
+  esac
+done
 
 # The simulated PLC, from the native tree.
 native=${NORVANE_NATIVE_BUILD:-$root/build}
@@ -22,37 +39,69 @@ if [ ! -x "$plcsim" ]; then
   cmake --build "$native" --target norvane-plcsim
 fi
 
-bash scripts/build.sh "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
-  -DNORVANE_HOST_PLCSIM="$plcsim"
+for arch in "${archs[@]}"; do
+  echo "Building the $arch Windows programs in $(build_dir "$arch")"
+  bash scripts/build.sh "$(build_dir "$arch")" -DCMAKE_TOOLCHAIN_FILE="$(toolchain "$arch")" \
+    -DNORVANE_HOST_PLCSIM="$plcsim"
+done
 
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
-export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine installers in the prefix
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Making the Wine prefix $WINEPREFIX"
-  "$wine" wineboot --init >/dev/null 2>&1
-  "$wineserver" -w
-fi
 
-# A virtual display on a free number, ended with the stage.
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-cleanup() {
+# Runs one architecture's tests: its prefix (made once, kept in the build tree), its display, CTest.
+run_tests() {
+  local arch=$1 build wine wineserver
+  build=$(build_dir "$arch")
+  wine=$(sed -n 's/^NORVANE_WINE:FILEPATH=//p' "$build/CMakeCache.txt")
+  [ -x "$wine" ] || { echo "no Wine loader for the $arch build (is wine64/wine32 installed?)" >&2; return 1; }
+  wineserver=/usr/lib/wine/wineserver
+  export WINEPREFIX=$build/wineprefix
+  if [ "$arch" = i686 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Making the $WINEARCH Wine prefix $WINEPREFIX"
+    "$wine" wineboot --init >/dev/null 2>&1
+    "$wineserver" -w
+  fi
+
+  local display_file xvfb_pid status=0
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$display_file" ]; then
+    echo "Xvfb did not start" >&2
+    status=1
+  else
+    export DISPLAY=":$(head -n1 "$display_file")"
+    ctest --test-dir "$build" --output-on-failure --parallel 4 --timeout 600 || status=$?
+  fi
   "$wineserver" -k 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   rm -f "$display_file"
+  return "$status"
 }
-trap cleanup EXIT
-for _ in $(seq 1 100); do
-  [ -s "$display_file" ] && break
-  sleep 0.1
-done
-[ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$display_file")"
 
-ctest --test-dir "$build" --output-on-failure --parallel 4 --timeout 600
+logs=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$logs"' EXIT
+for arch in "${archs[@]}"; do
+  ( run_tests "$arch" ) >"$logs/$arch.log" 2>&1 &
+  pids+=($!)
+done
+failed=()
+for i in "${!archs[@]}"; do
+  status=0
+  wait "${pids[$i]}" || status=$?
+  echo "==> Windows tests, ${archs[$i]} build ($(build_dir "${archs[$i]}"))"
+  cat "$logs/${archs[$i]}.log"
+  [ "$status" -eq 0 ] || failed+=("${archs[$i]}")
+done
+pids=()
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Windows tests failed for: ${failed[*]}" >&2
+  exit 1
+fi
