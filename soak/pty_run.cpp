@@ -16,6 +16,7 @@
 #include "sim/sim_model.h"
 #include "soak/quick_operator.h"
 #include "soak/retry_budget.h"
+#include "soak/verdict.h"
 #include "tests/support/scaled_clock.h"
 
 namespace norvane::soak {
@@ -69,14 +70,13 @@ RunResult RunUpdateOverPty(const RunPlan& plan, unsigned timeDivisor) {
   result.message = window.last;
   result.finalMessages = window.finals;
   result.success = window.lastIcon == MessageIcon::Information && window.finals == 1;
-  result.falseSuccess = result.success && (!report.updateComplete ||
-                                           !std::equal(report.image.begin(), report.image.end(),
-                                                       sent.begin(), sent.end()));
+  result.falseSuccess = JudgeSuccess(result.success, report, sent);
   result.virtualTime =
       std::chrono::duration_cast<std::chrono::microseconds>(elapsed) * timeDivisor;
   const int passes = (report.counters.Of(sim::Request::WakeUp) + 4) / 5;
   result.budget = RetryBudget(passes, model.EraseSteps(length), model.Blocks(length));
   result.violations = report.violations;
+  result.eraseClosedEarly = report.eraseClosedEarly;
   return result;
 }
 

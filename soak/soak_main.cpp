@@ -29,6 +29,8 @@ struct Tally {
   int runs = 0;
   int successes = 0;
   int falseSuccesses = 0;
+  std::map<std::string, int> falseSuccessKinds;
+  int erasesClosedEarly = 0;  // runs whose erase was closed early, whatever they ended with
   int overBudget = 0;
   int notOneFinalMessage = 0;
   int withViolations = 0;
@@ -40,7 +42,42 @@ struct Tally {
   std::map<std::string, int> failures;
   std::map<std::string, int> faults;
   std::vector<std::string> findings;  // the first few runs worth a look, with their numbers
+  std::vector<std::string> falseSuccessRuns;  // every one, with the plan that led to it
 };
+
+const char* KindName(norvane::sim::FaultKind kind) {
+  using norvane::sim::FaultKind;
+  switch (kind) {
+    case FaultKind::Drop: return "drop";
+    case FaultKind::Exception: return "exception";
+    case FaultKind::WrongAck: return "wrong-ack";
+    case FaultKind::LowerCaseHex: return "lower-case";
+    case FaultKind::WrongLrc: return "wrong-lrc";
+    case FaultKind::Short: return "short";
+    case FaultKind::Garbage: return "garbage";
+    case FaultKind::Split: return "split";
+    case FaultKind::Late: return "late";
+    case FaultKind::HangUp: return "hang-up";
+  }
+  return "?";
+}
+
+// What a run played, enough to set up the same simulated PLC by hand.
+std::string DescribePlan(const RunPlan& plan) {
+  std::string text = plan.model + ", " + std::to_string(plan.image.size()) + "-byte image, " +
+                     (plan.startMode == norvane::sim::PlcMode::Loader ? "starting in its loader"
+                                                                      : "starting in firmware");
+  for (const auto& f : plan.faults) {
+    text += "; " + std::string(norvane::sim::RequestName(f.request)) + ":" + KindName(f.kind);
+    if (f.delay.count() != 0) text += "=" + std::to_string(f.delay.count() / 1000) + "ms";
+    text += "@" + std::to_string(f.first) + "+" + std::to_string(f.count);
+  }
+  for (const auto& b : plan.blockFaults) {
+    text += "; block " + std::to_string(b.index) +
+            (b.flashError ? " flash error" : " NAK x" + std::to_string(b.naks));
+  }
+  return text;
+}
 
 void Note(Tally& t, int run, const std::string& what) {
   if (t.findings.size() < 10) t.findings.push_back("run " + std::to_string(run) + ": " + what);
@@ -55,10 +92,15 @@ void Count(Tally& t, int run, const RunPlan& plan, const RunResult& r) {
   } else {
     ++t.failures[r.message.empty() ? "(no final message)" : r.message];
   }
-  if (r.falseSuccess) {
+  if (r.falseSuccess != FalseSuccess::None) {
     ++t.falseSuccesses;
-    Note(t, run, plan.model + ": success, but the PLC holds another image");
+    ++t.falseSuccessKinds[FalseSuccessText(r.falseSuccess)];
+    Note(t, run, plan.model + ": success, but " + FalseSuccessText(r.falseSuccess));
+    t.falseSuccessRuns.push_back("run " + std::to_string(run) + ": success, but " +
+                                 FalseSuccessText(r.falseSuccess) + " (" + DescribePlan(plan) +
+                                 ")" + (r.violations.empty() ? "" : "; " + r.violations.front()));
   }
+  if (r.eraseClosedEarly) ++t.erasesClosedEarly;
   if (r.virtualTime > r.budget) {
     ++t.overBudget;
     Note(t, run, plan.model + ": " + std::to_string(r.virtualTime.count() / 1000) +
@@ -99,6 +141,11 @@ void Print(const char* title, const Series& series) {
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   for (const auto& [message, n] : byCount) std::printf("  %7d  %s\n", n, message.c_str());
   std::printf("false successes                %d (must be 0)\n", t.falseSuccesses);
+  for (const auto& [kind, n] : t.falseSuccessKinds) std::printf("  %7d  %s\n", n, kind.c_str());
+  for (const std::string& line : t.falseSuccessRuns) std::printf("  %s\n", line.c_str());
+  std::printf("erases closed early            %d, counted as false successes when the run "
+              "ended in success\n",
+              t.erasesClosedEarly);
   std::printf("runs past their retry budget   %d (must be 0; the longest used %.1f %% of its)\n",
               t.overBudget, 100.0 * t.largestBudgetShare);
   std::printf("runs without one final message %d (must be 0)\n", t.notOneFinalMessage);

@@ -1,7 +1,5 @@
 #include "soak/soak_run.h"
 
-#include <algorithm>
-
 #include "engine/model_selection.h"
 #include "engine/shared_state.h"
 #include "engine/update_worker.h"
@@ -9,6 +7,7 @@
 #include "sim/sim_model.h"
 #include "soak/quick_operator.h"
 #include "soak/retry_budget.h"
+#include "soak/verdict.h"
 
 namespace norvane::soak {
 
@@ -33,14 +32,13 @@ RunResult RunUpdate(const RunPlan& plan) {
   result.message = window.last;
   result.finalMessages = window.finals;
   result.success = window.lastIcon == MessageIcon::Information && window.finals == 1;
-  result.falseSuccess = result.success && (!report.updateComplete ||
-                                           !std::equal(report.image.begin(), report.image.end(),
-                                                       sent.begin(), sent.end()));
+  result.falseSuccess = JudgeSuccess(result.success, report, sent);
   result.virtualTime = plc.Now();
   // Each pass begins by waking the line with five wake-up frames.
   const int passes = (report.counters.Of(sim::Request::WakeUp) + 4) / 5;
   result.budget = RetryBudget(passes, model.EraseSteps(length), model.Blocks(length));
   result.violations = report.violations;
+  result.eraseClosedEarly = report.eraseClosedEarly;
   return result;
 }
 
