@@ -185,5 +185,23 @@ TEST(PortListOfAComPortModel, ListsThePresentPortsAndFollowsThePick) {
   ASSERT_TRUE(WaitFor([&] { return !window.RunInProgress(); }));
 }
 
+// --port naming a port that the system lists: that entry is selected, and nothing is added.
+TEST(PortListOfAComPortModel, APortNamedOnTheCommandLineThatIsListedIsSelectedOnce) {
+  UmockdevUsbTestbed bed;
+  ASSERT_TRUE(bed.MockActive()) << "run under umockdev-wrapper";
+  bed.AddUsbSerial("0403", "ttyUSB1");
+  bed.AddUsbSerial("1a86", "ttyACM0");
+  NoDeviceLinks links;
+  EnsureApplication();
+  SharedState state;
+  NoWaitClock clock;
+  MainWindow window(state, links, clock, "TN5_v2.00_20230328.bin", "ttyUSB1");
+  ASSERT_EQ(window.portList().count(), 2);
+  EXPECT_EQ(window.portList().itemText(0).toStdString(), "ttyACM0");
+  EXPECT_EQ(window.portList().itemText(1).toStdString(), "ttyUSB1");
+  EXPECT_EQ(window.portList().currentIndex(), 1);
+  EXPECT_EQ(state.selectedComPort.Get(), "ttyUSB1");
+}
+
 }  // namespace
 }  // namespace norvane::testing

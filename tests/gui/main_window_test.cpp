@@ -47,7 +47,7 @@ TEST_F(MainWindowTest, StartsWithTheShippedModelLockedAndUsbSelected) {
   EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(window.windowIcon().isNull());
   EXPECT_EQ(QFontInfo(window.font()).family().toStdString(), layout::kFontFamily)
-      << "the panel's layout is made for this font; is its package installed?";
+      << "the panel's layout is made for this font, which the program carries in its resources";
 
   EXPECT_EQ(window.startButton().text().toStdString(), "Start Burn");
   EXPECT_EQ(window.startButton().geometry(), QRect(10, 60, 100, 30));
