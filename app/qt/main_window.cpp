@@ -59,7 +59,9 @@ MainWindow::MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, layout::kSystemColour);
   palette.setColor(QPalette::WindowText, layout::kText);
-  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+  // Disabled controls (the locked model list, the Start button during a run) in a readable grey.
+  for (const QPalette::ColorRole role :
+       {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
     palette.setColor(QPalette::Disabled, role, layout::kDisabledText);
   }
   setPalette(palette);

@@ -118,7 +118,8 @@ TEST_F(WindowLookTest, TheFocusedControlAloneShowsADottedFrame) {
   const struct {
     const char* focus;
     DottedLines onButton, onPorts;
-  } steps[] = {{"the window", none, none}, {"Start Burn", frame, none}, {"the port list", none, frame}};
+  } steps[] = {
+      {"the window", none, none}, {"Start Burn", frame, none}, {"the port list", none, frame}};
   for (const auto& step : steps) {
     SCOPED_TRACE(std::string("focus on ") + step.focus);
     if (&step != &steps[0]) PressKey(window, Qt::Key_Tab);
@@ -216,7 +217,8 @@ TEST(WindowFonts, WithNoFontInstalledTheWindowIsLaidOutTheSame) {
   // The window's font in both; the messages too fall back to the carried font when the machine
   // has none.
   const QString family = QString::fromLatin1(layout::kFontFamily);
-  EXPECT_TRUE(usual.printed.startsWith("window font: " + family + "\n")) << usual.printed.toStdString();
+  EXPECT_TRUE(usual.printed.startsWith("window font: " + family + "\n"))
+      << usual.printed.toStdString();
   EXPECT_EQ(bare.printed.toStdString(),
             QStringLiteral("window font: %1\nmessage font: %1\n").arg(family).toStdString());
   // The message box of the bare run has its text: dark glyph pixels right of the icon.
