@@ -1,11 +1,15 @@
 // The loader operations, in the order the bootloader-mode pass calls them, fed arbitrary reply
 // streams: CheckID_B, read_fu_version_B, SendErase_B, SendUpdate. Each must stay within its
-// time-outs and retry budget, return only 0 or 16, and report 0 only for a reply that earns it.
+// time-outs and retry budget, return only 0 or 16, and report 0 only for a reply that earns it:
+// whenever one succeeds, every reply byte it took as an acknowledgement arrived after the frame
+// it was taken for was written, and nothing followed it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/firmware_image.h"
+#include "fuzz/attempts.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_image.h"
 #include "fuzz/fuzz_session.h"
@@ -27,8 +31,17 @@ bool IdFits(const fz::FuzzSession& session, std::uint16_t got) {
   return got == (code & 0x7FFF);
 }
 
-bool AckedReply(const ScriptedLink::Event* read, std::size_t length) {
-  return read != nullptr && read->bytes.size() == length && read->bytes[0] == 0x06;
+// The attempt a single-exchange operation ended on, which it must have credited: a clean ACK
+// of `length` bytes that arrived after its own write.
+const fz::Attempt& Credited(const ScriptedLink& link, const fz::OperationWatch& watch,
+                            std::size_t length, const char* operation,
+                            std::vector<fz::Attempt>& attempts) {
+  attempts = fz::Attempts(link, watch.FirstEvent());
+  FUZZ_CHECK(!attempts.empty(), "%s succeeded without writing", operation);
+  const fz::Attempt& last = attempts.back();
+  FUZZ_CHECK(fz::CleanAck(last, length), "%s accepted a reply without a clean ACK", operation);
+  fz::CheckCreditedAfterWrite(link, last, operation);
+  return last;
 }
 
 }  // namespace
@@ -46,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     fz::OperationWatch watch(link);
     const ResultCode r = norvane::CheckID_B(state, link);
-    watch.Check("CheckID_B", fz::ExchangeBudget(1));
+    watch.Check("CheckID_B", fz::LoaderBudget(1));
     fz::Trace("CheckID_B %u", r);
     FUZZ_CHECK(r == 0 || r == 16, "CheckID_B returned %u", r);
     if (r == 0) {
-      const auto* read = fz::LastRead(link, watch.FirstEvent());
-      FUZZ_CHECK(AckedReply(read, 3), "CheckID_B accepted a reply without ACK");
-      const auto got = static_cast<std::uint16_t>(read->bytes[1] << 8 | read->bytes[2]);
+      std::vector<fz::Attempt> attempts;
+      const auto& reply = Credited(link, watch, 3, "CheckID_B", attempts).reply;
+      const auto got = static_cast<std::uint16_t>(reply[1] << 8 | reply[2]);
       FUZZ_CHECK(IdFits(session, got), "CheckID_B accepted ID %04X for code %04X", got,
                  state.selectedPLCID);
     } else {
@@ -64,16 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fz::OperationWatch watch(link);
     const std::uint8_t before = state.BT_fu_version;
     const ResultCode r = norvane::read_fu_version_B(state);
-    watch.Check("read_fu_version_B", fz::ExchangeBudget(1));
+    watch.Check("read_fu_version_B", fz::LoaderBudget(1));
     fz::Trace("read_fu_version_B %u", r);
     FUZZ_CHECK(r == 0 || r == 16, "read_fu_version_B returned %u", r);
     if (r == 0) {
-      const auto* read = fz::LastRead(link, watch.FirstEvent());
-      FUZZ_CHECK(AckedReply(read, 3), "read_fu_version_B accepted a reply without ACK");
-      const auto expected =
-          static_cast<std::uint8_t>((read->bytes[1] & 0x0F) << 4 | read->bytes[2] >> 4);
+      std::vector<fz::Attempt> attempts;
+      const auto& reply = Credited(link, watch, 3, "read_fu_version_B", attempts).reply;
+      const auto expected = static_cast<std::uint8_t>((reply[1] & 0x0F) << 4 | reply[2] >> 4);
       FUZZ_CHECK(state.BT_fu_version == expected, "BT_fu_version %02X from bytes %02X %02X",
-                 state.BT_fu_version, read->bytes[1], read->bytes[2]);
+                 state.BT_fu_version, reply[1], reply[2]);
     } else {
       FUZZ_CHECK(state.BT_fu_version == before, "a failed version read changed BT_fu_version");
     }
@@ -84,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // No erase class needs more steps than an image of L bytes has 2 KiB pages, plus one; the
     // fixed class needs 4. The closing byte is one more exchange.
     const std::size_t steps = std::max<std::size_t>(4, length / 2048 + 1);
-    watch.Check("SendErase_B", fz::ExchangeBudget(steps + 1));
+    watch.Check("SendErase_B", fz::LoaderBudget(steps + 1));
     fz::Trace("SendErase_B %u", r);
     FUZZ_CHECK(r == 0 || r == 16, "SendErase_B returned %u", r);
     FUZZ_CHECK(norvane::Get(state.flashStatus) == norvane::kErasing, "the phase is not Erasing");
@@ -94,15 +106,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto* write = fz::LastWrite(link, watch.FirstEvent());
       FUZZ_CHECK(write != nullptr && write->bytes == norvane::test::Bytes{0x04},
                  "SendErase_B succeeded without closing the erase");
-      FUZZ_CHECK(AckedReply(fz::LastRead(link, watch.FirstEvent()), 1),
-                 "SendErase_B succeeded without an ACK to the closing byte");
+      std::vector<fz::Attempt> attempts;
+      Credited(link, watch, 1, "SendErase_B", attempts);
+      // "ERASE" carries no step number: every clean ACK of the erase counted for a step, and
+      // each must have come after the step it counted for.
+      for (const fz::Attempt& a : attempts) {
+        if (fz::CleanAck(a, 1)) fz::CheckCreditedAfterWrite(link, a, "SendErase_B");
+      }
       FUZZ_CHECK(progress == 100, "a finished erase shows %d %%", progress);
     }
   }
   {
     fz::OperationWatch watch(link);
     const ResultCode r = norvane::SendUpdate(state, link);
-    watch.Check("SendUpdate", fz::ExchangeBudget(1));
+    watch.Check("SendUpdate", fz::LoaderBudget(1));
     fz::Trace("SendUpdate %u", r);
     FUZZ_CHECK(r == 0 || r == 16, "SendUpdate returned %u", r);
     bool switched = false;
@@ -113,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(switched == (r == 0), "SendUpdate returned %u but %s the line", r,
                switched ? "switched" : "did not switch");
     if (r == 0) {
-      FUZZ_CHECK(AckedReply(fz::LastRead(link, watch.FirstEvent()), 1),
-                 "SendUpdate succeeded without an ACK");
+      std::vector<fz::Attempt> attempts;
+      Credited(link, watch, 1, "SendUpdate", attempts);
     }
   }
   norvane::CloseFile(state);

@@ -6,6 +6,11 @@
 // operation of E exchanges may write at most 11 E times and read at most 6 E times (a read
 // follows only a complete write). Its virtual time may not exceed what those writes and reads
 // can wait under the profile: a longer run waited somewhere outside a time-out.
+//
+// A loader exchange may also wait for the rest of a reply that missed its time-out (the
+// late-reply profile, at most once per failed read but the last: 5 per exchange) and, after an
+// accepted reply to a closing frame, for bytes that would follow it (the settle profile, at
+// most once per read: 6 per exchange). It puts the standard profile back after each.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +24,15 @@ struct Budget {
   TimeoutProfile profile;
   std::size_t writes;
   std::size_t reads;
+  std::size_t lateReads = 0;    // reads under the late-reply profile
+  std::size_t settleReads = 0;  // reads under the settle profile
 };
 
 // The budget of `exchanges` exchanges under the exchange retry rule; `extraWritesPerAttempt` is
 // for SendErase_A, whose accepted reply is followed by one more write in the same attempt.
 Budget ExchangeBudget(std::size_t exchanges, std::size_t extraWritesPerAttempt = 0);
+// The budget of `exchanges` loader exchanges, with their late-reply and settle waits.
+Budget LoaderBudget(std::size_t exchanges);
 
 // Marks where an operation begins in the link's record.
 class OperationWatch {

@@ -1,13 +1,16 @@
 // SendFW fed arbitrary reply streams. The harness rebuilds, from what was written and what came
-// back, the blocks the loader acknowledged, and holds the transfer to its promise: a result of
-// 0 only when exactly the image (filler after its end) went out in acknowledged blocks numbered
-// 1, 2, ... with their complements and CRCs, followed by an acknowledged end of transfer; 22
-// only after a 0x16 reply to a block; 16 otherwise; always within the retry budget.
+// back, the frames the transfer credited (it went on to another frame after them), and holds
+// the transfer to its promise: it goes on from a frame only after a clean ACK (one 0x06,
+// nothing after it) that arrived after that very frame was written; a result of 0 only when
+// exactly the image (filler after its end) went out in credited blocks numbered 1, 2, ... with
+// their complements and CRCs, followed by a credited end of transfer; 22 only after a 0x16
+// reply to a block; 16 otherwise; always within the retry budget.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "engine/firmware_image.h"
+#include "fuzz/attempts.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_image.h"
 #include "fuzz/fuzz_session.h"
@@ -20,7 +23,6 @@ using norvane::ResultCode;
 using norvane::test::Bytes;
 using norvane::test::ScriptedLink;
 namespace fz = norvane::fuzz;
-using Kind = ScriptedLink::Event::Kind;
 
 // CRC-16/XMODEM, bit by bit, as a second opinion on the table-driven one.
 std::uint16_t BitwiseCrc(std::span<const std::uint8_t> bytes) {
@@ -51,30 +53,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fz::OperationWatch watch(link);
   const ResultCode r = norvane::SendFW(state, link);
   // One exchange per block of at least 128 bytes, and one for the end of transfer.
-  watch.Check("SendFW", fz::ExchangeBudget(sent / 128 + 2));
+  watch.Check("SendFW", fz::LoaderBudget(sent / 128 + 2));
   fz::Trace("%s, image of %zu bytes: SendFW %u", state.selectedPLC.c_str(), length, r);
   FUZZ_CHECK(r == 0 || r == 16 || r == 22, "SendFW returned %u", r);
   FUZZ_CHECK(norvane::Get(state.flashStatus) == norvane::kProgramming, "phase not Programming");
 
-  // What the loader acknowledged: a complete write answered by a read of exactly 0x06.
+  // The frames the transfer credited: it went on to another frame after them (a repeat is the
+  // same frame again), and the last one when it succeeded.
+  const std::vector<fz::Attempt> attempts = fz::Attempts(link, watch.FirstEvent());
+  const auto& events = link.Events();
   Bytes received;
   std::size_t blocks = 0;
   std::size_t blockLength = 0;
   bool endAcknowledged = false;
-  const Bytes* outstanding = nullptr;
-  const ScriptedLink::Event* lastRead = nullptr;
-  for (std::size_t i = watch.FirstEvent(); i < link.Events().size(); ++i) {
-    const auto& e = link.Events()[i];
-    if (e.kind == Kind::Write) {
-      FUZZ_CHECK(!endAcknowledged, "SendFW wrote after the end of transfer was acknowledged");
-      outstanding = e.count == e.bytes.size() ? &e.bytes : nullptr;
-      continue;
-    }
-    if (e.kind != Kind::Read) continue;
-    lastRead = &e;
-    if (outstanding == nullptr || e.bytes != Bytes{0x06}) continue;
-    const Bytes& frame = *outstanding;
-    outstanding = nullptr;
+  for (std::size_t k = 0; k < attempts.size(); ++k) {
+    const fz::Attempt& a = attempts[k];
+    const Bytes& frame = events[a.writeEvent].bytes;
+    const bool last = k + 1 == attempts.size();
+    if (last ? r != 0 : events[attempts[k + 1].writeEvent].bytes == frame) continue;
+    FUZZ_CHECK(!endAcknowledged, "SendFW wrote after the end of transfer was acknowledged");
+    FUZZ_CHECK(fz::CleanAck(a, 1), "SendFW went on from a frame of %zu bytes without a clean ACK",
+               frame.size());
+    fz::CheckCreditedAfterWrite(link, a, "SendFW");
     if (frame == Bytes{0x04}) {
       endAcknowledged = true;
       continue;
@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(norvane::Get(state.progress) == 100, "a finished transfer shows %d %%",
                norvane::Get(state.progress));
   } else if (r == 22) {
-    FUZZ_CHECK(lastRead != nullptr && lastRead->bytes == Bytes{0x16},
+    FUZZ_CHECK(!attempts.empty() && !attempts.back().reply.empty() &&
+                   attempts.back().reply[0] == 0x16,
                "SendFW reported a flash write error the loader did not send");
   } else {
     FUZZ_CHECK(norvane::Get(state.errCounter) == 6, "SendFW gave up with errCounter %d",

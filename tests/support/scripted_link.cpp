@@ -24,12 +24,12 @@ void ScriptedLink::Arrive(Bytes bytes, VirtualTime delay) { Schedule(bytes, now_
 
 void ScriptedLink::ConfigureLine(LineProfile profile) {
   line_ = profile;
-  events_.push_back({Event::Kind::ConfigureLine, now_, {}, 0, profile, {}});
+  events_.push_back({Event::Kind::ConfigureLine, now_, {}, 0, profile, {}, {}});
 }
 
 void ScriptedLink::SetTimeouts(TimeoutProfile profile) {
   timeouts_ = profile;
-  events_.push_back({Event::Kind::SetTimeouts, now_, {}, 0, {}, profile});
+  events_.push_back({Event::Kind::SetTimeouts, now_, {}, 0, {}, profile, {}});
 }
 
 std::size_t ScriptedLink::Write(std::span<const std::uint8_t> bytes) {
@@ -44,44 +44,49 @@ std::size_t ScriptedLink::Write(std::span<const std::uint8_t> bytes) {
   // A write that cannot place every byte returns when the write time-out has passed.
   if (taken < bytes.size()) Wait(now_ + TimeoutsOf(timeouts_).writeTotal);
   for (const Chunk& chunk : answer.reply) Schedule(chunk.bytes, now_ + chunk.delay);
-  events_.push_back({Event::Kind::Write, now_, Bytes(bytes.begin(), bytes.end()), taken, {}, {}});
+  events_.push_back(
+      {Event::Kind::Write, now_, Bytes(bytes.begin(), bytes.end()), taken, {}, {}, {}});
   return taken;
 }
 
 std::size_t ScriptedLink::Read(std::span<std::uint8_t> buffer) {
   const std::size_t wanted = buffer.size();
   std::size_t got = 0;
+  std::vector<Arrival> arrivals;
   const auto waiting = static_cast<std::size_t>(std::count_if(
       pending_.begin(), pending_.end(), [this](const Pending& p) { return p.at <= now_; }));
   if (wanted == 0) {
     got = 0;
   } else if (waiting > 0) {
-    got = Take(buffer, std::min(wanted, waiting));
+    got = Take(buffer, std::min(wanted, waiting), arrivals);
   } else {
     const VirtualTime deadline = now_ + TimeoutsOf(timeouts_).readTotal;
     if (pending_.size() >= wanted && pending_[wanted - 1].at <= deadline) {
       Wait(pending_[wanted - 1].at);
-      got = Take(buffer, wanted);
+      got = Take(buffer, wanted, arrivals);
     } else {
       Wait(deadline);
       const auto arrived = static_cast<std::size_t>(std::count_if(
           pending_.begin(), pending_.end(), [this](const Pending& p) { return p.at <= now_; }));
-      got = Take(buffer, std::min(wanted, arrived));
+      got = Take(buffer, std::min(wanted, arrived), arrivals);
     }
   }
   events_.push_back({Event::Kind::Read, now_, Bytes(buffer.begin(), buffer.begin() + got),
-                     wanted, {}, {}});
+                     wanted, {}, {}, std::move(arrivals)});
   return got;
 }
 
 std::size_t ScriptedLink::DiscardInput() {
   Bytes dropped;
+  std::vector<Arrival> arrivals;
   while (!pending_.empty() && pending_.front().at <= now_) {
     dropped.push_back(pending_.front().byte);
+    arrivals.push_back({pending_.front().at, pending_.front().scheduledAt});
     pending_.pop_front();
   }
   if (!dropped.empty()) {
-    events_.push_back({Event::Kind::Discard, now_, dropped, dropped.size(), {}, {}});
+    events_.push_back({Event::Kind::Discard, now_, dropped, dropped.size(), {}, {},
+                       std::move(arrivals)});
   }
   return dropped.size();
 }
@@ -105,16 +110,23 @@ void ScriptedLink::Schedule(const Bytes& bytes, VirtualTime at) {
                                    [](VirtualTime t, const Pending& p) { return t < p.at; });
   std::vector<Pending> incoming;
   incoming.reserve(bytes.size());
-  for (std::uint8_t b : bytes) incoming.push_back({at, b});
+  for (std::uint8_t b : bytes) incoming.push_back({at, b, events_.size()});
   pending_.insert(position, incoming.begin(), incoming.end());
 }
 
-std::size_t ScriptedLink::Take(std::span<std::uint8_t> buffer, std::size_t count) {
+std::size_t ScriptedLink::Take(std::span<std::uint8_t> buffer, std::size_t count,
+                              std::vector<Arrival>& arrivals) {
   for (std::size_t i = 0; i < count; ++i) {
     buffer[i] = pending_.front().byte;
+    arrivals.push_back({pending_.front().at, pending_.front().scheduledAt});
     pending_.pop_front();
   }
   return count;
+}
+
+bool ScriptedLink::ArrivedAfter(const Arrival& arrival, std::size_t writeEvent) const {
+  const VirtualTime written = events_.at(writeEvent).at;
+  return arrival.at > written || (arrival.at == written && arrival.scheduledAt >= writeEvent);
 }
 
 void ScriptedLink::Wait(VirtualTime until) {

@@ -9,7 +9,9 @@
 // the virtual clock advances by exactly that wait; DiscardInput drops the bytes already due.
 // Until SetTimeouts is called the standard profile applies.
 //
-// Every write, read, line setting and time-out setting is recorded with its virtual time.
+// Every write, read, line setting and time-out setting is recorded with its virtual time; each
+// byte a read or a discard took is recorded with the moment it arrived, so that a test can tell
+// whether a reply arrived after the write it was taken for.
 #pragma once
 
 #include <chrono>
@@ -52,6 +54,14 @@ class ScriptedLink final : public Link {
   static Answer Silence() { return {}; }
   static Answer WriteFails(std::size_t accepted = 0) { return {accepted, {}}; }
 
+  // When a byte arrived: its virtual time and, for bytes due at the same time as a write,
+  // which came first. `scheduledAt` is the number of events recorded when the byte was put on
+  // its way: a write's own reply has the index of that write's event.
+  struct Arrival {
+    VirtualTime at{0};
+    std::size_t scheduledAt = 0;
+  };
+
   struct Event {
     enum class Kind { Write, Read, ConfigureLine, SetTimeouts, Discard } kind;
     VirtualTime at;             // virtual time when the call returned
@@ -59,7 +69,13 @@ class ScriptedLink final : public Link {
     std::size_t count = 0;      // Write: bytes taken; Read: bytes asked for
     LineProfile line{};         // ConfigureLine
     TimeoutProfile timeouts{};  // SetTimeouts
+    std::vector<Arrival> arrivals{};  // Read, Discard: one per byte taken
   };
+
+  // Whether a byte arrived after the write recorded as event `writeEvent`: later than it, or at
+  // the same virtual time but put on its way by that write or after it (a byte already due
+  // when the write was made arrived before it).
+  bool ArrivedAfter(const Arrival& arrival, std::size_t writeEvent) const;
 
   using Responder = std::function<Answer(std::span<const std::uint8_t> written)>;
 
@@ -93,9 +109,11 @@ class ScriptedLink final : public Link {
   struct Pending {
     VirtualTime at;
     std::uint8_t byte;
+    std::size_t scheduledAt;
   };
   void Schedule(const Bytes& bytes, VirtualTime at);
-  std::size_t Take(std::span<std::uint8_t> buffer, std::size_t count);
+  std::size_t Take(std::span<std::uint8_t> buffer, std::size_t count,
+                   std::vector<Arrival>& arrivals);
   void Wait(VirtualTime until);
 
   VirtualTime now_{0};
