@@ -224,7 +224,8 @@ TEST_P(LineProfileTest, SetsSpeedAndStopBitsAndKeepsEverythingElse) {
   EXPECT_EQ(after.c_cflag & (PARODD | CMSPAR | CSTOPB), 0u);
   EXPECT_EQ(after.c_cflag & (CRTSCTS | HUPCL | CLOCAL | CREAD),
             before.c_cflag & (CRTSCTS | HUPCL | CLOCAL | CREAD));
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  // Parity checking stays; software flow control goes.
+  EXPECT_EQ(after.c_iflag, before.c_iflag & ~static_cast<tcflag_t>(IXOFF));
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_cc[VSTART], 0x11);
