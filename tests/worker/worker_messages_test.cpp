@@ -168,7 +168,10 @@ const MessageCase kCases[] = {
     {"Loader_erase_not_acknowledged", "TN5", "COM7", Loader,
      Fault(Every(Request::LoaderErase, FaultKind::Drop)),
      "PLC DOES NOT respond to the erasing signal"},
-    {"Loader_update_refused", "TN5", "COM7", Loader, Fault(Every(Request::Update, FaultKind::Drop)),
+    // Refused (NAK): a lost ACK would leave the loader in update mode, where the repeats at
+    // the application line are not understood (a violation the simulated PLC reports).
+    {"Loader_update_refused", "TN5", "COM7", Loader,
+     Fault(Every(Request::Update, FaultKind::WrongAck)),
      "PLC DOES NOT respond to the update signal"},
     {"Transfer_flash_write_error", "TN5", "COM7", Loader,
      [](SimConfig& c) { c.blockFaults.push_back({3, 0, true}); },
