@@ -9,7 +9,10 @@ FalseSuccess JudgeSuccess(bool success, const sim::SimReport& report,
   if (!success) return FalseSuccess::None;
   // Unerased sectors first: a flash written over them is wrong even if every block arrived.
   if (report.eraseClosedEarly) return FalseSuccess::EraseClosedEarly;
-  if (!report.updateComplete) return FalseSuccess::BlocksMissing;
+  if (!report.updateComplete) {
+    return report.image.size() < sent.size() ? FalseSuccess::BlocksMissing
+                                             : FalseSuccess::EndNotTaken;
+  }
   if (!std::equal(report.image.begin(), report.image.end(), sent.begin(), sent.end())) {
     return FalseSuccess::OtherImage;
   }
@@ -22,6 +25,7 @@ const char* FalseSuccessText(FalseSuccess kind) {
     case FalseSuccess::EraseClosedEarly:
       return "the erase was closed after fewer steps than needed";
     case FalseSuccess::BlocksMissing: return "the PLC did not get every block";
+    case FalseSuccess::EndNotTaken: return "the PLC never took the end of transfer";
     case FalseSuccess::OtherImage: return "the PLC holds another image";
   }
   return "?";

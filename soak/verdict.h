@@ -12,7 +12,8 @@ namespace norvane::soak {
 enum class FalseSuccess {
   None,              // no success, or one the PLC bears out
   EraseClosedEarly,  // the erase was closed after fewer ERASE steps than the image needs
-  BlocksMissing,     // the transfer was not closed with every block received
+  BlocksMissing,     // the PLC did not receive every block
+  EndNotTaken,       // every block arrived, but the PLC never took the end of transfer
   OtherImage,        // every block arrived, but the bytes differ from the image sent
 };
 

@@ -25,6 +25,7 @@ TEST(SoakVerdict, ASuccessCountsOnlyWhenThePlcBearsItOut) {
       {"erase closed early, blocks missing too", true, true, false, {1, 2},
        FalseSuccess::EraseClosedEarly},
       {"a block missing", true, false, false, {1, 2}, FalseSuccess::BlocksMissing},
+      {"every block, the end refused", true, false, false, sent, FalseSuccess::EndNotTaken},
       {"other bytes", true, false, true, {1, 2, 3, 5}, FalseSuccess::OtherImage},
       {"a byte short", true, false, true, {1, 2, 3}, FalseSuccess::OtherImage},
       {"a failure over an early erase", false, true, false, {}, FalseSuccess::None},
