@@ -1,7 +1,7 @@
 #include "cli/cli_app.h"
 
 #include <cstdio>
-#include <iostream>
+#include <mutex>
 #include <string>
 
 #include "build_config.h"
@@ -10,9 +10,11 @@
 #include "cli/console.h"
 #include "cli/console_operator.h"
 #include "cli/image_file.h"
+#include "cli/interrupt.h"
 #include "cli/json_text.h"
 #include "cli/listings.h"
 #include "cli/progress_reporter.h"
+#include "cli/status_text.h"
 #include "cli/terminal.h"
 #include "engine/clock.h"
 #include "engine/model_catalogue.h"
@@ -27,9 +29,27 @@ namespace {
 
 constexpr std::string_view kCannotOpenPrefix = "CANNOT open ";
 
+// The operator's last line after a stop: what the PLC may hold now, and what to do.
+std::string InterruptedLine(int signal, const StatusSample& at) {
+  const std::string by = "Update INTERRUPTED by " + SignalName(signal);
+  if (at.phase == kErasing || at.phase == kProgramming) {
+    return by + " while " + std::string(PhaseName(at.phase)) + " (" +
+           std::to_string(at.progress) +
+           " %): the PLC holds no complete firmware and waits in its loader. Power the PLC off "
+           "and on, then run the update again.";
+  }
+  return by + " before the firmware was written: the PLC may still run its old firmware or "
+              "may wait in its loader. Run the update again (power the PLC off and on first if "
+              "it does not answer).";
+}
+
 class Invocation {
  public:
   Invocation(Console& console, const CliOptions& options) : console_(console), o_(options) {}
+
+  // The outcome in words, for stderr when stdout could not take it; empty when the outcome is
+  // on stderr already.
+  const std::string& Outcome() const { return outcome_; }
 
   int Usage(const std::string& sentence) {
     console_.Err(sentence);
@@ -73,6 +93,11 @@ class Invocation {
                    "shows the present ports).");
     }
     state.selectedComPort.Set(usb ? "USB" : *o_.port);
+    if (o_.port && IsOwnTerminal(*o_.port)) {
+      return Usage("The port " + *o_.port +
+                   " is the terminal this program runs on, not the PLC's serial port; name the "
+                   "PLC's port with --port (--list-ports shows the present ports).");
+    }
 
     ImageFile image;
     if (o_.imagePath) {
@@ -92,22 +117,59 @@ class Invocation {
       console_.Err("Updating " + state.selectedPLC + " over " + over + " with " + with + ".");
     }
 
-    CliLinkProvider links(MakeSystemLinkProvider(), usb ? o_.port : std::nullopt);
+    // From here on a signal stops the run instead of ending the program in the middle of it.
+    StopRequest stop;
+    std::mutex atStopMutex;
+    StatusSample atStop;  // the panel when the stop was asked for
+    const SignalWatcher watcher([&](int signal) {
+      {
+        std::lock_guard<std::mutex> lock(atStopMutex);
+        atStop = SampleStatus(state);
+      }
+      stop.Request(signal);
+    });
+
+    CliLinkProvider links(MakeSystemLinkProvider(), usb ? o_.port : std::nullopt, stop);
+    StoppableClock clock(stop);
     const ReportStyle style = o_.json               ? ReportStyle::Json
                               : IsTerminal(stderr) ? ReportStyle::LiveBar
                                                    : ReportStyle::Lines;
     ProgressReporter reporter(state, console_, style, TerminalColumns());
-    ConsoleOperator window(console_, reporter, std::cin, o_.yes, o_.json);
-    BurnParams params{&window, &state, &links, &SystemClock()};
+    ConsoleOperator window(console_, reporter, stop, o_.yes, o_.json);
+    BurnParams params{&window, &state, &links, &clock};
 
     reporter.Start();
-    StartBurn(&params);
+    StartBurn(&params);  // returns with the link closed
     reporter.Stop();
 
+    // A final message that came after the stop only tells of the stop; one that came before
+    // it is the run's real outcome.
+    if (stop.Requested() && (!window.FinalMessage() || window.FinalCameAfterStop())) {
+      std::lock_guard<std::mutex> lock(atStopMutex);
+      return Interrupted(stop.Signal(), atStop);
+    }
     return Report(window, links);
   }
 
  private:
+  int Interrupted(int signal, const StatusSample& at) {
+    const int status = 128 + signal;
+    const std::string line = InterruptedLine(signal, at);
+    outcome_ = line;
+    if (o_.json) {
+      ResultFields fields;
+      fields.result = "interrupted";
+      fields.exitStatus = status;
+      fields.message = line;
+      const std::string name = SignalName(signal);
+      fields.signal = name;
+      console_.Out(ResultEvent(fields));
+    } else {
+      console_.Out(line);
+    }
+    return status;
+  }
+
   int Report(const ConsoleOperator& window, const CliLinkProvider& links) {
     const auto& final = window.FinalMessage();
     if (!final) {
@@ -120,6 +182,7 @@ class Invocation {
     const std::string& failure = links.LastFailure();
     const bool cannotOpen = std::string_view(final->text).starts_with(kCannotOpenPrefix);
     const std::string reason = cannotOpen ? failure : std::string();
+    outcome_ = final->text;
 
     if (o_.json) {
       ResultFields fields;
@@ -146,14 +209,21 @@ class Invocation {
 
   Console& console_;
   const CliOptions& o_;
+  std::string outcome_;
 };
 
-}  // namespace
+// Every line the program meant for stdout must have reached it: a lost final message or result
+// object is said on stderr, and a success that nobody could read is not reported as one.
+int CheckOutput(Console& console, const Invocation& invocation, int status) {
+  const std::string why = console.OutFailure();
+  if (why.empty()) return status;
+  std::string sentence = "The output could not be written to stdout (" + why + ")";
+  sentence += invocation.Outcome().empty() ? "." : "; the update ended with: " + invocation.Outcome();
+  console.Err(sentence);
+  return status == kExitSuccess ? kExitOutputLost : status;
+}
 
-int RunCli(std::span<const std::string_view> args) {
-  Console console(stdout, stderr);
-  const ParsedOptions parsed = ParseCliOptions(args);
-  Invocation invocation(console, parsed.options);
+int RunInvocation(Console& console, Invocation& invocation, const ParsedOptions& parsed) {
   if (!parsed.error.empty()) return invocation.Usage(parsed.error);
 
   const CliOptions& o = parsed.options;
@@ -171,6 +241,18 @@ int RunCli(std::span<const std::string_view> args) {
   }
   if (o.listModels || o.listPorts) return invocation.Listings();
   return invocation.Update();
+}
+
+}  // namespace
+
+int RunCli(std::span<const std::string_view> args) {
+  // Before anything is opened: a closed standard descriptor would otherwise be taken by the
+  // first file the program opens, the serial port included, and get the text meant for it.
+  if (!EnsureStandardStreams()) return kExitFailure;
+  Console console(stdout, stderr);
+  const ParsedOptions parsed = ParseCliOptions(args);
+  Invocation invocation(console, parsed.options);
+  return CheckOutput(console, invocation, RunInvocation(console, invocation, parsed));
 }
 
 }  // namespace norvane::cli

@@ -1,11 +1,16 @@
 // The command line's link provider: the platform's links, with --port standing in for the USB
 // device search, and the system's reason for the last open that failed kept for the operator.
+// Once a stop is requested (cli/interrupt.h), every link it gave out closes at its next
+// operation and moves no more bytes, and no further link is opened; the clock's waits end at
+// once too. The run then runs out without waiting, on the worker's own thread.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "cli/interrupt.h"
+#include "engine/clock.h"
 #include "link/link.h"
 
 namespace norvane::cli {
@@ -13,7 +18,8 @@ namespace norvane::cli {
 class CliLinkProvider final : public LinkProvider {
  public:
   // `usbPort`: the device that replaces the USB device search, when --port names one.
-  CliLinkProvider(std::unique_ptr<LinkProvider> platform, std::optional<std::string> usbPort);
+  CliLinkProvider(std::unique_ptr<LinkProvider> platform, std::optional<std::string> usbPort,
+                  const StopRequest& stop);
 
   OpenResult OpenComPort(const std::string& name) override;
   OpenResult OpenUsbDevice() override;
@@ -27,8 +33,19 @@ class CliLinkProvider final : public LinkProvider {
 
   std::unique_ptr<LinkProvider> platform_;
   std::optional<std::string> usbPort_;
+  const StopRequest& stop_;
   std::string lastFailure_;
   int opens_ = 0;
+};
+
+// The worker's whole-second waits, cut short by a stop.
+class StoppableClock final : public Clock {
+ public:
+  explicit StoppableClock(StopRequest& stop) : stop_(stop) {}
+  void SleepSeconds(unsigned seconds) override;
+
+ private:
+  StopRequest& stop_;
 };
 
 }  // namespace norvane::cli

@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include <array>
+#include <cstdio>
 
 namespace norvane::cli {
 
@@ -35,6 +36,37 @@ const OptionRule* FindOption(std::string_view name) {
 
 std::string HelpHint() { return " Run " + std::string(kProgramName) + " --help for the options."; }
 
+bool HasControlCharacter(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+// `text` quoted, with its control characters written as escapes (\n, \t, \x1b), so that the
+// sentence that shows it stays on one line.
+std::string Escaped(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(byte));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 // Stores one option; returns an error sentence, or the empty text.
 std::string Store(CliOptions& o, const OptionRule& rule, std::string_view value) {
   auto setText = [&](std::optional<std::string>& slot) -> std::string {
@@ -52,7 +84,14 @@ std::string Store(CliOptions& o, const OptionRule& rule, std::string_view value)
     return {};
   };
   switch (rule.kind) {
-    case Kind::Port: return setText(o.port);
+    case Kind::Port:
+      // No device name holds one, and the name is repeated in the final message's line.
+      if (HasControlCharacter(value)) {
+        return "The port name " + Escaped(value) +
+               " holds a control character, which no device name has; give the port as "
+               "--list-ports shows it.";
+      }
+      return setText(o.port);
     case Kind::Model: return setText(o.model);
     case Kind::Image: return setText(o.imagePath);
     case Kind::Yes: return setFlag(o.yes);
@@ -126,7 +165,10 @@ Writes the firmware image into the PLC: the same update as the desktop program's
 
 Progress goes to stderr; the final message, exactly as the desktop program shows it, is the last
 line on stdout.
-Exit status: 0 after the success message, 1 after a failure message, 2 for a usage error.
+Exit status: 0 after the success message, 1 after a failure message, 2 for a usage error,
+3 when the success message (or the JSON result) could not be written to stdout, and 128 + the
+signal's number when SIGINT, SIGTERM or SIGHUP stopped the update (a second one ends the program
+at once).
 )";
 }
 

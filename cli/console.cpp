@@ -1,11 +1,23 @@
 #include "cli/console.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace norvane::cli {
 
 namespace {
 
-void Write(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+// Returns 0, or the errno of a write that did not take every byte.
+int Write(std::FILE* stream, std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) == text.size()) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+int Flush(std::FILE* stream) {
+  errno = 0;
+  if (std::fflush(stream) == 0 && std::ferror(stream) == 0) return 0;
+  return errno != 0 ? errno : EIO;
 }
 
 }  // namespace
@@ -13,9 +25,16 @@ void Write(std::FILE* stream, std::string_view text) {
 void Console::Out(std::string_view line) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
-  Write(out_, line);
-  Write(out_, "\n");
-  std::fflush(out_);
+  int err = Write(out_, line);
+  if (err == 0) err = Write(out_, "\n");
+  if (err == 0) err = Flush(out_);
+  if (outError_ == 0) outError_ = err;
+}
+
+std::string Console::OutFailure() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (outError_ == 0) outError_ = Flush(out_);
+  return outError_ == 0 ? std::string() : std::strerror(outError_);
 }
 
 void Console::Err(std::string_view line) {

@@ -23,6 +23,10 @@ class Console {
   // Removes the live status line, if one is shown.
   void ClearLive();
 
+  // Pushes out what stdout still holds; then why a write to stdout failed, or the empty text
+  // when every line reached it.
+  std::string OutFailure();
+
  private:
   void ClearLiveLocked();
 
@@ -30,6 +34,7 @@ class Console {
   std::FILE* out_;
   std::FILE* err_;
   std::size_t liveWidth_ = 0;  // characters of the live line on screen; 0 when none
+  int outError_ = 0;           // errno of the first failed write to stdout; 0 when none
 };
 
 }  // namespace norvane::cli

@@ -5,8 +5,8 @@
 namespace norvane::cli {
 
 ConsoleOperator::ConsoleOperator(Console& console, ProgressReporter& reporter,
-                                 std::istream& input, bool answerAtOnce, bool json)
-    : console_(console), reporter_(reporter), input_(input), answerAtOnce_(answerAtOnce),
+                                 StopRequest& stop, bool answerAtOnce, bool json)
+    : console_(console), reporter_(reporter), stop_(stop), answerAtOnce_(answerAtOnce),
       json_(json) {}
 
 void ConsoleOperator::StopSecondsTimer() { reporter_.StopSecondsTimer(); }
@@ -22,9 +22,11 @@ void ConsoleOperator::ShowMessage(const std::string& text, const std::string& ca
   }
   reporter_.Freeze();
   final_ = ShownMessage{text, caption, icon};
+  finalAfterStop_ = stop_.Requested();
 }
 
 void ConsoleOperator::AskOperator(const std::string& text, const std::string& caption) {
+  if (stop_.Requested()) return;  // nobody is to act on the PLC for a run that is ending
   reporter_.SetPromptOpen(true);
   if (json_) {
     console_.Out(PromptEvent(text, caption));
@@ -35,11 +37,16 @@ void ConsoleOperator::AskOperator(const std::string& text, const std::string& ca
     if (!json_) console_.Err("(--yes: going on at once)");
   } else {
     if (!json_) console_.ErrPartial("Press Enter to continue. ");
-    std::string line;
-    if (!std::getline(input_, line)) {
-      // Nobody can answer any more (input closed); the box has only OK, so go on as OK would.
-      console_.Err("");
-      console_.Err("The input has ended; going on as if Enter had been pressed.");
+    switch (ReadOperatorLine(stop_)) {
+      case LineRead::Line: break;
+      case LineRead::Ended:
+        // Nobody can answer any more (input closed); the box has only OK, so go on as OK would.
+        console_.Err("");
+        console_.Err("The input has ended; going on as if Enter had been pressed.");
+        break;
+      case LineRead::Stopped:
+        if (!json_) console_.Err("");  // ends the waiting prompt's line
+        break;
     }
   }
   reporter_.SetPromptOpen(false);

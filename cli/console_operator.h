@@ -1,12 +1,13 @@
 // The command line as the worker's window: prompts are answered on the terminal (Enter, or at
-// once with --yes), the final message is kept for the end of the run.
+// once with --yes), the final message is kept for the end of the run. Once a stop is requested
+// a prompt no longer waits for the operator.
 #pragma once
 
-#include <istream>
 #include <optional>
 #include <string>
 
 #include "cli/console.h"
+#include "cli/interrupt.h"
 #include "cli/progress_reporter.h"
 #include "engine/operator.h"
 
@@ -20,7 +21,7 @@ struct ShownMessage {
 
 class ConsoleOperator final : public Operator {
  public:
-  ConsoleOperator(Console& console, ProgressReporter& reporter, std::istream& input,
+  ConsoleOperator(Console& console, ProgressReporter& reporter, StopRequest& stop,
                   bool answerAtOnce, bool json);
 
   void EnableStart(bool) override {}  // a command line has no Start control to grey out
@@ -30,16 +31,20 @@ class ConsoleOperator final : public Operator {
 
   // The last message that was not a prompt; the worker shows exactly one per run.
   const std::optional<ShownMessage>& FinalMessage() const { return final_; }
+  // Whether the final message came after a stop was requested, so that it tells of the stop
+  // and not of the PLC.
+  bool FinalCameAfterStop() const { return finalAfterStop_; }
 
  private:
   void AskOperator(const std::string& text, const std::string& caption);
 
   Console& console_;
   ProgressReporter& reporter_;
-  std::istream& input_;
+  StopRequest& stop_;
   const bool answerAtOnce_;
   const bool json_;
   std::optional<ShownMessage> final_;
+  bool finalAfterStop_ = false;
 };
 
 }  // namespace norvane::cli

@@ -61,6 +61,7 @@ std::string ResultEvent(const ResultFields& f) {
     out += "," + Member("icon", JsonString(f.icon == MessageIcon::Error ? "error" : "information"));
   }
   if (!f.reason.empty()) out += "," + Member("reason", JsonString(f.reason));
+  if (!f.signal.empty()) out += "," + Member("signal", JsonString(f.signal));
   return out + "}";
 }
 

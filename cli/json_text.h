@@ -16,11 +16,12 @@ std::string StatusEvent(const StatusSample& s);
 std::string PromptEvent(std::string_view text, std::string_view caption);
 
 struct ResultFields {
-  std::string_view result;    // "success", "failure" or "usage-error"
+  std::string_view result;    // "success", "failure", "usage-error" or "interrupted"
   int exitStatus = 1;
   std::string_view message;
   std::string_view caption;   // empty: the member is left out
   std::string_view reason;    // the system's reason when a link failed to open; empty: left out
+  std::string_view signal;    // "SIGINT" and so on for an interrupted run; empty: left out
   bool hasIcon = false;
   MessageIcon icon = MessageIcon::Error;
 };

@@ -1,8 +1,10 @@
-// What the command line needs to know about the terminal: whether a stream is one, and its
-// width. Each platform provides terminal_<platform>.cpp.
+// What the command line needs to know about the terminal and the process's standard streams:
+// whether a stream is a terminal, its width, the descriptors 0-2, and whether a device is the
+// program's own terminal. Each platform provides terminal_<platform>.cpp.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace norvane::cli {
 
@@ -11,5 +13,15 @@ bool IsTerminal(std::FILE* stream);
 
 // Columns of the terminal behind stderr; 80 when it cannot be told.
 int TerminalColumns();
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
+// program opens later (the serial port above all) can take the place of a standard stream and
+// receive its text. Returns false when a closed one could not be filled.
+bool EnsureStandardStreams();
+
+// True when `port` (a device path, or a port-list name that stands for /dev/NAME) is the
+// terminal the program runs on: its controlling terminal, /dev/tty itself, or the terminal
+// behind one of the standard streams.
+bool IsOwnTerminal(const std::string& port);
 
 }  // namespace norvane::cli

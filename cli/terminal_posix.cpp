@@ -1,6 +1,10 @@
 #include "cli/terminal.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace norvane::cli {
@@ -11,6 +15,44 @@ int TerminalColumns() {
   winsize size{};
   if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
+}
+
+bool EnsureStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor, and every lower one is open by now: this is fd.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsOwnTerminal(const std::string& port) {
+  const std::string path = port.find('/') == std::string::npos ? "/dev/" + port : port;
+  struct stat device{};
+  if (::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return false;
+
+  auto same = [&](const struct stat& other) {
+    return S_ISCHR(other.st_mode) && other.st_rdev == device.st_rdev;
+  };
+  struct stat st{};
+  // /dev/tty itself, which stands for whatever the controlling terminal is.
+  if (::stat("/dev/tty", &st) == 0 && same(st)) return true;
+  // The controlling terminal under its own name (/dev/pts/N, /dev/ttyS0 on a serial console).
+  const int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty >= 0) {
+    const bool own = ::fstat(tty, &st) == 0 && same(st);
+    ::close(tty);
+    if (own) return true;
+  }
+  // A terminal the program reads from or writes to without it being the controlling one.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::isatty(fd) == 1 && ::fstat(fd, &st) == 0 && same(st)) return true;
+  }
+  return false;
 }
 
 }  // namespace norvane::cli

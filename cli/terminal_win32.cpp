@@ -16,4 +16,11 @@ int TerminalColumns() {
   return 80;
 }
 
+// Windows keeps the standard handles in the process's parameters: a COM port opened later is
+// not written through them, as a POSIX descriptor reused by number would be.
+bool EnsureStandardStreams() { return true; }
+
+// A COM port is never the console the program runs in.
+bool IsOwnTerminal(const std::string&) { return false; }
+
 }  // namespace norvane::cli

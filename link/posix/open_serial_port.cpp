@@ -41,17 +41,26 @@ std::string InUse(const std::string& path) {
          " is in use by another program; close that program and try again.";
 }
 
-// EACCES: name the group that owns the device, the usual way to be granted access to it.
+// EACCES: joining the device's group helps only when that group may both read and write it
+// (a terminal of mode 0620 root:tty lets its group write, never read). Otherwise say that the
+// device's permissions must change, which is the administrator's part.
 std::string AccessRemedy(const std::string& path) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) == 0 && st.st_gid != 0) {
+  if (::stat(path.c_str(), &st) != 0) {
+    return " Ask your administrator for read and write access to " + path + ".";
+  }
+  const bool groupReadsAndWrites = (st.st_mode & S_IRGRP) != 0 && (st.st_mode & S_IWGRP) != 0;
+  if (groupReadsAndWrites && st.st_gid != 0) {
     if (const group* g = ::getgrgid(st.st_gid); g != nullptr && g->gr_name != nullptr) {
       const std::string name = g->gr_name;
-      return " Add your user to the group \"" + name + "\", which owns " + path +
+      return " Add your user to the group \"" + name + "\", which may read and write " + path +
              " (for example: sudo usermod -aG " + name + " $USER), then log in again.";
     }
   }
-  return " Ask your administrator for read and write access to " + path + ".";
+  return " The permissions of " + path +
+         " let no group both read and write it, so joining a group does not help: ask your "
+         "administrator for read and write access to it (for example a udev rule that gives "
+         "the device a group with read and write permission).";
 }
 
 std::string OpenFailure(const std::string& path, int err) {

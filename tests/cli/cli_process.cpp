@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <csignal>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,24 +33,64 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+// Arranges descriptor `target` of the child; for a pipe, `pipeEnd` is the child's end.
+void Arrange(posix_spawn_file_actions_t& actions, const StdStream& stream, int target,
+             int pipeEnd) {
+  switch (stream.kind) {
+    case StdStream::Kind::Pipe: posix_spawn_file_actions_adddup2(&actions, pipeEnd, target); break;
+    case StdStream::Kind::Closed: posix_spawn_file_actions_addclose(&actions, target); break;
+    case StdStream::Kind::File:
+      posix_spawn_file_actions_addopen(&actions, target, stream.path.c_str(), stream.flags, 0);
+      break;
+  }
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& input) {
+  SpawnOptions options;
+  options.input = input;
+  Start(argv, options);
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  Start(argv, options);
+}
+
+void ChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptions& options) {
   Pipe in, out, err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.read, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write, 1);
-  posix_spawn_file_actions_adddup2(&actions, err.write, 2);
+  Arrange(actions, options.in, 0, in.read);
+  Arrange(actions, options.out, 1, out.write);
+  Arrange(actions, options.err, 2, err.write);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (options.newSession) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attributes, flags);
+
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   CloseFd(in.read);
   CloseFd(out.write);
   CloseFd(err.write);
+  if (options.in.kind != StdStream::Kind::Pipe) CloseFd(in.write);
+  if (options.out.kind != StdStream::Kind::Pipe) CloseFd(out.read);
+  if (options.err.kind != StdStream::Kind::Pipe) CloseFd(err.read);
   if (spawned != 0) {
     CloseFd(in.write);
     CloseFd(out.read);
@@ -61,15 +102,23 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
   out_ = out.read;
   err_ = err.read;
   // The input is small: it fits the pipe, so writing it before reading cannot block.
-  if (!input.empty()) {
-    const ssize_t written = ::write(in.write, input.data(), input.size());
+  if (in.write >= 0 && !options.input.empty()) {
+    const ssize_t written = ::write(in.write, options.input.data(), options.input.size());
     (void)written;
   }
-  CloseFd(in.write);
+  if (options.holdInput) {
+    in_ = in.write;
+  } else {
+    CloseFd(in.write);
+  }
 }
 
 ChildProcess::~ChildProcess() {
   if (pid_ > 0) Finish(std::chrono::milliseconds(0));
+}
+
+void ChildProcess::Signal(int signal) const {
+  if (pid_ > 0) ::kill(pid_, signal);
 }
 
 ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
@@ -79,17 +128,20 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
     return result;
   }
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto left = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               deadline - std::chrono::steady_clock::now())
+        .count();
+  };
   char buffer[4096];
   while (out_ >= 0 || err_ >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    if (left() <= 0) {
       result.timedOut = true;
       ::kill(pid_, SIGKILL);
       break;
     }
     pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    if (::poll(fds, 2, static_cast<int>(left())) < 0 && errno != EINTR) break;
     for (int i = 0; i < 2; ++i) {
       int& fd = i == 0 ? out_ : err_;
       if (fd < 0 || fds[i].revents == 0) continue;
@@ -103,9 +155,25 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
   }
   CloseFd(out_);
   CloseFd(err_);
+  // Without a pipe to watch (or once both ended), the end of the process itself is waited for,
+  // still within the limit.
+  if (!result.timedOut) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd >= 0) {
+      pollfd fd{pidfd, POLLIN, 0};
+      const long long wait = left();
+      if (wait <= 0 || ::poll(&fd, 1, static_cast<int>(wait)) == 0) {
+        result.timedOut = true;
+        ::kill(pid_, SIGKILL);
+      }
+      ::close(pidfd);
+    }
+  }
+  CloseFd(in_);
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
+  result.signaled = WIFSIGNALED(status);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -113,6 +181,12 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                          const std::string& input) {
   ChildProcess child(argv, input);
+  return child.Finish(limit);
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                         const SpawnOptions& options) {
+  ChildProcess child(argv, options);
   return child.Finish(limit);
 }
 

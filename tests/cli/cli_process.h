@@ -1,6 +1,9 @@
 // Runs a program as a separate process with its stdout and stderr kept apart, for the tests of
-// the command line.
+// the command line; any standard descriptor can instead be closed or opened on a file (a
+// terminal, /dev/full), and the program can be started in a session of its own.
 #pragma once
+
+#include <fcntl.h>
 
 #include <chrono>
 #include <string>
@@ -10,26 +13,58 @@ namespace norvane::testing {
 
 struct ProcessResult {
   int exitStatus = -1;  // the exit code, or 128 + the signal that ended it
+  bool signaled = false;  // ended by a signal rather than by exiting
   bool timedOut = false;
   std::string out;
   std::string err;
 };
 
+// What the child gets as one of its descriptors 0-2.
+struct StdStream {
+  enum class Kind { Pipe, Closed, File };
+  Kind kind = Kind::Pipe;
+  std::string path;  // Kind::File
+  int flags = O_RDWR;
+
+  static StdStream Closed() { return {Kind::Closed, "", 0}; }
+  static StdStream File(std::string path, int flags = O_RDWR) {
+    return {Kind::File, std::move(path), flags};
+  }
+};
+
+struct SpawnOptions {
+  std::string input;          // written to a piped stdin
+  bool holdInput = false;     // keep a piped stdin open (no end of input) until Finish
+  StdStream in, out, err;
+  // setsid() first: a terminal then opened as File without O_NOCTTY becomes the program's
+  // controlling terminal, and the program leads its foreground process group.
+  bool newSession = false;
+};
+
 // A program running alongside the test (the simulated PLC while the command line updates it).
+// It starts with SIGINT, SIGTERM, SIGHUP and SIGPIPE at their default actions and no signal
+// blocked, whatever the test runner was started with.
 class ChildProcess {
  public:
   // Starts argv[0] (a path) with `input` on its stdin, which is then closed.
   explicit ChildProcess(const std::vector<std::string>& argv, const std::string& input = "");
+  ChildProcess(const std::vector<std::string>& argv, const SpawnOptions& options);
   ~ChildProcess();  // kills the child if Finish was not called
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  int Pid() const { return pid_; }
+  // Sends `signal` to the child while it runs.
+  void Signal(int signal) const;
   // Collects the output until the child ends, at most `limit`; past that it is killed.
   ProcessResult Finish(std::chrono::milliseconds limit);
 
  private:
+  void Start(const std::vector<std::string>& argv, const SpawnOptions& options);
+
   int pid_ = -1;
+  int in_ = -1;
   int out_ = -1;
   int err_ = -1;
   std::string startError_;
@@ -39,6 +74,8 @@ class ChildProcess {
 // longer.
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                          const std::string& input = "");
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                         const SpawnOptions& options);
 
 // The last line of `text` (without its line end).
 std::string LastLine(const std::string& text);

@@ -1,0 +1,149 @@
+#include "cli/interrupt.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace norvane::cli {
+
+namespace {
+
+constexpr int kWatched[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The watched signals whose disposition is not "ignore": a program started with SIGHUP ignored
+// (nohup) is meant to go on when the terminal goes away.
+sigset_t WatchedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : kWatched) {
+    struct sigaction current{};
+    if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, sig);
+  }
+  return set;
+}
+
+void WriteByte(int fd) {
+  const char byte = 1;
+  while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+StopRequest::StopRequest() {
+  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
+
+StopRequest::~StopRequest() {
+  for (int fd : wake_) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void StopRequest::Request(int signal) {
+  int none = 0;
+  if (!signal_.compare_exchange_strong(none, signal)) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);  // no waiter can miss the change
+  }
+  changed_.notify_all();
+  if (wake_[1] >= 0) WriteByte(wake_[1]);
+}
+
+bool StopRequest::WaitFor(std::chrono::milliseconds duration) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, duration, [this] { return Requested(); });
+}
+
+SignalWatcher::SignalWatcher(std::function<void(int)> onFirst) : onFirst_(std::move(onFirst)) {
+  std::signal(SIGPIPE, SIG_IGN);
+  const sigset_t set = WatchedSignals();
+  if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+  signals_ = ::signalfd(-1, &set, SFD_CLOEXEC);
+  if (signals_ < 0 || ::pipe2(quit_, O_CLOEXEC) != 0) return;
+  active_ = true;
+  thread_ = std::thread([this] { Run(); });
+}
+
+SignalWatcher::~SignalWatcher() {
+  if (thread_.joinable()) {
+    WriteByte(quit_[1]);
+    thread_.join();
+  }
+  for (int fd : {signals_, quit_[0], quit_[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
+  // A signal that came after the watcher ended is delivered now, with its usual effect.
+  const sigset_t set = WatchedSignals();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void SignalWatcher::Run() {
+  bool first = true;
+  for (;;) {
+    pollfd fds[2] = {{signals_, POLLIN, 0}, {quit_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents == 0) continue;
+    signalfd_siginfo info{};
+    if (::read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+    const int sig = static_cast<int>(info.ssi_signo);
+    if (first) {
+      first = false;
+      onFirst_(sig);
+      continue;
+    }
+    // The second: end now, as the signal would have ended the program without the watcher.
+    struct sigaction defaultAction{};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    ::sigaction(sig, &defaultAction, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig);  // not reached: the default action of each watched signal ends
+  }
+}
+
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signal);
+  }
+}
+
+LineRead ReadOperatorLine(StopRequest& stop) {
+  for (;;) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stop.WakeDescriptor(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return LineRead::Ended;
+    }
+    if (stop.Requested()) return LineRead::Stopped;
+    if (fds[0].revents == 0) continue;
+    char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n == 1) {
+      if (c == '\n') return LineRead::Line;
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return LineRead::Ended;
+  }
+}
+
+}  // namespace norvane::cli

@@ -1,0 +1,588 @@
+// norvane-fwupdate-cli under careless or hostile use, run as a separate process against the
+// simulated PLC on a real pseudo-terminal: closed standard descriptors, images that are no
+// regular file or change while read, signals in the middle of an update, its own terminal as
+// the port, a full stdout, control characters in the port name, and a device it may not open.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/pty_server.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/pty_terminal.h"
+
+namespace norvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const std::string kCli = NORVANE_CLI_PATH;
+constexpr char kSuccess[] = "Firmware update is SUCCESSFUL";
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t length) {
+  std::vector<std::uint8_t> bytes(length);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  return bytes;
+}
+
+// A scratch folder (open to the unprivileged runs), an image file, and the simulated PLC on a
+// pseudo-terminal expecting exactly that image.
+class HostileInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+      if (c == '/') c = '-';
+    }
+    dir_ = fs::temp_directory_path() /
+           ("norvane-hostile-" + std::to_string(::getpid()) + "-" + name);
+    fs::create_directories(dir_);
+    fs::permissions(dir_, fs::perms::all);
+  }
+  void TearDown() override {
+    if (plc_) plc_->Stop();
+    fs::remove_all(dir_);
+  }
+
+  // The PLC as `model`, expecting an image of `length` bytes, which is written to image.bin.
+  void StartPlc(const std::string& model, std::size_t length, bool pace = false,
+                std::vector<sim::FaultRule> faults = {}) {
+    image_ = Pattern(length);
+    std::ofstream(ImagePath(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(image_.data()),
+               static_cast<std::streamsize>(image_.size()));
+    fs::permissions(ImagePath(), fs::perms::all);
+    sim::SimConfig config;
+    config.model = model;
+    config.expectedImage = std::span<const std::uint8_t>(image_);
+    config.pace = pace;
+    config.faults = std::move(faults);
+    std::string error;
+    plc_ = sim::PtyServer::Open(config, {}, error);
+    ASSERT_TRUE(plc_) << error;
+  }
+
+  std::string ImagePath() const { return (dir_ / "image.bin").string(); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::vector<std::string> Args(const std::string& model, std::vector<std::string> more = {}) {
+    std::vector<std::string> argv{kCli, "--model", model, "--port", plc_->SlavePath(),
+                                  "--image", ImagePath()};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return argv;
+  }
+
+  // The PLC holds the image, received without a single byte that was no protocol.
+  void ExpectCleanUpdate() const {
+    const sim::SimReport report = plc_->Report();
+    EXPECT_TRUE(report.updateComplete);
+    EXPECT_EQ(report.image, image_);
+    EXPECT_EQ(report.counters.garbageBytes, 0);
+    EXPECT_TRUE(report.violations.empty()) << report.violations.front();
+  }
+
+  // The PLC saw nothing: no open of its port, no request, no block.
+  void ExpectPlcUntouched() const {
+    const sim::SimCounters c = plc_->Report().counters;
+    EXPECT_EQ(c.hostOpens, 0);
+    EXPECT_EQ(c.framesReceived, 0);
+    for (int n : c.requests) EXPECT_EQ(n, 0);
+  }
+
+  // Whether the PLC's port still carries the exclusive-use flag, which keeps every later open
+  // by a normal user out.
+  bool PortStillExclusive() const {
+    const int fd = ::open(plc_->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      ADD_FAILURE() << "cannot open the PLC's port: " << std::strerror(errno);
+      return true;
+    }
+    int exclusive = 0;
+    const int got = ::ioctl(fd, TIOCGEXCL, &exclusive);
+    ::close(fd);
+    EXPECT_EQ(got, 0) << std::strerror(errno);
+    return exclusive != 0;
+  }
+
+  bool WaitForFrames(int frames) const {
+    return plc_->WaitUntil([frames](const sim::SimPlc& p) { return p.counters().framesReceived >= frames; },
+                           seconds(60));
+  }
+
+  fs::path dir_;
+  std::vector<std::uint8_t> image_;
+  std::unique_ptr<sim::PtyServer> plc_;
+};
+
+// ---- Descriptors 0-2 closed ---------------------------------------------------------------
+
+struct ClosedCase {
+  const char* name;
+  int closed;  // 0, 1 or 2
+  bool json;
+};
+void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedDescriptor : public HostileInput, public ::testing::WithParamInterface<ClosedCase> {};
+
+// The port must not become the missing stream: the PLC gets protocol bytes only, and the update
+// ends as it would with every stream open.
+TEST_P(ClosedDescriptor, OnlyProtocolReachesThePlcAndTheUpdateSucceeds) {
+  StartPlc("TN5", 4097);
+  SpawnOptions options;
+  StdStream* streams[] = {&options.in, &options.out, &options.err};
+  *streams[GetParam().closed] = StdStream::Closed();
+  const ProcessResult r = RunProcess(
+      Args("TN5", GetParam().json ? std::vector<std::string>{"--json"} : std::vector<std::string>{}),
+      seconds(60), options);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  if (GetParam().closed != 1 && !GetParam().json) {
+    EXPECT_EQ(r.out, std::string(kSuccess) + "\n");
+  }
+  ExpectCleanUpdate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptor,
+                         ::testing::Values(ClosedCase{"stdin", 0, false},
+                                           ClosedCase{"stdout", 1, false},
+                                           ClosedCase{"stdout_json", 1, true},
+                                           ClosedCase{"stderr", 2, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Images that are no regular file, or change while read ----------------------------------
+
+// Something that keeps an image path busy while the program looks at it; stops when destroyed.
+class Feeder {
+ public:
+  explicit Feeder(std::function<void(const std::atomic<bool>&)> body)
+      : thread_([this, body = std::move(body)] { body(stop_); }) {}
+  ~Feeder() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A FIFO with a writer that never stops.
+void FeedFifo(const std::string& path, const std::atomic<bool>& stop) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // opens without a reader
+  if (fd < 0) return;
+  const std::string chunk(65536, '\x5A');
+  while (!stop) {
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+      (void)n;
+    }
+  }
+  ::close(fd);
+}
+
+struct ImageCase {
+  const char* name;
+  std::string path;      // "{fifo}", "{fed}" stand for FIFOs the test makes
+  std::string sentence;  // part of the sentence on stderr
+};
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
+class BadImage : public HostileInput, public ::testing::WithParamInterface<ImageCase> {};
+
+// Refused with a sentence, before the PLC's port is opened, in bounded time and memory: the
+// program runs with its address space limited, so reading without a bound ends it.
+TEST_P(BadImage, IsRefusedBeforeThePortIsOpened) {
+  StartPlc("TN5", 4097);
+  std::string path = GetParam().path;
+  std::unique_ptr<Feeder> feeder;
+  if (path == "{fifo}" || path == "{fed}") {
+    const bool fed = path == "{fed}";
+    path = Path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+    if (fed) feeder = std::make_unique<Feeder>([path](const auto& stop) { FeedFifo(path, stop); });
+  }
+  if (!fs::exists(path)) GTEST_SKIP() << path << " is not on this system";
+
+  std::vector<std::string> argv;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A sanitizer reserves far more address space than this for itself.
+  argv = {"/usr/bin/prlimit", "--as=1073741824", "--"};
+#endif
+  for (const std::string& a : Args("TN5")) argv.push_back(a);
+  argv.back() = path;  // in place of the fixture's image
+  const ProcessResult r = RunProcess(argv, seconds(20));
+  feeder.reset();
+
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 2) << r.err;
+  EXPECT_TRUE(Contains(r.err, GetParam().sentence)) << r.err;
+  EXPECT_EQ(r.out, "");
+  ExpectPlcUntouched();
+}
+
+const char kNotRegular[] = ", not a regular file; give the path of the firmware image file.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadImage,
+    ::testing::Values(
+        ImageCase{"dev_zero", "/dev/zero", std::string("is a character device") + kNotRegular},
+        ImageCase{"dev_urandom", "/dev/urandom", std::string("is a character device") + kNotRegular},
+        ImageCase{"fifo_without_writer", "{fifo}", std::string("is a pipe") + kNotRegular},
+        ImageCase{"fifo_fed_without_end", "{fed}", std::string("is a pipe") + kNotRegular},
+        // Measured 0 bytes, reads more: what a file that grows after it was measured does.
+        ImageCase{"longer_than_measured", "/proc/version", "changed while it was read"},
+        // Measured 4,096 bytes, reads a few: what a file that shrinks while it is read does.
+        ImageCase{"shorter_than_measured", "/sys/devices/system/cpu/online",
+                  "changed while it was read"},
+        // A regular file that measures 0 bytes and reads on for hundreds of gigabytes (the
+        // page map of whoever reads it): memory stays bounded whatever a file does.
+        ImageCase{"endless_regular_file", "/proc/self/pagemap",
+                  "changed while it was read (0 bytes when it was opened, "}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The bound on what is read is no smaller than the largest image a model takes: such an image
+// is read whole and passes the size check (the link is then refused: the port is a file).
+TEST_F(HostileInput, LargestImageAnyModelTakesIsReadWhole) {
+  const std::string path = Path("largest.bin");
+  std::ofstream(path, std::ios::binary) << std::string(2028 * 1024, '\x5A');
+  const std::string port = Path("plain-file");
+  std::ofstream(port) << "no port";
+  const ProcessResult r =
+      RunProcess({kCli, "--model", "BT600", "--port", port, "--image", path}, seconds(20));
+  EXPECT_EQ(r.exitStatus, 1) << r.err;
+  EXPECT_EQ(r.out, "CANNOT open USB Port!!!\n");
+  EXPECT_TRUE(Contains(r.err, "(2076672 bytes)")) << r.err;
+}
+
+// ---- Signals during an update ---------------------------------------------------------------
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  bool json;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class SignalMidTransfer : public HostileInput, public ::testing::WithParamInterface<SignalCase> {};
+
+// In the middle of the block transfer: the program says what state the PLC is in and what to
+// do, ends with 128 + the signal, and leaves the port free for the next run.
+TEST_P(SignalMidTransfer, EndsWithItsOwnLineAndLeavesThePortFree) {
+  const SignalCase& c = GetParam();
+  StartPlc("TN5", 40'000, /*pace=*/true);
+  const std::vector<std::string> argv = Args("TN5", c.json ? std::vector<std::string>{"--json"}
+                                                           : std::vector<std::string>{});
+  ChildProcess cli(argv, SpawnOptions{});
+  ASSERT_TRUE(WaitForFrames(30));
+  cli.Signal(c.signal);
+  const ProcessResult r = cli.Finish(seconds(20));
+
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.exitStatus, 128 + c.signal) << r.err;
+  const std::string name = c.name;
+  const std::string line = "Update INTERRUPTED by " + name + " while Programming (";
+  const std::string advice =
+      "waits in its loader. Power the PLC off and on, then run the update again.";
+  const std::string last = LastLine(r.out);
+  if (c.json) {
+    EXPECT_EQ(last.rfind(R"({"event":"result","result":"interrupted","exitStatus":)" +
+                             std::to_string(128 + c.signal) + R"(,"message":")" + line,
+                         0),
+              0u)
+        << last;
+    EXPECT_TRUE(Contains(last, advice + R"(","signal":")" + name + "\"}")) << last;
+  } else {
+    EXPECT_EQ(last.rfind(line, 0), 0u) << r.out;
+    EXPECT_TRUE(Contains(last, advice)) << last;
+  }
+  EXPECT_FALSE(PortStillExclusive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalMidTransfer,
+                         ::testing::Values(SignalCase{"SIGINT", SIGINT, false},
+                                           SignalCase{"SIGTERM", SIGTERM, true},
+                                           SignalCase{"SIGHUP", SIGHUP, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A second signal ends the program at once, even while it waits out a read time-out (here for
+// an acknowledgement the PLC lost).
+TEST_F(HostileInput, SecondSignalEndsTheProgramAtOnce) {
+  sim::FaultRule lost;
+  lost.request = sim::Request::Block;
+  lost.kind = sim::FaultKind::Drop;
+  lost.first = 20;
+  StartPlc("TN5", 40'000, /*pace=*/true, {lost});
+  ChildProcess cli(Args("TN5"), SpawnOptions{});
+  ASSERT_TRUE(plc_->WaitUntil([](const sim::SimPlc& p) { return p.counters().repliesDropped >= 1; },
+                              seconds(60)));
+  cli.Signal(SIGTERM);
+  std::this_thread::sleep_for(milliseconds(100));  // well inside the 3000 ms read
+  cli.Signal(SIGTERM);
+  const ProcessResult r = cli.Finish(seconds(20));
+  EXPECT_TRUE(r.signaled);
+  EXPECT_EQ(r.exitStatus, 128 + SIGTERM);
+  EXPECT_EQ(r.out, "");
+}
+
+// A signal while a prompt waits for Enter: the prompt does not hold the program.
+TEST_F(HostileInput, SignalWhileAPromptWaitsForEnter) {
+  StartPlc("MR5-R-V2", 4097);
+  SpawnOptions options;
+  options.holdInput = true;  // nobody presses Enter, and the input does not end either
+  ChildProcess cli(Args("MR5-R-V2"), options);
+  ASSERT_TRUE(plc_->WaitUntil([](const sim::SimPlc& p) { return p.counters().hostCloses >= 1; },
+                              seconds(60)));  // closed for the power cycle: the prompt is up
+  std::this_thread::sleep_for(milliseconds(200));
+  cli.Signal(SIGINT);
+  const ProcessResult r = cli.Finish(seconds(20));
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.exitStatus, 128 + SIGINT) << r.err;
+  EXPECT_TRUE(Contains(r.err, "Please POWER OFF=>ON the PLC")) << r.err;
+  EXPECT_EQ(LastLine(r.out).rfind("Update INTERRUPTED by SIGINT before the firmware was written", 0),
+            0u)
+      << r.out;
+  EXPECT_FALSE(PortStillExclusive());
+
+  // Run the update again, as the line says: the PLC, in its loader now, takes the image.
+  const ProcessResult again = RunProcess(Args("MR5-R-V2", {"--yes"}), seconds(90));
+  EXPECT_EQ(again.exitStatus, 0) << again.err;
+  EXPECT_EQ(again.out, std::string(kSuccess) + "\n");
+  EXPECT_EQ(plc_->Report().image, image_);
+}
+
+// Ctrl-C typed on the terminal the program runs on: the live bar is cleared, not left half
+// drawn, and the program's own line comes after it.
+TEST_F(HostileInput, CtrlCOnTheTerminalClearsTheLiveBar) {
+  StartPlc("TN5", 40'000, /*pace=*/true);
+  PtyTerminal terminal;
+  ASSERT_TRUE(terminal.Ok());
+  SpawnOptions options;
+  options.newSession = true;
+  options.in = StdStream::File(terminal.SlavePath());  // the controlling terminal
+  options.err = StdStream::File(terminal.SlavePath());
+  ChildProcess cli(Args("TN5"), options);
+  ASSERT_TRUE(WaitForFrames(30));
+  ASSERT_TRUE(terminal.WaitFor("Programming", seconds(10))) << terminal.Text();
+  terminal.Type("\x03");
+  const ProcessResult r = cli.Finish(seconds(20));
+  EXPECT_EQ(r.exitStatus, 128 + SIGINT) << terminal.Text();
+  EXPECT_EQ(LastLine(r.out).rfind("Update INTERRUPTED by SIGINT while Programming (", 0), 0u)
+      << r.out;
+  const std::string shown = terminal.Text();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), '\r') << "the live bar was left on the terminal: " << shown;
+  EXPECT_FALSE(PortStillExclusive());
+}
+
+// ---- The program's own terminal as the port -------------------------------------------------
+
+struct OwnTerminalCase {
+  const char* name;
+  std::string model;
+  std::string port;  // "{terminal}" stands for the terminal's own path
+  bool controlling;  // the terminal is the controlling one (else only stderr is on it)
+};
+void PrintTo(const OwnTerminalCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnTerminal : public HostileInput, public ::testing::WithParamInterface<OwnTerminalCase> {};
+
+TEST_P(OwnTerminal, IsAUsageErrorAndTheTerminalKeepsItsSettings) {
+  const OwnTerminalCase& c = GetParam();
+  StartPlc(c.model, 4097);  // only for its image file
+  PtyTerminal terminal;
+  ASSERT_TRUE(terminal.Ok());
+  const termios before = terminal.Settings();
+  SpawnOptions options;
+  options.newSession = true;  // without a terminal of its own unless it opens one below
+  if (c.controlling) {
+    options.in = StdStream::File(terminal.SlavePath());
+    options.err = StdStream::File(terminal.SlavePath());
+  } else {
+    options.err = StdStream::File(terminal.SlavePath(), O_RDWR | O_NOCTTY);
+  }
+  const std::string port = c.port == "{terminal}" ? terminal.SlavePath() : c.port;
+  const ProcessResult r = RunProcess(
+      {kCli, "--model", c.model, "--port", port, "--image", ImagePath()}, seconds(30), options);
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(terminal.WaitFor("is the terminal this program runs on, not the PLC's serial port",
+                               seconds(5)))
+      << terminal.Text();
+  const termios after = terminal.Settings();
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnTerminal,
+    ::testing::Values(OwnTerminalCase{"dev_tty", "TN5", "/dev/tty", true},
+                      OwnTerminalCase{"terminal_by_its_path", "TN5", "{terminal}", true},
+                      OwnTerminalCase{"dev_stdin", "TN5", "/dev/stdin", true},
+                      OwnTerminalCase{"usb_model_with_dev_tty", "BT600", "/dev/tty", true},
+                      OwnTerminalCase{"terminal_behind_stderr", "TN5", "{terminal}", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- A stdout that takes nothing ------------------------------------------------------------
+
+struct FullCase {
+  const char* name;
+  std::vector<std::string> args;  // "{port}" and "{image}" stand for the PLC's port and image
+  int status;
+  std::string sentence;
+};
+void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
+
+class FullStdout : public HostileInput, public ::testing::WithParamInterface<FullCase> {};
+
+TEST_P(FullStdout, EndsWithANonZeroStatusAndSaysSoOnStderr) {
+  StartPlc("TN5", 4097);
+  std::vector<std::string> argv{kCli};
+  for (std::string a : GetParam().args) {
+    if (a == "{port}") a = plc_->SlavePath();
+    if (a == "{image}") a = ImagePath();
+    if (a == "{file}") {
+      a = Path("plain-file");
+      std::ofstream(a) << "no port";
+    }
+    argv.push_back(a);
+  }
+  SpawnOptions options;
+  options.out = StdStream::File("/dev/full", O_WRONLY);
+  const ProcessResult r = RunProcess(argv, seconds(60), options);
+  EXPECT_EQ(r.exitStatus, GetParam().status) << r.err;
+  EXPECT_EQ(LastLine(r.err).rfind("The output could not be written to stdout (" +
+                                      std::string(std::strerror(ENOSPC)) + ")" +
+                                      GetParam().sentence,
+                                  0),
+            0u)
+      << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullStdout,
+    ::testing::Values(
+        FullCase{"success_message",
+                 {"--model", "TN5", "--port", "{port}", "--image", "{image}"},
+                 3,
+                 "; the update ended with: Firmware update is SUCCESSFUL"},
+        FullCase{"json_result",
+                 {"--json", "--model", "TN5", "--port", "{port}", "--image", "{image}"},
+                 3,
+                 "; the update ended with: Firmware update is SUCCESSFUL"},
+        FullCase{"failure_keeps_its_status",
+                 {"--model", "TN5", "--port", "{file}", "--image", "{image}"},
+                 1,
+                 "; the update ended with: CANNOT open "},
+        FullCase{"listing", {"--list-models"}, 3, "."}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Control characters in the port name ----------------------------------------------------
+
+class PortNameWithControlCharacter : public HostileInput,
+                                     public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PortNameWithControlCharacter, IsAUsageErrorBeforeAnythingIsOpened) {
+  StartPlc("TN5", 4097);
+  const std::string port = plc_->SlavePath() + GetParam();
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--json" : "text");
+    std::vector<std::string> argv{kCli};
+    if (json) argv.push_back("--json");  // before the port: the first wrong option ends the parse
+    for (const std::string& a : {std::string("--model"), std::string("TN5"), std::string("--port"),
+                                 port, std::string("--image"), ImagePath()}) {
+      argv.push_back(a);
+    }
+    const ProcessResult r = RunProcess(argv, seconds(20));
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_TRUE(Contains(r.err, "holds a control character")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // one line
+    if (json) {
+      EXPECT_EQ(r.out.rfind(R"({"event":"result","result":"usage-error","exitStatus":2,)", 0), 0u)
+          << r.out;
+    } else {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  ExpectPlcUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortNameWithControlCharacter,
+                         ::testing::Values("\n", "\nFirmware update is SUCCESSFUL", "\r", "\t",
+                                           "\x1b[2J", "\x7f"));
+
+// ---- A device the user may not open ---------------------------------------------------------
+
+struct AccessCase {
+  const char* name;
+  mode_t mode;
+  const char* group;
+  std::string says;
+  std::string neverSays;
+};
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
+
+class NoAccess : public HostileInput, public ::testing::WithParamInterface<AccessCase> {};
+
+// The advice names a group only when joining it gives both read and write access.
+TEST_P(NoAccess, AdviceThatCanWork) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the port an owner and to drop to another user";
+  const AccessCase& c = GetParam();
+  const group* g = ::getgrnam(c.group);
+  if (g == nullptr) GTEST_SKIP() << "no group " << c.group;
+  StartPlc("TN5", 4097);
+  const std::string port = plc_->SlavePath();
+  ASSERT_EQ(::chown(port.c_str(), 0, g->gr_gid), 0) << std::strerror(errno);
+  ASSERT_EQ(::chmod(port.c_str(), c.mode), 0) << std::strerror(errno);
+  const ProcessResult r =
+      RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kCli,
+                  "--model", "TN5", "--port", port, "--image", ImagePath()},
+                 seconds(20));
+  EXPECT_EQ(r.exitStatus, 1) << r.err;
+  EXPECT_EQ(r.out, "CANNOT open " + port + " Port!!!\n");
+  EXPECT_TRUE(Contains(r.err, "Permission denied")) << r.err;
+  EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+  if (!c.neverSays.empty()) {
+    EXPECT_FALSE(Contains(r.err, c.neverSays)) << r.err;
+  }
+  ExpectPlcUntouched();
+}
+
+const char kNoGroup[] = "let no group both read and write it, so joining a group does not help";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoAccess,
+    ::testing::Values(AccessCase{"terminal_0620_tty", 0620, "tty", kNoGroup, "usermod"},
+                      AccessCase{"read_only_group_0640", 0640, "dialout", kNoGroup, "usermod"},
+                      AccessCase{"group_reads_and_writes_0660", 0660, "dialout",
+                                 "sudo usermod -aG dialout $USER", ""},
+                      AccessCase{"owner_only_0600", 0600, "dialout", kNoGroup, "usermod"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace norvane::testing
