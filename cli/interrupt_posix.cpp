@@ -67,7 +67,11 @@ SignalWatcher::SignalWatcher(std::function<void(int)> onFirst) : onFirst_(std::m
   const sigset_t set = WatchedSignals();
   if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
   signals_ = ::signalfd(-1, &set, SFD_CLOEXEC);
-  if (signals_ < 0 || ::pipe2(quit_, O_CLOEXEC) != 0) return;
+  if (signals_ < 0 || ::pipe2(quit_, O_CLOEXEC) != 0) {
+    // Without a watcher the signals keep their usual effect rather than being held back.
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    return;
+  }
   active_ = true;
   thread_ = std::thread([this] { Run(); });
 }
@@ -81,8 +85,10 @@ SignalWatcher::~SignalWatcher() {
     if (fd >= 0) ::close(fd);
   }
   // A signal that came after the watcher ended is delivered now, with its usual effect.
-  const sigset_t set = WatchedSignals();
-  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  if (active_) {
+    const sigset_t set = WatchedSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  }
 }
 
 void SignalWatcher::Run() {

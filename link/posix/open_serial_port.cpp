@@ -1,6 +1,7 @@
 // Opening a serial port: name check, device-type check, exclusive claim, raw mode. Nothing is
 // written to a device before it has been shown to be a serial port.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -45,20 +46,24 @@ std::string InUse(const std::string& path) {
 // (a terminal of mode 0620 root:tty lets its group write, never read). Otherwise say that the
 // device's permissions must change, which is the administrator's part.
 std::string AccessRemedy(const std::string& path) {
+  const std::string askAdministrator =
+      " Ask your administrator for read and write access to " + path + ".";
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) {
-    return " Ask your administrator for read and write access to " + path + ".";
-  }
+  if (::stat(path.c_str(), &st) != 0) return askAdministrator;
+  const group* g = ::getgrgid(st.st_gid);
+  const std::string name = g != nullptr && g->gr_name != nullptr ? g->gr_name
+                                                                  : std::to_string(st.st_gid);
   const bool groupReadsAndWrites = (st.st_mode & S_IRGRP) != 0 && (st.st_mode & S_IWGRP) != 0;
-  if (groupReadsAndWrites && st.st_gid != 0) {
-    if (const group* g = ::getgrgid(st.st_gid); g != nullptr && g->gr_name != nullptr) {
-      const std::string name = g->gr_name;
-      return " Add your user to the group \"" + name + "\", which may read and write " + path +
-             " (for example: sudo usermod -aG " + name + " $USER), then log in again.";
-    }
+  if (groupReadsAndWrites) {
+    if (st.st_gid == 0 || g == nullptr) return askAdministrator;  // no group to advise joining
+    return " Add your user to the group \"" + name + "\", which owns " + path +
+           " and may read and write it (for example: sudo usermod -aG " + name +
+           " $USER), then log in again.";
   }
-  return " The permissions of " + path +
-         " let no group both read and write it, so joining a group does not help: ask your "
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return " The permissions of " + path + " (mode " + mode + ", group " + name +
+         ") let no group both read and write it, so joining a group does not help: ask your "
          "administrator for read and write access to it (for example a udev rule that gives "
          "the device a group with read and write permission).";
 }
