@@ -392,9 +392,9 @@ TEST_F(HostileInput, CtrlCOnTheTerminalClearsTheLiveBar) {
   EXPECT_EQ(r.exitStatus, 128 + SIGINT) << terminal.Text();
   EXPECT_EQ(LastLine(r.out).rfind("Update INTERRUPTED by SIGINT while Programming (", 0), 0u)
       << r.out;
-  const std::string shown = terminal.Text();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back(), '\r') << "the live bar was left on the terminal: " << shown;
+  // The bar's line blanked and the cursor back at its start: nothing of it is left on screen.
+  EXPECT_TRUE(terminal.WaitForEnd("\r", seconds(5)))
+      << "the live bar was left on the terminal: " << terminal.Text();
   EXPECT_FALSE(PortStillExclusive());
 }
 

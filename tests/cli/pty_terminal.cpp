@@ -55,6 +55,11 @@ bool PtyTerminal::WaitFor(const std::string& part, std::chrono::milliseconds lim
   return grew_.wait_for(lock, limit, [&] { return text_.find(part) != std::string::npos; });
 }
 
+bool PtyTerminal::WaitForEnd(const std::string& suffix, std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return grew_.wait_for(lock, limit, [&] { return text_.ends_with(suffix); });
+}
+
 void PtyTerminal::Drain() {
   char buffer[4096];
   for (;;) {

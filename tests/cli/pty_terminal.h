@@ -30,6 +30,8 @@ class PtyTerminal {
   std::string Text() const;
   // Waits until the text written to the terminal holds `part`, at most `limit`.
   bool WaitFor(const std::string& part, std::chrono::milliseconds limit) const;
+  // Waits until the text written to the terminal ends with `suffix`, at most `limit`.
+  bool WaitForEnd(const std::string& suffix, std::chrono::milliseconds limit) const;
 
  private:
   void Drain();
