@@ -35,6 +35,7 @@ struct Tally {
   int notOneFinalMessage = 0;
   int withViolations = 0;
   int successesWithViolations = 0;  // the PLC found fault with what the host did, yet success
+  std::map<std::string, int> successViolations;  // their first violations, by kind
   double largestBudgetShare = 0;
   std::chrono::microseconds virtualTime{0};
   // Heap an update held on to once it had returned, summed over the runs after the warm-up.
@@ -79,6 +80,26 @@ std::string DescribePlan(const RunPlan& plan) {
   return text;
 }
 
+// A violation without its numbers and quoted bytes, so that runs of one kind count together.
+std::string ViolationKind(const std::string& sentence) {
+  std::string kind;
+  bool quoted = false;
+  for (const char c : sentence) {
+    if (c == '\'') {
+      quoted = !quoted;
+      if (quoted) kind += "'...'";
+      continue;
+    }
+    if (quoted) continue;
+    if (c >= '0' && c <= '9') {
+      if (kind.empty() || kind.back() != 'N') kind += 'N';
+      continue;
+    }
+    kind += c;
+  }
+  return kind;
+}
+
 void Note(Tally& t, int run, const std::string& what) {
   if (t.findings.size() < 10) t.findings.push_back("run " + std::to_string(run) + ": " + what);
 }
@@ -115,7 +136,10 @@ void Count(Tally& t, int run, const RunPlan& plan, const RunResult& r) {
   }
   if (!r.violations.empty()) {
     ++t.withViolations;
-    if (r.success) ++t.successesWithViolations;
+    if (r.success) {
+      ++t.successesWithViolations;
+      ++t.successViolations[ViolationKind(r.violations.front())];
+    }
     Note(t, run, plan.model + ": " + r.violations.front() + "; ended with \"" + r.message + "\"");
   }
 }
@@ -151,6 +175,7 @@ void Print(const char* title, const Series& series) {
   std::printf("runs without one final message %d (must be 0)\n", t.notOneFinalMessage);
   std::printf("runs with protocol violations  %d, %d of them reported as successes\n",
               t.withViolations, t.successesWithViolations);
+  for (const auto& [kind, n] : t.successViolations) std::printf("  %7d  %s\n", n, kind.c_str());
   std::printf("faults injected                ");
   const char* separator = "";
   for (const auto& [name, n] : t.faults) {
