@@ -26,7 +26,7 @@ enum class LineProfile {
 enum class TimeoutProfile {
   WakeUp,     // 200 ms for a read, 200 ms for a write
   Standard,   // 3000 ms for a read, 3000 ms for a write
-  LateReply,  // 3000 ms for a read, 3000 ms for a write
+  LateReply,  // 7000 ms for a read, 3000 ms for a write
   Settle,     // 20 ms for a read, 3000 ms for a write
 };
 

@@ -18,7 +18,8 @@ constexpr TimeoutValues TimeoutsOf(TimeoutProfile profile) {
   switch (profile) {
     case TimeoutProfile::WakeUp: return {milliseconds(200), milliseconds(200)};
     case TimeoutProfile::Standard: return {milliseconds(3000), milliseconds(3000)};
-    case TimeoutProfile::LateReply: return {milliseconds(3000), milliseconds(3000)};
+    // A reply may come up to 10 s after its frame and still count for it.
+    case TimeoutProfile::LateReply: return {milliseconds(7000), milliseconds(3000)};
     case TimeoutProfile::Settle: return {milliseconds(20), milliseconds(3000)};
   }
   return {milliseconds(3000), milliseconds(3000)};

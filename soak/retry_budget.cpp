@@ -19,7 +19,9 @@ microseconds RetryBudget(int passes, std::uint32_t eraseSteps, std::uint32_t blo
   const TimeoutValues wake = TimeoutsOf(TimeoutProfile::WakeUp);
   const TimeoutValues standard = TimeoutsOf(TimeoutProfile::Standard);
   const microseconds wakeUp = 5 * wake.writeTotal + 10 * wake.readTotal;
-  const microseconds attempt = standard.writeTotal + standard.readTotal;
+  const TimeoutValues late = TimeoutsOf(TimeoutProfile::LateReply);
+  // A loader attempt may also wait for a late reply; counted for every attempt, to be safe.
+  const microseconds attempt = standard.writeTotal + standard.readTotal + late.readTotal;
   const microseconds exchange = kAttemptsPerExchange * attempt;
   const microseconds eraseRequest = kAttemptsPerExchange * (attempt + standard.writeTotal);
   const microseconds pass = wakeUp + kExchangesPerPass * exchange + eraseRequest +

@@ -145,7 +145,7 @@ TEST(SendFW, ShortWriteOrMissingReplyRepeatsTheFrame) {
   EXPECT_EQ(Get(t.state.totalErrCounter), 2);
   // The short write's time-out, the read's time-out and the late-reply wait, then the settle
   // waits after the last block's ACK and after the end of transfer.
-  EXPECT_EQ(t.link->Now(), milliseconds(3000 + 3000 + 3000 + 20 + 20));
+  EXPECT_EQ(t.link->Now(), milliseconds(3000 + 3000 + 7000 + 20 + 20));
 }
 
 TEST(SendFW, FlashWriteErrorEndsTheTransferAtOnce) {

@@ -57,7 +57,7 @@ TEST(LoaderOperations, SetTheStandardTimeOutsBeforeTheFirstWriteAndGiveSixteenWh
     EXPECT_EQ(Get(plc.state.errCounter), 6);
     EXPECT_EQ(Get(plc.state.totalErrCounter), 7);
     // Six time-outs, and before each of the five retries the wait for a late reply.
-    EXPECT_EQ(plc.link->Now(), milliseconds(6 * 3000 + 5 * 3000));
+    EXPECT_EQ(plc.link->Now(), milliseconds(6 * 3000 + 5 * 7000));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "protocol/app_mode.h"
 #include "protocol/block_transfer.h"
 #include "protocol/loader.h"
+#include "link/timeout_profiles.h"
 #include "tests/protocol/protocol_fixture.h"
 
 namespace norvane::test {
@@ -115,7 +116,8 @@ TEST(RandomReplies, ResultsBudgetsAndWaitsStayInBounds) {
       const int result = op.run(plc.state, *plc.link);
       EXPECT_TRUE(op.results.count(result)) << "result " << result;
       EXPECT_LE(plc.link->CountOf(Kind::Write), op.maxWrites);
-      EXPECT_LE(plc.link->LongestWait(), milliseconds(3000));
+      // No wait longer than the longest profile: the loader's wait for a late reply.
+      EXPECT_LE(plc.link->LongestWait(), TimeoutsOf(TimeoutProfile::LateReply).readTotal);
       EXPECT_GE(Get(plc.state.errCounter), 0);
       EXPECT_LE(Get(plc.state.errCounter), 6);
       EXPECT_FALSE(progressFell);

@@ -72,10 +72,10 @@ TEST(ReplyCrediting, LoaderRepliesAfterTheTimeOut) {
     milliseconds took;
   } cases[] = {
       // Within the late-reply wait: it counts for the one attempt, and nothing is repeated.
-      {"late", milliseconds(3500), kLoaderRules, ExchangeEnd::Accepted, 1, 0, milliseconds(3500)},
+      {"late", milliseconds(9500), kLoaderRules, ExchangeEnd::Accepted, 1, 0, milliseconds(9500)},
       // Past the wait too: as lost; the frame goes out again and its own reply counts (the
       // late one is left for the next write to drop).
-      {"lost", milliseconds(6500), kLoaderRules, ExchangeEnd::Accepted, 2, 1, milliseconds(6000)},
+      {"lost", milliseconds(10500), kLoaderRules, ExchangeEnd::Accepted, 2, 1, milliseconds(10000)},
       // A single-attempt step gets no wait: there is no retry to hold back.
       {"single attempt", milliseconds(3500), {.failureLimit = 1, .loader = true},
        ExchangeEnd::Exhausted, 1, 1, milliseconds(3000)},
