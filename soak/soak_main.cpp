@@ -36,6 +36,7 @@ struct Tally {
   int withViolations = 0;
   int successesWithViolations = 0;  // the PLC found fault with what the host did, yet success
   std::map<std::string, int> successViolations;  // their first violations, by kind
+  std::vector<std::string> successViolationRuns;  // the first few, with their plans
   double largestBudgetShare = 0;
   std::chrono::microseconds virtualTime{0};
   // Heap an update held on to once it had returned, summed over the runs after the warm-up.
@@ -80,20 +81,30 @@ std::string DescribePlan(const RunPlan& plan) {
   return text;
 }
 
-// A violation without its numbers and quoted bytes, so that runs of one kind count together.
+// A violation with its numbers as N and its quoted bytes left out, so that runs of one kind
+// count together. Digits inside a word (a model name, "7E1") stay.
 std::string ViolationKind(const std::string& sentence) {
+  const auto alnum = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
   std::string kind;
   bool quoted = false;
-  for (const char c : sentence) {
+  for (std::size_t i = 0; i < sentence.size(); ++i) {
+    const char c = sentence[i];
     if (c == '\'') {
       quoted = !quoted;
       if (quoted) kind += "'...'";
       continue;
     }
     if (quoted) continue;
-    if (c >= '0' && c <= '9') {
-      if (kind.empty() || kind.back() != 'N') kind += 'N';
-      continue;
+    if (c >= '0' && c <= '9' && (i == 0 || !alnum(sentence[i - 1]))) {
+      std::size_t end = i;
+      while (end < sentence.size() && sentence[end] >= '0' && sentence[end] <= '9') ++end;
+      if (end == sentence.size() || !alnum(sentence[end])) {
+        kind += 'N';
+        i = end - 1;
+        continue;
+      }
     }
     kind += c;
   }
@@ -139,6 +150,10 @@ void Count(Tally& t, int run, const RunPlan& plan, const RunResult& r) {
     if (r.success) {
       ++t.successesWithViolations;
       ++t.successViolations[ViolationKind(r.violations.front())];
+      if (t.successViolationRuns.size() < 20) {
+        t.successViolationRuns.push_back("run " + std::to_string(run) + " (" +
+                                         DescribePlan(plan) + "): " + r.violations.front());
+      }
     }
     Note(t, run, plan.model + ": " + r.violations.front() + "; ended with \"" + r.message + "\"");
   }
@@ -176,6 +191,7 @@ void Print(const char* title, const Series& series) {
   std::printf("runs with protocol violations  %d, %d of them reported as successes\n",
               t.withViolations, t.successesWithViolations);
   for (const auto& [kind, n] : t.successViolations) std::printf("  %7d  %s\n", n, kind.c_str());
+  for (const std::string& line : t.successViolationRuns) std::printf("    %s\n", line.c_str());
   std::printf("faults injected                ");
   const char* separator = "";
   for (const auto& [name, n] : t.faults) {
