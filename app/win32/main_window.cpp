@@ -3,9 +3,14 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "app/win32/desktop_options.h"
 #include "app/win32/port_list_fill.h"
 #include "app/win32/status_panel.h"
 #include "app/win32/window_globals.h"
@@ -185,7 +190,11 @@ int RunWindow(HINSTANCE instance, int showMode) {
   } else {
     EnumComPort(hComPortList);
   }
-  SendMessageA(hComPortList, CB_SETCURSEL, 0, 0);
+  if (commandLinePort) {
+    ComSelidx = SelectPortEntry(hComPortList, *commandLinePort);
+  } else {
+    SendMessageA(hComPortList, CB_SETCURSEL, 0, 0);
+  }
   const LRESULT portPosition = SendMessageA(hComPortList, CB_GETCURSEL, 0, 0);
   State().selectedComPort.Set(ListText(hComPortList, portPosition));
 
@@ -209,5 +218,15 @@ int RunWindow(HINSTANCE instance, int showMode) {
 }  // namespace norvane::win32
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showMode) {
-  return norvane::win32::RunWindow(instance, showMode);
+  using namespace norvane::win32;
+  // The C runtime splits the command line by the usual Windows rules (quotes, backslashes).
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < __argc; ++i) arguments.emplace_back(__argv[i]);
+  DesktopOptions options = ParseDesktopArguments(arguments);
+  if (!options.error.empty()) {
+    MessageBoxA(nullptr, options.error.c_str(), "ERROR", MB_OK | MB_ICONERROR);
+    return kExitUsage;
+  }
+  commandLinePort = std::move(options.port);
+  return RunWindow(instance, showMode);
 }

@@ -12,23 +12,43 @@ void RemoveEntries(HWND portList) {
     totalComPort = 0;
   }
 }
+
+// The position of `name` in the list, added (and counted among the filled entries) when missing.
+LRESULT EnsureEntry(HWND portList, const std::string& name) {
+  LRESULT position = SendMessageA(portList, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                  reinterpret_cast<LPARAM>(name.c_str()));
+  if (position == CB_ERR) {
+    position = SendMessageA(portList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    if (position >= 0) ++totalComPort;
+  }
+  return position;
+}
 }  // namespace
 
 void EnumComPort(HWND portList) {
   const auto entries = ComPortEntriesFromFriendlyNames();
-  if (!entries) return;
-  RemoveEntries(portList);
-  for (const std::string& entry : *entries) {
-    SendMessageA(portList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-    ++totalComPort;
+  if (entries) {
+    RemoveEntries(portList);
+    for (const std::string& entry : *entries) {
+      SendMessageA(portList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+      ++totalComPort;
+    }
   }
+  if (commandLinePort) EnsureEntry(portList, *commandLinePort);
 }
 
 void EnumUSBPort(HWND portList) {
   RemoveEntries(portList);
-  SendMessageA(portList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("USB"));
+  const std::string entry = commandLinePort ? *commandLinePort : std::string("USB");
+  SendMessageA(portList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
   SendMessageA(portList, CB_SETCURSEL, 0, 0);
   ++totalComPort;
+}
+
+int SelectPortEntry(HWND portList, const std::string& name) {
+  const LRESULT position = EnsureEntry(portList, name);
+  SendMessageA(portList, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+  return static_cast<int>(position);
 }
 
 }  // namespace norvane::win32

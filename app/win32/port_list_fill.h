@@ -1,15 +1,24 @@
-// Filling the port list: the present COM ports, or the single entry "USB".
+// Filling the port list: the present COM ports, or the single entry "USB"; with a port named on
+// the command line (commandLinePort), that port as well.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
+
 namespace norvane::win32 {
 
-// The COM ports named by the friendly names of the present devices. When the platform cannot
-// produce the device set, the list keeps its entries. Selects nothing.
+// The COM ports named by the friendly names of the present devices, and the command line's port
+// when they do not include it. When the platform cannot produce the device set, the list keeps
+// its entries (and gains the command line's port). Selects nothing.
 void EnumComPort(HWND portList);
 
-// The single entry "USB", selected.
+// The single entry "USB", selected; with a command-line port, that port in its place, as it
+// stands in for the USB device search.
 void EnumUSBPort(HWND portList);
+
+// Adds `name` to the list unless an entry of that name (compared as Windows compares port names,
+// without regard to case) is there already, and selects it. Returns its position.
+int SelectPortEntry(HWND portList, const std::string& name);
 
 }  // namespace norvane::win32

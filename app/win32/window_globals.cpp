@@ -18,5 +18,6 @@ int ComSelidx = 0;
 bool isFileChosed = false;
 char szFile[260] = {};
 OPENFILENAMEA ofn = {};
+std::optional<std::string> commandLinePort;
 
 }  // namespace norvane::win32

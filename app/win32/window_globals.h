@@ -6,6 +6,8 @@
 #include <commdlg.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "engine/shared_state.h"
 
@@ -41,5 +43,8 @@ extern int ComSelidx;      // position the operator last picked in the port list
 extern bool isFileChosed;
 extern char szFile[260];
 extern OPENFILENAMEA ofn;
+
+// The port named on the command line (--port NAME), when one was; set before the window is made.
+extern std::optional<std::string> commandLinePort;
 
 }  // namespace norvane::win32

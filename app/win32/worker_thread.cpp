@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/win32/win32_operator.h"
 #include "app/win32/window_globals.h"
@@ -32,8 +34,25 @@ PendingFileLength& Pending() {
   return *pending;
 }
 
+// The system's links with the command line's port standing in for the USB device search.
+class PortInPlaceOfUsbSearch final : public LinkProvider {
+ public:
+  PortInPlaceOfUsbSearch(std::unique_ptr<LinkProvider> system, std::string port)
+      : system_(std::move(system)), port_(std::move(port)) {}
+  OpenResult OpenComPort(const std::string& name) override { return system_->OpenComPort(name); }
+  OpenResult OpenUsbDevice() override { return system_->OpenComPort(port_); }
+
+ private:
+  std::unique_ptr<LinkProvider> system_;
+  std::string port_;
+};
+
 LinkProvider& SystemLinks() {
-  static LinkProvider* links = MakeSystemLinkProvider().release();  // lives as long as the program
+  // Lives as long as the program.
+  static LinkProvider* links =
+      commandLinePort
+          ? new PortInPlaceOfUsbSearch(MakeSystemLinkProvider(), *commandLinePort)
+          : MakeSystemLinkProvider().release();
   return *links;
 }
 

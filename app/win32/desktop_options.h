@@ -1,0 +1,30 @@
+// The desktop program's command line. It has one option:
+//
+//   --port NAME   or   --port=NAME
+//
+// NAME is a serial port (a port-list name such as COM12, or a device path). It is added to the
+// port list when the system does not list it, and selected; for a model reached over USB it
+// stands in for the USB device search. Without it the program starts as it always does.
+// Any other argument, a second --port, an empty name or one with control characters is refused:
+// the program says why in a message box and ends without showing its window.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace norvane::win32 {
+
+struct DesktopOptions {
+  std::optional<std::string> port;
+  std::string error;  // empty when the arguments are accepted
+};
+
+// `arguments` are those after the program's name.
+DesktopOptions ParseDesktopArguments(std::span<const std::string_view> arguments);
+
+// Exit status of a refused command line.
+inline constexpr int kExitUsage = 2;
+
+}  // namespace norvane::win32
