@@ -89,7 +89,8 @@ const char* FaultTypeName(FaultType type) {
 }
 
 RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
-                std::uint32_t maxImage, bool full, bool lateReplies) {
+                std::uint32_t maxImage, bool full, bool lateReplies,
+                std::chrono::milliseconds lateUntil) {
   RunPlan plan;
   plan.model = full ? "BT600" : plcList[Between(random, 0, kModelCount - 1)];
   plan.startMode = Between(random, 0, 3) == 0 ? sim::PlcMode::Loader : sim::PlcMode::Application;
@@ -141,7 +142,8 @@ RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
         break;
       case FaultType::LateReply: {  // arrives during a later attempt, or a later exchange
         sim::FaultRule rule = Rule(random, AnyRequest(random), FaultKind::Late, blocks);
-        rule.delay = std::chrono::milliseconds(Between(random, 3001, 9000));
+        rule.delay = std::chrono::milliseconds(
+            Between(random, 3001, static_cast<int>(lateUntil.count())));
         plan.faults.push_back(rule);
         break;
       }

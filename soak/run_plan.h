@@ -2,6 +2,7 @@
 // simulated PLC injects, all drawn from the soak's seeded random numbers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -28,8 +29,10 @@ struct RunPlan {
 
 // `source` holds at least as many bytes as the largest image; a random image is a slice of it.
 // A full run updates BT600 with all of `source`.
+// A late reply arrives 3001 ms to `lateUntil` after its request.
 RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
-                std::uint32_t maxImage, bool full, bool lateReplies);
+                std::uint32_t maxImage, bool full, bool lateReplies,
+                std::chrono::milliseconds lateUntil = std::chrono::milliseconds(9000));
 
 // The simulated PLC that plays the run: its model, start mode, expected image and faults.
 sim::SimConfig SimConfigFor(const RunPlan& plan);

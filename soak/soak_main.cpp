@@ -228,7 +228,8 @@ Series RunSeries(const SoakOptions& o, int runs, std::mt19937_64& random,
     std::size_t tallyGrowth = 0;
     {
       const bool full = o.fullEvery > 0 && run % o.fullEvery == 0;
-      const RunPlan plan = DrawRun(random, source, o.maxImage, full, o.lateReplies);
+      const RunPlan plan = DrawRun(random, source, o.maxImage, full, o.lateReplies,
+                                   std::chrono::milliseconds(o.lateUntilMs));
       const RunResult result = update(plan);
       const std::size_t beforeCount = LiveHeapBytes();
       Count(series.tally, run, plan, result);
@@ -285,7 +286,7 @@ int main(int argc, char** argv) {
   std::printf("norvane-soak: seed %llu, images of 4097 to %u bytes",
               static_cast<unsigned long long>(o.seed), o.maxImage);
   if (o.fullEvery > 0) std::printf(", every %dth run BT600 with 2,076,672 bytes", o.fullEvery);
-  if (o.lateReplies) std::printf(", late replies too");
+  if (o.lateReplies) std::printf(", late replies too (up to %d ms)", o.lateUntilMs);
   std::printf("\n");
   const Series inProcess = RunSeries(o, o.runs, random, source, [](const RunPlan& plan) {
     return RunUpdate(plan);

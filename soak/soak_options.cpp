@@ -43,6 +43,8 @@ ParsedSoakOptions ParseSoakOptions(std::span<const std::string_view> args) {
       ok = ToNumber(value, o.fullEvery) && o.fullEvery >= 0;
     } else if (word == "--pty-runs") {
       ok = ToNumber(value, o.ptyRuns) && o.ptyRuns >= 0;
+    } else if (word == "--late-until") {
+      ok = ToNumber(value, o.lateUntilMs) && o.lateUntilMs > 3001;
     } else if (word == "--report-every") {
       ok = ToNumber(value, o.reportEvery) && o.reportEvery >= 0;
     } else {
@@ -74,9 +76,11 @@ no run went past its retry budget, and no descriptor or memory was lost; 1 other
   --pty-runs N      then N more updates over a real pseudo-terminal with the termios link and
                     the simulated PLC on its master side, time-outs and waits divided by 10
                     (default 0); the same figures are printed for them
-  --late-replies    one fault in five is a reply that arrives 3 to 9 s after its request,
-                    when the read has given up; it is then read by a later attempt (the figures
-                    show what that leads to; a false success is still a failure of the soak)
+  --late-replies    one fault in five is a reply that arrives 3 to 9 s after its request, when
+                    the read has given up; the late-reply wait or a later attempt reads it (the
+                    figures show what that leads to; a false success is still a failure)
+  --late-until MS   with --late-replies: the latest a late reply comes, in ms after its
+                    request (default 9000, more than 3001)
   --report-every N  a progress line on stderr every N runs (default: none)
   --help
 )";

@@ -16,6 +16,7 @@ struct SoakOptions {
   int reportEvery = 0;  // print a progress line every N runs; 0: never
   int ptyRuns = 0;      // further runs over a real pseudo-terminal, time divided by 10
   bool lateReplies = false;  // also replies that arrive after their read's time-out
+  int lateUntilMs = 9000;    // the latest of them, in ms after the request
 };
 
 struct ParsedSoakOptions {
