@@ -64,8 +64,10 @@ std::string AccessRemedy(const std::string& path) {
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
   return " The permissions of " + path + " (mode " + mode + ", group " + name +
          ") let no group both read and write it, so joining a group does not help: ask your "
-         "administrator for read and write access to it (for example a udev rule that gives "
-         "the device a group with read and write permission).";
+         "administrator for read and write access to it (a udev rule that gives the device a "
+         "group with read and write permission; for the PLC's own USB device the "
+         "norvane-fwupdate package installs a rule that gives access to the user logged in at "
+         "the machine).";
 }
 
 std::string OpenFailure(const std::string& path, int err) {
