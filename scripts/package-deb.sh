@@ -10,7 +10,7 @@
 # DIR is the build tree (default: build-deb), configured with Debian's build flags
 # (dpkg-buildflags, all hardening on), without the tests. Only the three programs and the files
 # the packages carry are built; CPack then writes the packages to DIR/packages, and the script
-# prints their paths, one a line, on stdout. Options such as -DNORVANE_IMAGE_FILE=... or
+# prints their paths, one a line, on stdout (the build's output goes to stderr). Options such as -DNORVANE_IMAGE_FILE=... or
 # -DNORVANE_USB_VENDOR_ID=... go to CMake. NORVANE_JOBS sets the number of parallel build jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,7 +48,7 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_STRIP="$root/packaging/strip.sh" \
   -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_QT=ON -DNORVANE_WERROR=ON "$@" >/dev/null
 cmake --build "$dir" --parallel "$jobs" \
-  --target norvane-fwupdate norvane-fwupdate-cli norvane-plcsim norvane_package_files
+  --target norvane-fwupdate norvane-fwupdate-cli norvane-plcsim norvane_package_files >&2
 
 rm -rf "$dir/packages"
 (cd "$dir" && cpack -G DEB --config CPackConfig.cmake >/dev/null)
