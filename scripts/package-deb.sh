@@ -10,8 +10,9 @@
 # DIR is the build tree (default: build-deb), configured with Debian's build flags
 # (dpkg-buildflags, all hardening on), without the tests. Only the three programs and the files
 # the packages carry are built; CPack then writes the packages to DIR/packages, and the script
-# prints their paths, one a line, on stdout (the build's output goes to stderr). Options such as -DNORVANE_IMAGE_FILE=... or
-# -DNORVANE_USB_VENDOR_ID=... go to CMake. NORVANE_JOBS sets the number of parallel build jobs.
+# prints their paths, one a line, on stdout (the build's output goes to stderr). Options such as
+# -DNORVANE_IMAGE_FILE=... or -DNORVANE_USB_VENDOR_ID=... go to CMake. NORVANE_JOBS sets the
+# number of parallel build jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$root/build-deb
@@ -47,6 +48,11 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_STRIP="$root/packaging/strip.sh" \
   -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_QT=ON -DNORVANE_WERROR=ON "$@" >/dev/null
+if [ ! -f "$dir/CPackConfig.cmake" ]; then
+  echo "package-deb.sh: $dir has no CPack configuration: the top-level CMakeLists.txt must end" \
+       "with include(cmake/norvane_install.cmake)." >&2
+  exit 1
+fi
 cmake --build "$dir" --parallel "$jobs" \
   --target norvane-fwupdate norvane-fwupdate-cli norvane-plcsim norvane_package_files >&2
 
