@@ -9,69 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/desktop_process.h"
+
 namespace {
 
-constexpr char kTitle[] = "Norvane PLC Firmware Update Program";
-constexpr DWORD kWaitMs = 20000;  // upper bound of every wait below: Wine can be slow to start
+using norvane::test::ClassOf;
+using norvane::test::ControlText;
+using norvane::test::DialogsOwnedBy;
+using norvane::test::kWaitMs;
+using norvane::test::MessageBoxText;
+using norvane::test::WaitFor;
+using norvane::test::WindowText;
 
-std::string WindowText(HWND window) {
-  char text[512] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
-
-// WM_GETTEXT sent to the window: for a drop-down list, the selected entry's text.
-std::string ControlText(HWND window) {
-  char text[512] = {};
-  SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-std::string ClassOf(HWND window) {
-  char name[256] = {};
-  GetClassNameA(window, name, sizeof name);
-  return name;
-}
-
-// Polls `condition` every 20 ms until it holds or kWaitMs have passed.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  const ULONGLONG end = GetTickCount64() + kWaitMs;
-  while (!condition()) {
-    if (GetTickCount64() > end) return false;
-    Sleep(20);
-  }
-  return true;
-}
-
-// Top-level dialog windows (message boxes, the open-file dialog) owned by `owner`.
-struct DialogSearch {
-  HWND owner;
-  std::vector<HWND> found;
-};
-
-// A named function, not a lambda: EnumWindows calls it with the system's calling convention
-// (stdcall on 32-bit Windows), which a lambda's conversion does not carry.
-BOOL CALLBACK CollectOwnedDialog(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<DialogSearch*>(param);
-  if (ClassOf(window) == "#32770" && GetWindow(window, GW_OWNER) == search->owner &&
-      IsWindowVisible(window)) {
-    search->found.push_back(window);
-  }
-  return TRUE;
-}
-
-std::vector<HWND> DialogsOwnedBy(HWND owner) {
-  DialogSearch search{owner, {}};
-  EnumWindows(CollectOwnedDialog, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-std::string MessageBoxText(HWND box) {
-  char text[512] = {};
-  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-  return text;
-}
+constexpr const char* kTitle = norvane::test::kDesktopTitle;
 
 // Lets the program's GUI thread handle everything queued so far.
 void Settle(HWND window) {
@@ -84,7 +34,7 @@ class DesktopProgram : public ::testing::Test {
   void SetUp() override {
     const char* exe = std::getenv("NORVANE_DESKTOP_EXE");
     ASSERT_NE(exe, nullptr) << "NORVANE_DESKTOP_EXE names the program under test";
-    std::string command = std::string("\"") + exe + "\"";
+    std::string command = std::string("\"") + exe + "\"" + Arguments();
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
@@ -128,6 +78,9 @@ class DesktopProgram : public ::testing::Test {
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
   }
+
+  // What follows the program's name on its command line.
+  virtual std::string Arguments() const { return {}; }
 
   PROCESS_INFORMATION process_{};
   HWND main_ = nullptr;
@@ -272,6 +225,75 @@ TEST_F(DesktopProgram, EscapeStartsAnUpdateAndEnterOpensTheFileDialog) {
   EXPECT_NE(MessageBoxText(dialog), "CANNOT open USB Port!!!");
   PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
+}
+
+// The --port option, in both spellings: on this USB model's build the named port stands in for
+// the USB device search, and the port list shows it in place of "USB".
+class DesktopProgramWithPort : public DesktopProgram,
+                               public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::string Arguments() const override { return std::string(" ") + GetParam(); }
+};
+
+TEST_P(DesktopProgramWithPort, ListsTheNamedPortAloneAndSelected) {
+  EXPECT_EQ(ControlText(models_), "BT600");
+  EXPECT_EQ(SendMessageA(ports_, CB_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(ports_, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(ControlText(ports_), "COM13");
+  // No such port in the prefix: the failure is the USB model's, as for the USB search.
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
+  HWND box = WaitForOneBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box), "CANNOT open USB Port!!!");
+  PressOk(box);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSpellings, DesktopProgramWithPort,
+                         ::testing::Values("--port COM13", "--port=COM13"));
+
+struct ProcessDialogSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK FindProcessDialog(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<ProcessDialogSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->processId && ClassOf(window) == "#32770" && IsWindowVisible(window)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST(DesktopCommandLine, AnythingButThePortOptionIsRefusedBeforeTheWindowIsShown) {
+  const char* exe = std::getenv("NORVANE_DESKTOP_EXE");
+  ASSERT_NE(exe, nullptr);
+  const struct {
+    const char* arguments;
+    const char* text;
+  } cases[] = {
+      {"--prot COM13",
+       "\"--prot\" is not an option of this program. Its one option is --port NAME (or "
+       "--port=NAME), the serial port to update over, for example --port COM3."},
+      {"--port", "--port needs the name of a serial port, for example --port COM3."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    norvane::test::DesktopProcess program;
+    ASSERT_EQ(program.Start(exe, c.arguments), "");
+    ProcessDialogSearch search{GetProcessId(program.handle()), nullptr};
+    ASSERT_TRUE(WaitFor([&] {
+      EnumWindows(FindProcessDialog, reinterpret_cast<LPARAM>(&search));
+      return search.found != nullptr;
+    })) << "no message box";
+    EXPECT_EQ(WindowText(search.found), "ERROR");
+    EXPECT_EQ(MessageBoxText(search.found), c.text);
+    EXPECT_EQ(FindWindowA("WindowsApp", kTitle), nullptr) << "the window was shown";
+    PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.WaitForExit(), 2);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# A whole update through the Windows desktop program against the simulated PLC: norvane-plcsim
+# (a Linux program) serves a pseudo-terminal that the Wine prefix maps to COM<n>, the program
+# runs with --port COM<n>, and desktop_update_tests.exe presses Start, answers the prompts, reads
+# the panel and the final message box. The PLC then must have received the image byte for byte
+# without a protocol violation (--once: it ends after the update, with its verdict as status).
+#
+#   desktop_update.sh WINE PLCSIM DRIVER_EXE DESKTOP_EXE WORK_DIR COM_NUMBER MODEL IMAGE [CAPTURE.bmp]
+#
+# MODEL and IMAGE are the build's model and embedded image. The PLC answers the erase steps and
+# the blocks a little late (4 ms and 1 ms), so that each phase lasts long enough (some seconds)
+# to be seen on the panel.
+set -euo pipefail
+wine=$1 plcsim=$2 driver=$3 desktop=$4 work=$5 com=$6 model=$7 image=$8 capture=${9:-}
+: "${WINEPREFIX:?the Wine prefix comes from the environment}"
+mkdir -p "$work"
+cd "$work"
+rm -f received.bin
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- the test program:" >&2; tail -n 40 driver.out >&2 || true
+  echo "--- stderr of the simulated PLC:" >&2; tail -n 20 sim.err >&2 || true
+  exit 1
+}
+
+link=$WINEPREFIX/dosdevices/com$com
+rm -f "$link"
+"$plcsim" --model "$model" --link "$link" --expect-image "$image" --save-image "$work/received.bin" \
+  --fault loader-erase:late=4@1+0 --fault block:late=1@1+0 --once >sim.out 2>sim.err &
+sim_pid=$!
+trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  [ -L "$link" ] && break
+  kill -0 "$sim_pid" 2>/dev/null || fail "norvane-plcsim ended at once"
+  sleep 0.1
+done
+[ -L "$link" ] || fail "norvane-plcsim made no $link"
+# A pseudo-terminal starts with the terminal's output processing (LF to CR LF). A USB model never
+# sets its line, and Wine changes the terminal only through SetCommState: make it a plain line,
+# as a USB device or a COM port is.
+stty -F "$(readlink "$link")" raw -echo
+
+set +e
+NORVANE_DESKTOP_EXE=$desktop NORVANE_TEST_COM_PORT=COM$com NORVANE_CAPTURE_BMP=$capture \
+  timeout 400 "$wine" "$driver" >driver.out 2>&1
+status=$?
+set -e
+[ "$status" -eq 0 ] || fail "the test program failed (exit $status)"
+cat driver.out | tr -d '\r' | grep -E "^panel looks|^\[  " || true
+
+set +e
+timeout 30 tail --pid="$sim_pid" -f /dev/null
+wait "$sim_pid"
+sim_status=$?
+set -e
+trap - EXIT
+[ "$sim_status" -eq 0 ] || fail "norvane-plcsim reports violations or no complete update (exit $sim_status)"
+# The 4 KiB-sector models (the BT600 among them) keep their last sector: its 4,096 bytes of the
+# image are never sent. The PLC's own verdict above says the transfer was complete for its model.
+image_length=$(stat -c %s "$image")
+received_length=$(stat -c %s received.bin)
+if [ "$received_length" -ne "$image_length" ] && [ "$received_length" -ne $((image_length - 4096)) ]; then
+  fail "the PLC received $received_length bytes of the $image_length-byte image"
+fi
+cmp -n "$received_length" "$image" received.bin || fail "the PLC did not receive the image byte for byte"
+echo "PASS: the PLC holds the image byte for byte ($received_length of its $image_length bytes sent)"

@@ -1,0 +1,266 @@
+// A whole update through the desktop program's window: the program runs as a real .exe with
+// --port naming a COM port that the simulated PLC stands behind (tests/windows/desktop_update.sh
+// starts it), Start is pressed, the prompts are answered, the status panel is read from the
+// screen while the update runs, and the final message box is read back.
+//
+// Environment: NORVANE_DESKTOP_EXE (the program), NORVANE_TEST_COM_PORT (the port, e.g. COM14),
+// NORVANE_CAPTURE_BMP (optional: where to write the window's client area during programming).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/windows/desktop_process.h"
+
+namespace norvane::test {
+namespace {
+
+constexpr char kReplugPrompt[] = "Please REPLUG the USB Cable, and then press OK to continue";
+constexpr char kUsbSuccess[] = "Firmware update is SUCCESSFUL!, please REPLUG the USB cable";
+constexpr DWORD kUpdateLimitMs = 240000;
+
+// The status panel's fields in client pixels (app/win32/status_panel.cpp).
+constexpr RECT kStatusField{160, 140, 300, 160};
+constexpr int kStatusWordX = 209;
+constexpr int kBarLeft = 10;
+constexpr int kBarRight = 520;
+constexpr int kBarRow = 115;
+
+// The status field drawn here as the program draws it: "Status: " and a phase word in the
+// default font on the window's background colour.
+class StatusReferences {
+ public:
+  StatusReferences() {
+    for (const char* word : {"Idle", "Erasing", "Programming"}) words_.push_back({word, Draw(word)});
+  }
+
+  // The phase word the captured field shows, or "" when it matches none.
+  std::string Classify(const ScreenPixels& client) const {
+    for (const auto& [word, pixels] : words_) {
+      bool same = true;
+      for (int y = 0; y < kHeight && same; ++y) {
+        for (int x = 0; x < kWidth && same; ++x) {
+          same = client.At(kStatusField.left + x, kStatusField.top + y) == pixels[y * kWidth + x];
+        }
+      }
+      if (same) return word;
+    }
+    return {};
+  }
+
+ private:
+  static constexpr int kWidth = kStatusField.right - kStatusField.left;
+  static constexpr int kHeight = kStatusField.bottom - kStatusField.top;
+
+  static std::vector<COLORREF> Draw(const char* word) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    const RECT all{0, 0, kWidth, kHeight};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_SCROLLBAR));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, 0, 0, "Status: ", 8);
+    TextOutA(dc, kStatusWordX - kStatusField.left, 0, word, static_cast<int>(strlen(word)));
+    std::vector<COLORREF> pixels(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) pixels[y * kWidth + x] = GetPixel(dc, x, y);
+    }
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+  }
+
+  std::vector<std::pair<std::string, std::vector<COLORREF>>> words_;
+};
+
+// The progress the red bar shows, 0 to 100 (the bar is 5.1 pixels a percent).
+int BarProgress(const ScreenPixels& client) {
+  int right = kBarLeft;
+  for (int x = kBarLeft; x < kBarRight; ++x) {
+    if (client.At(x, kBarRow) == RGB(255, 0, 0)) right = x + 1;
+  }
+  return (right - kBarLeft) * 10 / 51;
+}
+
+void WriteBmp(const ScreenPixels& client, const char* path) {
+  const int w = client.width(), h = client.height();
+  const int rowBytes = w * 3 + (4 - (w * 3) % 4) % 4;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(rowBytes * h);
+  info.biSize = sizeof info;
+  info.biWidth = w;
+  info.biHeight = h;  // bottom-up rows
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  FILE* out = std::fopen(path, "wb");
+  ASSERT_NE(out, nullptr) << path;
+  std::fwrite(&file, sizeof file, 1, out);
+  std::fwrite(&info, sizeof info, 1, out);
+  std::vector<unsigned char> row(rowBytes);
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = client.At(x, y);
+      row[x * 3] = GetBValue(c);
+      row[x * 3 + 1] = GetGValue(c);
+      row[x * 3 + 2] = GetRValue(c);
+    }
+    std::fwrite(row.data(), 1, row.size(), out);
+  }
+  std::fclose(out);
+}
+
+// The icon a message box shows, compared on the screen with the system's information and error
+// icons drawn here on the box's background. Returns the closer one's name.
+struct IconSearch {
+  HWND found;
+};
+BOOL CALLBACK FindIconControl(HWND child, LPARAM param) {
+  if (ClassOf(child) == "Static" &&
+      (static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE)) & SS_TYPEMASK) == SS_ICON) {
+    reinterpret_cast<IconSearch*>(param)->found = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::string IconShown(HWND box) {
+  IconSearch search{nullptr};
+  EnumChildWindows(box, FindIconControl, reinterpret_cast<LPARAM>(&search));
+  if (search.found == nullptr) return "no icon";
+  RECT r{};
+  GetWindowRect(search.found, &r);
+  const int size = GetSystemMetrics(SM_CXICON);
+  const ScreenPixels shown(r.left, r.top, size, size);
+  std::string best = "unknown";
+  long fewest = size * size / 10;  // at most a tenth of the pixels may differ
+  for (const auto& [name, id] : {std::pair{"information", IDI_INFORMATION},
+                                 std::pair{"error", IDI_ERROR}}) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    HBRUSH background = CreateSolidBrush(shown.At(0, 0));
+    const RECT all{0, 0, size, size};
+    FillRect(dc, &all, background);
+    DrawIconEx(dc, 0, 0, LoadIconA(nullptr, id), size, size, 0, nullptr, DI_NORMAL);
+    long differing = 0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) differing += GetPixel(dc, x, y) != shown.At(x, y);
+    }
+    SelectObject(dc, previous);
+    DeleteObject(background);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    if (differing < fewest) {
+      fewest = differing;
+      best = name;
+    }
+  }
+  return best;
+}
+
+// The icon once the box has painted it (at most 5 s after the box appeared).
+std::string IconOf(HWND box) {
+  std::string icon;
+  WaitFor([&] {
+    icon = IconShown(box);
+    return icon == "information" || icon == "error";
+  }, 5000);
+  return icon;
+}
+
+TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
+  const char* exe = std::getenv("NORVANE_DESKTOP_EXE");
+  const char* port = std::getenv("NORVANE_TEST_COM_PORT");
+  ASSERT_TRUE(exe != nullptr && port != nullptr)
+      << "NORVANE_DESKTOP_EXE and NORVANE_TEST_COM_PORT name the program and the port";
+  const char* capturePath = std::getenv("NORVANE_CAPTURE_BMP");
+  if (capturePath != nullptr && *capturePath == '\0') capturePath = nullptr;
+
+  DesktopProcess program;
+  ASSERT_EQ(program.Start(exe, std::string("--port ") + port), "");
+  HWND main = program.WaitForMainWindow();
+  ASSERT_NE(main, nullptr) << "the main window did not appear";
+  HWND start = GetDlgItem(main, 2);
+  HWND ports = GetDlgItem(main, 7);
+  EXPECT_EQ(ControlText(ports), port);
+  const StatusReferences references;
+  ASSERT_EQ(references.Classify(ScreenPixels::OfClient(main)), "Idle")
+      << "the status field as read from the screen is not the one drawn here";
+
+  SetForegroundWindow(main);
+  PostMessageA(start, BM_CLICK, 0, 0);
+
+  std::vector<std::string> prompts;
+  std::vector<int> erasing;      // bar progress in each look that showed "Erasing"
+  std::vector<int> programming;  // and "Programming"
+  bool captured = false;
+  HWND final = nullptr;
+  const ULONGLONG end = GetTickCount64() + kUpdateLimitMs;
+  while (final == nullptr && GetTickCount64() < end) {
+    const auto boxes = DialogsOwnedBy(main);
+    if (!boxes.empty()) {
+      HWND box = boxes.front();
+      if (MessageBoxText(box) == kReplugPrompt) {
+        prompts.push_back(WindowText(box) + ": " + MessageBoxText(box) + " [" + IconOf(box) + "]");
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+        continue;
+      }
+      final = box;
+      break;
+    }
+    const ScreenPixels client = ScreenPixels::OfClient(main);
+    const std::string phase = references.Classify(client);
+    if (phase == "Erasing") erasing.push_back(BarProgress(client));
+    if (phase == "Programming") {
+      const int progress = BarProgress(client);
+      programming.push_back(progress);
+      if (capturePath != nullptr && !captured && progress >= 40) {
+        WriteBmp(client, capturePath);
+        captured = true;
+      }
+    }
+    Sleep(20);
+  }
+  ASSERT_NE(final, nullptr) << "no final message box within " << kUpdateLimitMs / 1000 << " s";
+
+  EXPECT_EQ(WindowText(final), "Information");
+  EXPECT_EQ(MessageBoxText(final), kUsbSuccess);
+  EXPECT_EQ(IconOf(final), "information");
+  EXPECT_EQ(prompts, std::vector<std::string>{"Information: " + std::string(kReplugPrompt) +
+                                              " [information]"});
+  EXPECT_FALSE(IsWindowEnabled(start)) << "Start stays disabled until the box is closed";
+
+  // The panel during the run: the erase and the programming phase, each with its bar moving.
+  ASSERT_FALSE(erasing.empty()) << "the panel never showed \"Erasing\"";
+  ASSERT_FALSE(programming.empty()) << "the panel never showed \"Programming\"";
+  EXPECT_LT(erasing.front(), erasing.back()) << "the bar did not move during the erase";
+  EXPECT_LT(programming.front(), programming.back())
+      << "the bar did not move during programming";
+  for (std::size_t i = 1; i < programming.size(); ++i) {
+    EXPECT_LE(programming[i - 1], programming[i]) << "the bar went back during programming";
+  }
+  std::printf("panel looks: %zu at Erasing (%d%% to %d%%), %zu at Programming (%d%% to %d%%)\n",
+              erasing.size(), erasing.front(), erasing.back(), programming.size(),
+              programming.front(), programming.back());
+
+  PostMessageA(final, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(start) != FALSE; }));
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace norvane::test
