@@ -42,11 +42,13 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 
 # CMAKE_BUILD_TYPE=None: the flags are exactly Debian's. CMAKE_SKIP_INSTALL_ALL_DEPENDENCY:
 # CPack installs what was built below instead of building every target first. The programs are
-# stripped as Debian's own tools strip them (packaging/strip.sh).
+# stripped as Debian's own tools strip them (packaging/strip.sh). The udev rule goes where
+# Debian 12 keeps the rules of packages (its udev directory, which debhelper and lintian use).
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_C_FLAGS="$cppflags $cflags" -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_STRIP="$root/packaging/strip.sh" \
+  -DNORVANE_UDEV_RULES_DIR=/lib/udev/rules.d \
   -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_QT=ON -DNORVANE_WERROR=ON "$@" >/dev/null
 if [ ! -f "$dir/CPackConfig.cmake" ]; then
   echo "package-deb.sh: $dir has no CPack configuration: the top-level CMakeLists.txt must end" \

@@ -40,6 +40,10 @@ fail() { echo "deb: FAIL $*" >&2; failures=$((failures + 1)); }
 work=$(mktemp -d)
 chmod 755 "$work"
 pids=()
+installed_packages() {
+  dpkg-query -W -f='${binary:Package} ${db:Status-Status}\n' | awk '$2 == "installed" { print $1 }' |
+    sort
+}
 cleanup() {
   local status=$?
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -51,6 +55,16 @@ cleanup() {
         dpkg --purge "$p" >/dev/null 2>&1 || echo "deb: could not purge $p" >&2
     fi
   done
+  # Packages that apt-get brought in for them (none when scripts/install-deps.sh has run).
+  if [ -f "$work/packages-before" ]; then
+    installed_packages >"$work/packages-after"
+    mapfile -t brought < <(comm -13 "$work/packages-before" "$work/packages-after")
+    if [ ${#brought[@]} -gt 0 ]; then
+      echo "deb: purging what the installation brought in: ${brought[*]}" >&2
+      DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${brought[@]}" >/dev/null 2>&1 ||
+        echo "deb: could not purge ${brought[*]}" >&2
+    fi
+  fi
   rm -rf "$work"
   exit "$status"
 }
@@ -97,6 +111,7 @@ while read -r path; do
 done <"$work/paths" >"$work/present-before"
 
 echo "deb: installing ${packages[*]}"
+installed_packages >"$work/packages-before"
 if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
        "$work"/debs/*.deb >"$work/apt-install.log" 2>&1; then
   cat "$work/apt-install.log" >&2
