@@ -130,14 +130,16 @@ for program in norvane-fwupdate norvane-fwupdate-cli norvane-plcsim; do
     fail "$program is not found as /usr/bin/$program (found: '$(command -v "$program" || true)')"
   fi
 done
-first_line=$(/usr/bin/norvane-fwupdate-cli --version | head -n 1)
+version_text=$(/usr/bin/norvane-fwupdate-cli --version 2>&1 || true)
+first_line=${version_text%%$'\n'*}
 if [ "$first_line" = "norvane-fwupdate-cli $version" ]; then
   ok "norvane-fwupdate-cli --version: $first_line"
 else
   fail "norvane-fwupdate-cli --version says '$first_line', expected 'norvane-fwupdate-cli $version'"
 fi
 # The simulated PLC's --version is one of its options (the loader's reply): it shows its help.
-if /usr/bin/norvane-plcsim --help | head -n 1 | grep -q '^usage: norvane-plcsim'; then
+help_text=$(/usr/bin/norvane-plcsim --help 2>&1 || true)
+if [[ $help_text == "usage: norvane-plcsim "* ]]; then
   ok "norvane-plcsim --help"
 else
   fail "norvane-plcsim --help does not start with its usage line"
@@ -209,8 +211,8 @@ else
   pids+=("$window_pid")
   shown=no
   for _ in $(seq 1 100); do
-    if DISPLAY=$display xwininfo -root -tree 2>/dev/null |
-         grep -q '"Norvane PLC Firmware Update Program": ("norvane-fwupdate"'; then
+    windows=$(DISPLAY=$display xwininfo -root -tree 2>/dev/null || true)
+    if [[ $windows == *'"Norvane PLC Firmware Update Program": ("norvane-fwupdate"'* ]]; then
       shown=yes
       break
     fi
@@ -265,8 +267,8 @@ else
   fail "desktop-file-validate $desktop:"
   sed 's/^/deb:      /' "$work/desktop.log" >&2
 fi
-exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+exec_line=$(sed -n 's/^Exec=//p' "$desktop" 2>/dev/null || true)
+icon_name=$(sed -n 's/^Icon=//p' "$desktop" 2>/dev/null || true)
 if [ -x "/usr/bin/${exec_line%% *}" ]; then
   ok "the menu entry starts /usr/bin/${exec_line%% *}"
 else
@@ -305,8 +307,8 @@ else
 fi
 # The package's own tree: the metainfo with the menu entry and icon it names.
 mkdir "$work/tree"
-dpkg-deb -x "$work/debs/norvane-fwupdate_${version}_${arch}.deb" "$work/tree"
-if appstreamcli validate-tree --no-net --pedantic "$work/tree" >"$work/tree.log" 2>&1; then
+if dpkg-deb -x "$work/debs/norvane-fwupdate_${version}_${arch}.deb" "$work/tree" &&
+   appstreamcli validate-tree --no-net --pedantic "$work/tree" >"$work/tree.log" 2>&1; then
   ok "appstreamcli validate-tree of the norvane-fwupdate package"
 else
   fail "appstreamcli validate-tree of the norvane-fwupdate package:"
