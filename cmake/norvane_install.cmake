@@ -42,8 +42,13 @@ string(TOUPPER "${NORVANE_USB_VENDOR_ID}" NORVANE_USB_VENDOR_ID_UPPER)
 # packaging/releases.txt holds every release's date and changes; the Debian changelog and the
 # metainfo's release list are made from it. A version without an entry still builds and runs,
 # but its installation stops with a sentence that says what to add.
-file(STRINGS ${norvane_pkg_src}/releases.txt norvane_release_lines)
+# Its lines as a CMake list: a ";" of the text stands in for itself as the character 0x01 until
+# it is written out again.
+file(READ ${norvane_pkg_src}/releases.txt norvane_release_text)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${norvane_pkg_src}/releases.txt)
+string(ASCII 1 NORVANE_SEMICOLON)
+string(REPLACE ";" "${NORVANE_SEMICOLON}" norvane_release_text "${norvane_release_text}")
+string(REPLACE "\n" ";" norvane_release_lines "${norvane_release_text}")
 
 # Day of the week (0 = Sunday) of a Gregorian date, for the changelog's RFC 5322 dates.
 function(norvane_weekday year month day out)
@@ -58,7 +63,8 @@ function(norvane_weekday year month day out)
 endfunction()
 
 # Splits releases.txt into NORVANE_RELEASES (the versions, newest first) and, per version V,
-# NORVANE_RELEASE_<V>_DATE and NORVANE_RELEASE_<V>_ITEMS (a list; ";" inside an item is escaped).
+# NORVANE_RELEASE_<V>_DATE and NORVANE_RELEASE_<V>_ITEMS (a list of the changes; a change of
+# several lines keeps its line breaks).
 set(NORVANE_RELEASES "")
 set(norvane_version "")
 foreach(line IN LISTS norvane_release_lines)
@@ -71,13 +77,14 @@ foreach(line IN LISTS norvane_release_lines)
     set(NORVANE_RELEASE_${norvane_version}_ITEMS "")
   elseif(line MATCHES "^- (.+)$" AND NOT norvane_version STREQUAL "")
     list(APPEND NORVANE_RELEASE_${norvane_version}_ITEMS "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^  (.+)$" AND NOT "${NORVANE_RELEASE_${norvane_version}_ITEMS}" STREQUAL "")
+  elseif(line MATCHES "^  (.+)$"
+         AND NOT "${NORVANE_RELEASE_${norvane_version}_ITEMS}" STREQUAL "")
     list(POP_BACK NORVANE_RELEASE_${norvane_version}_ITEMS item)
     list(APPEND NORVANE_RELEASE_${norvane_version}_ITEMS "${item}\n${CMAKE_MATCH_1}")
   else()
-    message(FATAL_ERROR "packaging/releases.txt: cannot read the line \"${line}\": a release starts "
-                        "with \"VERSION YYYY-MM-DD\", each change with \"- \", and a change "
-                        "goes on in lines that start with two spaces.")
+    message(FATAL_ERROR "packaging/releases.txt: cannot read the line \"${line}\": a release "
+                        "starts with \"VERSION YYYY-MM-DD\", each change with \"- \", and a "
+                        "change goes on in lines that start with two spaces.")
   endif()
 endforeach()
 
@@ -87,10 +94,10 @@ if(NOT PROJECT_VERSION IN_LIST NORVANE_RELEASES)
   message(WARNING "packaging/releases.txt has no entry for version ${PROJECT_VERSION}: this tree "
                   "builds, but it cannot be installed or packaged until that file has one (a "
                   "line \"${PROJECT_VERSION} YYYY-MM-DD\", then the changes).")
-  install(CODE "message(FATAL_ERROR \"packaging/releases.txt has no entry for version ${PROJECT_VERSION}: add one (a line '${PROJECT_VERSION} YYYY-MM-DD', then the changes) and configure again.\")"
-          COMPONENT fwupdate)
-  install(CODE "message(FATAL_ERROR \"packaging/releases.txt has no entry for version ${PROJECT_VERSION}.\")"
-          COMPONENT plcsim)
+  set(norvane_unreleased "packaging/releases.txt has no entry for version ${PROJECT_VERSION}: add \
+one (a line '${PROJECT_VERSION} YYYY-MM-DD', then the changes) and configure again.")
+  install(CODE "message(FATAL_ERROR \"${norvane_unreleased}\")" COMPONENT fwupdate)
+  install(CODE "message(FATAL_ERROR \"${norvane_unreleased}\")" COMPONENT plcsim)
 else()
   set(NORVANE_RELEASE_DATE ${NORVANE_RELEASE_${PROJECT_VERSION}_DATE})
 endif()
@@ -121,17 +128,27 @@ function(norvane_debian_changelog package out)
       string(REPLACE "\n" "\n    " item "${item}")
       string(APPEND text "  * ${item}\n")
     endforeach()
-    string(APPEND text "\n -- ${NORVANE_PACKAGE_MAINTAINER}  ${day_name}, ${d} ${month_name} ${y} 12:00:00 +0000\n\n")
+    string(APPEND text "\n -- ${NORVANE_PACKAGE_MAINTAINER}  "
+                      "${day_name}, ${d} ${month_name} ${y} 12:00:00 +0000\n\n")
   endforeach()
   string(REGEX REPLACE "\n\n$" "\n" text "${text}")
+  string(REPLACE "${NORVANE_SEMICOLON}" ";" text "${text}")
   file(GENERATE OUTPUT ${out} CONTENT "${text}")
 endfunction()
 
-# The metainfo's <release> elements, newest first.
+# The metainfo's <release> elements, newest first, from this build's version down.
 function(norvane_metainfo_releases out)
   set(xml "")
+  set(include_entry OFF)
   foreach(version IN LISTS NORVANE_RELEASES)
-    string(APPEND xml "    <release version=\"${version}\" date=\"${NORVANE_RELEASE_${version}_DATE}\">\n"
+    if(version STREQUAL PROJECT_VERSION)
+      set(include_entry ON)
+    endif()
+    if(NOT include_entry)
+      continue()
+    endif()
+    string(APPEND xml "    <release version=\"${version}\" "
+                      "date=\"${NORVANE_RELEASE_${version}_DATE}\">\n"
                       "      <description>\n        <ul>\n")
     foreach(item IN LISTS NORVANE_RELEASE_${version}_ITEMS)
       string(REPLACE "\n" " " item "${item}")
@@ -143,6 +160,7 @@ function(norvane_metainfo_releases out)
     string(APPEND xml "        </ul>\n      </description>\n    </release>\n")
   endforeach()
   string(REGEX REPLACE "\n$" "" xml "${xml}")
+  string(REPLACE "${NORVANE_SEMICOLON}" ";" xml "${xml}")
   set(${out} "${xml}" PARENT_SCOPE)
 endfunction()
 
@@ -208,8 +226,9 @@ if(NORVANE_HELP2MAN)
     DEPENDS norvane-plcsim ${norvane_pkg_src}/man/norvane-plcsim.h2m
     COMMENT "Writing the man page of norvane-plcsim from its --help"
     VERBATIM)
-  norvane_gzip(${norvane_pkg_out}/man/norvane-fwupdate-cli.1 ${norvane_pkg_out}/man/norvane-fwupdate-cli.1.gz)
-  norvane_gzip(${norvane_pkg_out}/man/norvane-plcsim.1 ${norvane_pkg_out}/man/norvane-plcsim.1.gz)
+  foreach(page norvane-fwupdate-cli norvane-plcsim)
+    norvane_gzip(${norvane_pkg_out}/man/${page}.1 ${norvane_pkg_out}/man/${page}.1.gz)
+  endforeach()
 else()
   message(WARNING "help2man is missing: the man pages of norvane-fwupdate-cli and norvane-plcsim "
                   "are not made and not installed (scripts/install-deps.sh installs it).")
@@ -223,7 +242,8 @@ if(NORVANE_RELEASE_DATE MATCHES "^([0-9]+)-([0-9]+)-")
   list(GET month_names ${m} month)
   set(NORVANE_RELEASE_MONTH "${month} ${CMAKE_MATCH_1}")
 endif()
-configure_file(${norvane_pkg_src}/man/norvane-fwupdate.1.in ${norvane_pkg_out}/man/norvane-fwupdate.1 @ONLY)
+configure_file(${norvane_pkg_src}/man/norvane-fwupdate.1.in
+               ${norvane_pkg_out}/man/norvane-fwupdate.1 @ONLY)
 norvane_gzip(${norvane_pkg_out}/man/norvane-fwupdate.1 ${norvane_pkg_out}/man/norvane-fwupdate.1.gz)
 
 # The icon at the sizes of the hicolor theme that desktops ask for, drawn from the design of
@@ -291,10 +311,10 @@ if(NORVANE_HELP2MAN)
           COMPONENT plcsim)
 endif()
 if(norvane_released)
-  install(FILES ${norvane_pkg_out}/${norvane_app_package}/changelog.gz DESTINATION ${norvane_app_doc}
-          COMPONENT fwupdate)
-  install(FILES ${norvane_pkg_out}/${norvane_sim_package}/changelog.gz DESTINATION ${norvane_sim_doc}
-          COMPONENT plcsim)
+  install(FILES ${norvane_pkg_out}/${norvane_app_package}/changelog.gz
+          DESTINATION ${norvane_app_doc} COMPONENT fwupdate)
+  install(FILES ${norvane_pkg_out}/${norvane_sim_package}/changelog.gz
+          DESTINATION ${norvane_sim_doc} COMPONENT plcsim)
 endif()
 
 # ---- Debian packages (CPack DEB) -------------------------------------------------------------
