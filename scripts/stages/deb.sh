@@ -41,8 +41,8 @@ work=$(mktemp -d)
 chmod 755 "$work"
 pids=()
 installed_packages() {
-  dpkg-query -W -f='${binary:Package} ${db:Status-Status}\n' | awk '$2 == "installed" { print $1 }' |
-    sort
+  dpkg-query -W -f='${binary:Package} ${db:Status-Status}\n' |
+    awk '$2 == "installed" { print $1 }' | sort
 }
 cleanup() {
   local status=$?
@@ -261,7 +261,8 @@ fi
 # ---- Desktop integration ------------------------------------------------------------------
 desktop=/usr/share/applications/norvane-fwupdate.desktop
 metainfo=/usr/share/metainfo/com.norvane.fwupdate.metainfo.xml
-if desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 && ! grep -q . "$work/desktop.log"; then
+if desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 &&
+   ! grep -q . "$work/desktop.log"; then
   ok "desktop-file-validate $desktop"
 else
   fail "desktop-file-validate $desktop:"
@@ -324,8 +325,9 @@ fi
 # ---- Man pages ----------------------------------------------------------------------------
 for program in norvane-fwupdate norvane-fwupdate-cli norvane-plcsim; do
   page=$(man -w "$program" 2>/dev/null || true)
-  if [ "$page" = "/usr/share/man/man1/$program.1.gz" ] &&
-     [ -z "$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" ]; then
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null ||
+             echo "man cannot show $page")
+  if [ "$page" = "/usr/share/man/man1/$program.1.gz" ] && [ -z "$warnings" ]; then
     ok "man $program: $page, no warnings"
   else
     fail "man $program: '$page' (expected /usr/share/man/man1/$program.1.gz, without warnings)"
@@ -334,7 +336,8 @@ done
 
 # ---- Purge --------------------------------------------------------------------------------
 echo "deb: purging ${packages[*]}"
-if ! DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${packages[@]}" >"$work/apt-purge.log" 2>&1; then
+if ! DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${packages[@]}" \
+       >"$work/apt-purge.log" 2>&1; then
   cat "$work/apt-purge.log" >&2
   fail "apt-get purge ${packages[*]}"
 fi

@@ -26,7 +26,9 @@ DEVICE_KEYS = {"ACTION", "SUBSYSTEM", "KERNEL", "DEVPATH", "DRIVER", "ENV", "ATT
 PARENT_KEYS = {"SUBSYSTEMS", "KERNELS", "DRIVERS", "ATTRS"}
 ASSIGN_KEYS = {"ENV", "TAG", "GOTO", "LABEL", "MODE", "GROUP", "OWNER", "SYMLINK"}
 
-TOKEN = re.compile(r'\s*([A-Z]+)(?:\{([^}]*)\})?\s*(==|!=|\+=|-=|:=|=)\s*"((?:[^"\\]|\\.)*)"\s*(,|$)')
+# KEY or KEY{attribute}, operator, "value", then a comma or the end of the rule.
+TOKEN = re.compile(r'\s*([A-Z]+)(?:\{([^}]*)\})?\s*(==|!=|\+=|-=|:=|=)\s*'
+                   r'"((?:[^"\\]|\\.)*)"\s*(,|$)')
 
 
 class RuleError(Exception):
@@ -176,14 +178,15 @@ def cases(vendor):
         ("a tty of vendor %s, product 0002" % vendor, [other_product_tty, pi, pu], "add", False,
          False),
         ("a serial port on the mainboard (ttyS0)",
-         [{"subsystem": "tty", "kernel": "ttyS0", "devpath": "/devices/platform/serial8250/tty/ttyS0",
-           "env": {"MAJOR": "4"}}], "add", False, False),
+         [{"subsystem": "tty", "kernel": "ttyS0", "env": {"MAJOR": "4"},
+           "devpath": "/devices/platform/serial8250/tty/ttyS0"}], "add", False, False),
     ]
 
 
 def main(argv):
     if len(argv) != 3 or not re.fullmatch(r"[0-9a-f]{4}", argv[2]):
-        raise SystemExit("usage: udev_rule_check.py RULE_FILE VENDOR_ID (four lower-case hex digits)")
+        raise SystemExit("usage: udev_rule_check.py RULE_FILE VENDOR_ID "
+                         "(four lower-case hexadecimal digits)")
     path, vendor = argv[1], argv[2]
     failures = []
     name = os.path.basename(path)
