@@ -56,9 +56,8 @@ cleanup() {
     fi
   done
   # Packages that apt-get brought in for them (none when scripts/install-deps.sh has run).
-  if [ -f "$work/packages-before" ]; then
-    installed_packages >"$work/packages-after"
-    mapfile -t brought < <(comm -13 "$work/packages-before" "$work/packages-after")
+  if [ -f "$work/brought" ]; then
+    mapfile -t brought <"$work/brought"
     if [ ${#brought[@]} -gt 0 ]; then
       echo "deb: purging what the installation brought in: ${brought[*]}" >&2
       DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${brought[@]}" >/dev/null 2>&1 ||
@@ -111,9 +110,15 @@ while read -r path; do
 done <"$work/paths" >"$work/present-before"
 
 echo "deb: installing ${packages[*]}"
+# What else apt-get installs with them is noted at once (other programs may install packages
+# on this machine later), so that the clean-up removes exactly that.
 installed_packages >"$work/packages-before"
-if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-       "$work"/debs/*.deb >"$work/apt-install.log" 2>&1; then
+install_status=0
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+  "$work"/debs/*.deb >"$work/apt-install.log" 2>&1 || install_status=$?
+installed_packages | comm -13 "$work/packages-before" - |
+  grep -vxE "($(IFS='|'; echo "${packages[*]}"))(:.*)?" >"$work/brought" || true
+if [ "$install_status" -ne 0 ]; then
   cat "$work/apt-install.log" >&2
   echo "deb stage: apt-get could not install the packages" >&2
   exit 1
