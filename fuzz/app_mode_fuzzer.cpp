@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "fuzz/attempts.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_session.h"
 #include "fuzz/operation_budget.h"
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r == 5 || r == 6) {
       const auto reply = ValidReply(fz::LastRead(link, watch.FirstEvent()), 19);
       FUZZ_CHECK(reply && (*reply)[5] == r, "ConfirmComm returned %u without such a reply", r);
+      fz::CheckLastReplyAfterItsWrite(link, watch.FirstEvent(), "ConfirmComm");
     }
   }
   {
@@ -90,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto got = static_cast<std::uint16_t>((*reply)[6] << 8 | (*reply)[7]);
       FUZZ_CHECK(got == id || (id == 0x000C && got == 0x000D),
                  "CheckID_A accepted ID %04X for a model of %04X", got, id);
+      fz::CheckLastReplyAfterItsWrite(link, watch.FirstEvent(), "CheckID_A");
     }
   }
   for (auto [name, read] : {std::pair{"READ_D1386", &norvane::READ_D1386},
@@ -104,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto reply = ValidReply(fz::LastRead(link, watch.FirstEvent()), 15);
       FUZZ_CHECK(reply && ((*reply)[4] << 8 | (*reply)[5]) == value,
                  "%s returned %u without such a reply", name, value);
+      fz::CheckLastReplyAfterItsWrite(link, watch.FirstEvent(), name);
     }
   }
   {
@@ -116,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto reply = ValidReply(fz::LastRead(link, watch.FirstEvent()), 19);
       FUZZ_CHECK(reply && (*reply)[5] == version, "read_fu_version_A returned %u unread",
                  version);
+      fz::CheckLastReplyAfterItsWrite(link, watch.FirstEvent(), "read_fu_version_A");
     }
   }
   {

@@ -65,4 +65,14 @@ void CheckCreditedAfterWrite(const test::ScriptedLink& link, const Attempt& atte
              static_cast<long long>(link.Events()[attempt.writeEvent].at.count()));
 }
 
+void CheckLastReplyAfterItsWrite(const test::ScriptedLink& link, std::size_t firstEvent,
+                                 const char* operation) {
+  const std::vector<Attempt> attempts = Attempts(link, firstEvent);
+  for (auto a = attempts.rbegin(); a != attempts.rend(); ++a) {
+    if (a->reply.empty()) continue;
+    CheckCreditedAfterWrite(link, *a, operation);
+    return;
+  }
+}
+
 }  // namespace norvane::fuzz

@@ -36,4 +36,9 @@ long EarlyReplyByte(const test::ScriptedLink& link, const Attempt& attempt);
 void CheckCreditedAfterWrite(const test::ScriptedLink& link, const Attempt& attempt,
                              const char* operation);
 
+// The same for an operation whose success rests on its last reply (the application-mode
+// exchanges): the attempt that read last, if it read anything.
+void CheckLastReplyAfterItsWrite(const test::ScriptedLink& link, std::size_t firstEvent,
+                                 const char* operation);
+
 }  // namespace norvane::fuzz
