@@ -91,8 +91,9 @@ done
 
 # ---- lintian ------------------------------------------------------------------------------
 # Every error and warning fails; the informational tags are shown.
-if runuser -u nobody -- env HOME="$work" lintian --fail-on error,warning --display-info --pedantic \
-     "$work"/debs/*.deb >"$work/lintian.log" 2>&1; then
+# Started from the work directory: nobody may not enter a checkout in a private directory.
+if (cd "$work" && runuser -u nobody -- env HOME="$work" lintian --fail-on error,warning \
+      --display-info --pedantic "$work"/debs/*.deb) >"$work/lintian.log" 2>&1; then
   ok "lintian: no error, no warning"
 else
   fail "lintian:"
