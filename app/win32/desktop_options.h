@@ -4,7 +4,8 @@
 //
 // NAME is a serial port (a port-list name such as COM12, or a device path). It is added to the
 // port list when the system does not list it, and selected; for a model reached over USB it
-// stands in for the USB device search. Without it the program starts as it always does.
+// stands in for the USB device search while it is the selected entry ("USB" stays in the list
+// and brings the search back). Without it the program starts as it always does.
 // Any other argument, a second --port, an empty name or one with control characters is refused:
 // the program says why in a message box and ends without showing its window.
 #pragma once

@@ -39,10 +39,10 @@ void EnumComPort(HWND portList) {
 
 void EnumUSBPort(HWND portList) {
   RemoveEntries(portList);
-  const std::string entry = commandLinePort ? *commandLinePort : std::string("USB");
-  SendMessageA(portList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-  SendMessageA(portList, CB_SETCURSEL, 0, 0);
-  ++totalComPort;
+  EnsureEntry(portList, "USB");
+  if (commandLinePort) EnsureEntry(portList, *commandLinePort);
+  // The list is sorted: "USB" is found again after the command line's port was added.
+  SendMessageA(portList, CB_SETCURSEL, static_cast<WPARAM>(EnsureEntry(portList, "USB")), 0);
 }
 
 int SelectPortEntry(HWND portList, const std::string& name) {

@@ -13,8 +13,8 @@ namespace norvane::win32 {
 // its entries (and gains the command line's port). Selects nothing.
 void EnumComPort(HWND portList);
 
-// The single entry "USB", selected; with a command-line port, that port in its place, as it
-// stands in for the USB device search.
+// The entry "USB", selected; with a command-line port, that port beside it (while it is the
+// selected entry, an update opens it in place of the USB device search).
 void EnumUSBPort(HWND portList);
 
 // Adds `name` to the list unless an entry of that name (compared as Windows compares port names,

@@ -34,13 +34,17 @@ PendingFileLength& Pending() {
   return *pending;
 }
 
-// The system's links with the command line's port standing in for the USB device search.
+// The system's links with the command line's port standing in for the USB device search while
+// it is the selected port-list entry; with "USB" selected, the search runs as usual.
 class PortInPlaceOfUsbSearch final : public LinkProvider {
  public:
   PortInPlaceOfUsbSearch(std::unique_ptr<LinkProvider> system, std::string port)
       : system_(std::move(system)), port_(std::move(port)) {}
   OpenResult OpenComPort(const std::string& name) override { return system_->OpenComPort(name); }
-  OpenResult OpenUsbDevice() override { return system_->OpenComPort(port_); }
+  OpenResult OpenUsbDevice() override {
+    if (State().selectedComPort.Get() == port_) return system_->OpenComPort(port_);
+    return system_->OpenUsbDevice();
+  }
 
  private:
   std::unique_ptr<LinkProvider> system_;

@@ -63,9 +63,6 @@ run_tests() {
     "$wineserver" -w
   fi
 
-  # The server of the prefix, started here so that its output does not land in a test's.
-  "$wineserver" -p >/dev/null 2>&1 </dev/null
-
   local display_file xvfb_pid status=0
   display_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &

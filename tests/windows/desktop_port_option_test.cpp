@@ -116,13 +116,16 @@ TEST_F(PortList, NamedPortIsAddedOnceAndSelected) {
   EXPECT_EQ(Selected(), "COM3");
 }
 
-TEST_F(PortList, UsbModelShowsTheNamedPortInPlaceOfTheUsbEntry) {
+TEST_F(PortList, UsbModelListsTheNamedPortBesideTheUsbEntry) {
   EnumUSBPort(list_);
   EXPECT_EQ(Entries(), std::vector<std::string>{"USB"});
+  EXPECT_EQ(Selected(), "USB");
   commandLinePort = "COM14";
   EnumUSBPort(list_);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"COM14"});
-  EXPECT_EQ(Selected(), "COM14");
+  EnumUSBPort(list_);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"COM14", "USB"}));
+  EXPECT_EQ(Selected(), "USB") << "the fill selects USB; the window then selects the named port";
+  EXPECT_EQ(totalComPort, 2);
 }
 
 TEST_F(PortList, ComPortFillKeepsTheNamedPortThroughARefill) {

@@ -199,6 +199,29 @@ TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
   ASSERT_EQ(references.Classify(ScreenPixels::OfClient(main)), "Idle")
       << "the status field as read from the screen is not the one drawn here";
 
+  // With "USB" picked in the list, Start runs the USB device search again (which finds nothing
+  // under Wine); with the named port picked again, the update goes over that port.
+  const auto pick = [&](const char* entry) {
+    const LRESULT position = SendMessageA(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                          reinterpret_cast<LPARAM>(entry));
+    ASSERT_GE(position, 0) << entry << " is not in the port list";
+    SendMessageA(ports, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+    SendMessageA(main, WM_COMMAND, MAKEWPARAM(7, CBN_SELCHANGE), reinterpret_cast<LPARAM>(ports));
+    ASSERT_EQ(ControlText(ports), entry);
+  };
+  pick("USB");
+  PostMessageA(start, BM_CLICK, 0, 0);
+  HWND usbBox = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    const auto boxes = DialogsOwnedBy(main);
+    usbBox = boxes.empty() ? nullptr : boxes.front();
+    return usbBox != nullptr;
+  })) << "no message box after Start with USB picked";
+  EXPECT_EQ(MessageBoxText(usbBox), "CANNOT open USB Port!!!");
+  PostMessageA(usbBox, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(start) != FALSE; }));
+  pick(port);
+
   SetForegroundWindow(main);
   PostMessageA(start, BM_CLICK, 0, 0);
 

@@ -227,18 +227,17 @@ TEST_F(DesktopProgram, EscapeStartsAnUpdateAndEnterOpensTheFileDialog) {
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
 }
 
-// The --port option, in both spellings: on this USB model's build the named port stands in for
-// the USB device search, and the port list shows it in place of "USB".
+// The --port option, in both spellings: on this USB model's build the named port is listed
+// beside "USB" and selected, and stands in for the USB device search while it is selected.
 class DesktopProgramWithPort : public DesktopProgram,
                                public ::testing::WithParamInterface<const char*> {
  protected:
   std::string Arguments() const override { return std::string(" ") + GetParam(); }
 };
 
-TEST_P(DesktopProgramWithPort, ListsTheNamedPortAloneAndSelected) {
+TEST_P(DesktopProgramWithPort, ListsTheNamedPortBesideUsbAndSelectsIt) {
   EXPECT_EQ(ControlText(models_), "BT600");
-  EXPECT_EQ(SendMessageA(ports_, CB_GETCOUNT, 0, 0), 1);
-  EXPECT_EQ(SendMessageA(ports_, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(ports_, CB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(ControlText(ports_), "COM13");
   // No such port in the prefix: the failure is the USB model's, as for the USB search.
   PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
