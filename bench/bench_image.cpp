@@ -1,6 +1,6 @@
 #include "bench/bench_image.h"
 
-#include "engine/image_resource.h"
+#include "engine/core/image_resource.h"
 
 namespace norvane::bench {
 

@@ -34,8 +34,8 @@
 #include "app/qt/status_panel.h"
 #include "bench/child_process.h"
 #include "bench/sample_stats.h"
-#include "engine/clock.h"
-#include "engine/shared_state.h"
+#include "engine/worker/clock.h"
+#include "engine/core/shared_state.h"
 #include "link/system_links.h"
 
 #ifndef NORVANE_BENCH_DESKTOP

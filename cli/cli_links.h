@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cli/interrupt.h"
-#include "engine/clock.h"
+#include "engine/worker/clock.h"
 #include "link/link.h"
 
 namespace norvane::cli {

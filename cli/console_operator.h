@@ -9,7 +9,7 @@
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "cli/progress_reporter.h"
-#include "engine/operator.h"
+#include "engine/worker/operator.h"
 
 namespace norvane::cli {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "cli/status_text.h"
-#include "engine/operator.h"
+#include "engine/worker/operator.h"
 
 namespace norvane::cli {
 

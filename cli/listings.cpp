@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/model_catalogue.h"
+#include "engine/core/model_catalogue.h"
 
 namespace norvane::cli {
 

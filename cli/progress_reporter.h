@@ -11,7 +11,7 @@
 
 #include "cli/console.h"
 #include "cli/status_text.h"
-#include "engine/shared_state.h"
+#include "engine/core/shared_state.h"
 
 namespace norvane::cli {
 

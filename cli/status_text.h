@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/shared_state.h"
+#include "engine/core/shared_state.h"
 
 namespace norvane::cli {
 

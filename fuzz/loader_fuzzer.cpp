@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/firmware_image.h"
+#include "engine/core/firmware_image.h"
 #include "fuzz/attempts.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_image.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/firmware_image.h"
+#include "engine/core/firmware_image.h"
 #include "fuzz/attempts.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_image.h"

@@ -6,11 +6,11 @@
 #include <span>
 #include <string_view>
 
-#include "engine/firmware_image.h"
-#include "engine/model_catalogue.h"
+#include "engine/core/firmware_image.h"
+#include "engine/core/model_catalogue.h"
 #include "protocol/exchange.h"
 #include "protocol/loader_exchange.h"
-#include "protocol/selected_model.h"
+#include "engine/core/selected_model.h"
 
 namespace norvane {
 

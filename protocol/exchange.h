@@ -17,7 +17,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/shared_state.h"
+#include "engine/core/shared_state.h"
 #include "link/link.h"
 
 namespace norvane {

@@ -13,7 +13,7 @@ cd "$root"
 bash scripts/install-deps.sh
 bash scripts/build.sh build
 
-demo=build/tests/gui/norvane-fwupdate-demo
+demo=build/app/qt/demo/norvane-fwupdate-demo
 display=${DISPLAY:-${WAYLAND_DISPLAY:-}}
 if [ -z "$display" ]; then
   echo "==> No display here: running the same update through the command-line front end"

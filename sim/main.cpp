@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "build_config.h"
-#include "engine/image_resource.h"
-#include "engine/model_catalogue.h"
+#include "engine/core/image_resource.h"
+#include "engine/core/model_catalogue.h"
 #include "sim/plcsim_options.h"
 #include "sim/pty_server.h"
 #include "sim/sim_model.h"

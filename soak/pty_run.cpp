@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/model_selection.h"
-#include "engine/shared_state.h"
-#include "engine/update_worker.h"
+#include "engine/core/model_selection.h"
+#include "engine/core/shared_state.h"
+#include "engine/worker/update_worker.h"
 #include "link/posix/serial_link.h"
 #include "sim/pty_server.h"
 #include "sim/sim_model.h"

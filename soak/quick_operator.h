@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/operator.h"
+#include "engine/worker/operator.h"
 
 namespace norvane::soak {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/image_resource.h"
+#include "engine/core/image_resource.h"
 #include "soak/live_heap.h"
 #include "soak/process_usage.h"
 #include "soak/pty_run.h"

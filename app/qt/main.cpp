@@ -11,8 +11,8 @@
 #include "app/qt/main_window.h"
 #include "app/qt/program_exit.h"
 #include "build_config.h"
-#include "engine/clock.h"
-#include "engine/shared_state.h"
+#include "engine/worker/clock.h"
+#include "engine/core/shared_state.h"
 #include "link/system_links.h"
 
 int main(int argc, char** argv) {

@@ -17,8 +17,8 @@
 #include "app/qt/port_list_fill.h"
 #include "app/qt/status_panel.h"
 #include "app/qt/window_layout.h"
-#include "engine/model_catalogue.h"
-#include "engine/model_selection.h"
+#include "engine/core/model_catalogue.h"
+#include "engine/core/model_selection.h"
 
 namespace norvane {
 

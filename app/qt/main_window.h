@@ -19,10 +19,10 @@
 #include "app/qt/named_port_links.h"
 #include "app/qt/qt_operator.h"
 #include "build_config.h"
-#include "engine/clock.h"
-#include "engine/operator.h"
-#include "engine/shared_state.h"
-#include "engine/update_worker.h"
+#include "engine/worker/clock.h"
+#include "engine/worker/operator.h"
+#include "engine/core/shared_state.h"
+#include "engine/worker/update_worker.h"
 #include "link/link.h"
 
 namespace norvane {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/shared_state.h"
+#include "engine/core/shared_state.h"
 #include "link/link.h"
 
 namespace norvane {

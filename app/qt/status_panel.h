@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-#include "engine/shared_state.h"
+#include "engine/core/shared_state.h"
 
 namespace norvane {
 

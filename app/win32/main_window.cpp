@@ -16,8 +16,8 @@
 #include "app/win32/window_globals.h"
 #include "app/win32/worker_thread.h"
 #include "build_config.h"
-#include "engine/model_catalogue.h"
-#include "engine/model_selection.h"
+#include "engine/core/model_catalogue.h"
+#include "engine/core/model_selection.h"
 
 namespace norvane::win32 {
 

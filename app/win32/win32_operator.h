@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "engine/operator.h"
+#include "engine/worker/operator.h"
 
 namespace norvane::win32 {
 

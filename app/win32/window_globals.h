@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/shared_state.h"
+#include "engine/core/shared_state.h"
 
 namespace norvane::win32 {
 

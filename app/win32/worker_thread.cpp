@@ -11,8 +11,8 @@
 
 #include "app/win32/win32_operator.h"
 #include "app/win32/window_globals.h"
-#include "engine/clock.h"
-#include "engine/update_worker.h"
+#include "engine/worker/clock.h"
+#include "engine/worker/update_worker.h"
 #include "link/system_links.h"
 
 namespace norvane::win32 {

@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "engine/firmware_image.h"
-#include "engine/model_catalogue.h"
-#include "engine/model_selection.h"
+#include "engine/core/firmware_image.h"
+#include "engine/core/model_catalogue.h"
+#include "engine/core/model_selection.h"
 
 namespace norvane {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/model_catalogue.h"
-#include "engine/model_selection.h"
+#include "engine/core/model_catalogue.h"
+#include "engine/core/model_selection.h"
 
 namespace norvane {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "build_config.h"
-#include "engine/model_selection.h"
-#include "engine/update_worker.h"
+#include "engine/core/model_selection.h"
+#include "engine/worker/update_worker.h"
 #include "link/posix/scaled_link_provider.h"
 #include "sim/pty_server.h"
 #include "tests/faults/operator_log.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/operator.h"
-#include "engine/shared_state.h"
+#include "engine/worker/operator.h"
+#include "engine/core/shared_state.h"
 
 namespace norvane::faults {
 

@@ -18,11 +18,11 @@
 
 #include "app/qt/window_layout.h"
 #include "build_config.h"
-#include "engine/image_resource.h"
+#include "engine/core/image_resource.h"
 #include "link/posix/scaled_link_provider.h"
 #include "sim/pty_server.h"
 #include "tests/gui/gui_fixture.h"
-#include "tests/support/umockdev_usb_testbed.h"
+#include "sim/umockdev_usb_testbed.h"
 #include "tests/support/scaled_clock.h"
 
 namespace norvane::testing {

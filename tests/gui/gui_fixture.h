@@ -18,8 +18,8 @@
 
 #include "app/qt/main_window.h"
 #include "build_config.h"
-#include "engine/clock.h"
-#include "engine/shared_state.h"
+#include "engine/worker/clock.h"
+#include "engine/core/shared_state.h"
 #include "link/link.h"
 
 namespace norvane::testing {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/model_selection.h"
-#include "engine/shared_state.h"
+#include "engine/core/model_selection.h"
+#include "engine/core/shared_state.h"
 
 namespace norvane::sim::testing {
 

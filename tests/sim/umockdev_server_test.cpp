@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "engine/firmware_image.h"
+#include "engine/core/firmware_image.h"
 #include "link/usb/usb_search.h"
 #include "protocol/app_mode.h"
 #include "protocol/block_transfer.h"
 #include "protocol/loader.h"
 #include "sim/pty_server.h"
 #include "sim_test_support.h"
-#include "tests/support/umockdev_usb_testbed.h"
+#include "sim/umockdev_usb_testbed.h"
 
 namespace norvane::sim {
 namespace {

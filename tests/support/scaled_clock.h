@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/clock.h"
+#include "engine/worker/clock.h"
 
 namespace norvane::testing {
 

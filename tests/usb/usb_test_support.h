@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "link/link.h"
-#include "tests/support/umockdev_usb_testbed.h"
+#include "sim/umockdev_usb_testbed.h"
 
 namespace norvane {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/clock.h"
-#include "engine/operator.h"
-#include "engine/shared_state.h"
+#include "engine/worker/clock.h"
+#include "engine/worker/operator.h"
+#include "engine/core/shared_state.h"
 #include "sim/sim_config.h"
 #include "sim/sim_link.h"
 

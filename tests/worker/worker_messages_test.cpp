@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/state_messages.h"
+#include "engine/worker/state_messages.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace norvane::testing {

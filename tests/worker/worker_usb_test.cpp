@@ -7,11 +7,11 @@
 #include <string>
 
 #include "build_config.h"
-#include "engine/model_selection.h"
-#include "engine/update_worker.h"
+#include "engine/core/model_selection.h"
+#include "engine/worker/update_worker.h"
 #include "link/posix/scaled_link_provider.h"
 #include "sim/pty_server.h"
-#include "tests/support/umockdev_usb_testbed.h"
+#include "sim/umockdev_usb_testbed.h"
 #include "tests/support/scaled_clock.h"
 #include "tests/worker/worker_fixture.h"
 

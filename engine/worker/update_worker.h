@@ -1,0 +1,31 @@
+// The update worker: one firmware update from the Start command to the last message, driven
+// through the operator seam so that every front end (Qt window, Win32 window, command line,
+// tests) runs the same code.
+#pragma once
+
+#include "engine/worker/clock.h"
+#include "engine/worker/operator.h"
+#include "engine/core/shared_state.h"
+#include "link/link.h"
+
+namespace norvane {
+
+// What the front end hands to the worker. It fills the record before it starts the worker and
+// keeps every member alive until the worker has returned.
+struct BurnParams {
+  Operator* window = nullptr;      // owner of every message; the Start control; the seconds timer
+  SharedState* state = nullptr;    // the shared variables of this program
+  LinkProvider* links = nullptr;   // opens the COM port or the USB device
+  Clock* clock = nullptr;          // the whole-second waits after a reconnect prompt
+};
+
+// The worker's body: one update run on the calling thread. Every end shows exactly one final
+// message, stops the seconds timer exactly once and releases the image exactly once; the
+// window is ready for the next run afterwards. Returns 0, which nobody reads.
+int StartBurn(BurnParams* param);
+
+// The end-of-run clean-up after the link was opened: panel values to 0 (phase Idle), Start
+// enabled, link closed, image released. It never touches the seconds timer.
+void FinishBurn(BurnParams* param);
+
+}  // namespace norvane

@@ -1,0 +1,48 @@
+// One run of the update worker as its passes see it: the parts of BurnParams, the current link
+// and the message-box conventions (which kind of box stops the seconds timer, and when).
+#pragma once
+
+#include <string_view>
+
+#include "engine/worker/update_worker.h"
+
+namespace norvane {
+
+class WorkerRun {
+ public:
+  explicit WorkerRun(const BurnParams& params);
+
+  SharedState& state() const { return state_; }
+  Operator& window() const { return window_; }
+  LinkProvider& links() const { return links_; }
+  Clock& clock() const { return clock_; }
+
+  // The link the protocol operations use. An empty hSerial (a reopen that failed) acts as a
+  // line that takes nothing and answers nothing, so the next exchange simply gets no reply.
+  Link& link() const;
+
+  // Opens the link into hSerial: the USB device for a model of UsbModels, otherwise the COM
+  // port that selectedComPort names at this moment. Returns whether a link was opened.
+  bool OpenLink() const;
+  // Closes hSerial (nothing happens when no link is open).
+  void CloseLink() const;
+
+  // A failure: the seconds timer stops, then the "ERROR" box.
+  void Fail(std::string_view text) const;
+  // The loader-version gate's failure: the "ERROR" box first; the seconds timer stops once the
+  // operator has closed it, so the elapsed time keeps counting while it is open.
+  void FailThenStopTimer(std::string_view text) const;
+  // The success message: the seconds timer stops, then the information box, "Information" over
+  // USB and "INFORMATION" over a COM port.
+  void Succeed(std::string_view text) const;
+  // A reconnect prompt: "Information" box; the seconds timer keeps running.
+  void Prompt(std::string_view text) const;
+
+ private:
+  Operator& window_;
+  SharedState& state_;
+  LinkProvider& links_;
+  Clock& clock_;
+};
+
+}  // namespace norvane
