@@ -76,7 +76,11 @@ run_tests() {
     status=1
   else
     export DISPLAY=":$(head -n1 "$display_file")"
-    ctest --test-dir "$build" --output-on-failure --parallel 4 --timeout 600 || status=$?
+    # One program alone first: several first starts at once in a fresh prefix can hang one of
+    # them. A test that still times out is run once more.
+    "$wine" cmd /c exit >/dev/null 2>&1 || true
+    ctest --test-dir "$build" --output-on-failure --parallel 4 --timeout 600 \
+      --repeat after-timeout:2 || status=$?
   fi
   "$wineserver" -k 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
