@@ -1,6 +1,7 @@
 #include "bench/bench_image.h"
 
 #include "engine/core/image_resource.h"
+#include "tests/support/test_image.h"
 
 namespace norvane::bench {
 
@@ -9,10 +10,7 @@ BenchImage::BenchImage(std::size_t length) {
   if (image.bytes != nullptr && image.size >= length) {
     bytes_ = {image.bytes, length};
   } else {
-    own_.resize(length);
-    for (std::size_t i = 0; i < length; ++i) {
-      own_[i] = static_cast<std::uint8_t>((i * 7 + i / 256) & 0xFF);
-    }
+    own_ = testkit::TestImage(length);
     bytes_ = own_;
   }
   // Touch every page once, so that neither side of a comparison pays the first page faults.

@@ -1,6 +1,6 @@
 // The image bytes a benchmark sends: the embedded image when it is long enough (the default
-// build embeds the 2,076,672-byte placeholder), otherwise a deterministic fill of every byte
-// value.
+// build embeds the 2,076,672-byte placeholder), otherwise the tests' deterministic image
+// (tests/support/test_image.h), every byte value in it.
 #pragma once
 
 #include <cstddef>

@@ -27,6 +27,7 @@
 #include "sim/pty_server.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/pty_terminal.h"
+#include "tests/support/test_image.h"
 
 namespace norvane::testing {
 namespace {
@@ -40,12 +41,6 @@ constexpr char kSuccess[] = "Firmware update is SUCCESSFUL";
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-std::vector<std::uint8_t> Pattern(std::size_t length) {
-  std::vector<std::uint8_t> bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
-  return bytes;
 }
 
 // A scratch folder (open to the unprivileged runs), an image file, and the simulated PLC on a
@@ -70,7 +65,7 @@ class HostileInput : public ::testing::Test {
   // The PLC as `model`, expecting an image of `length` bytes, which is written to image.bin.
   void StartPlc(const std::string& model, std::size_t length, bool pace = false,
                 std::vector<sim::FaultRule> faults = {}) {
-    image_ = Pattern(length);
+    image_ = testkit::TestImage(length);
     std::ofstream(ImagePath(), std::ios::binary)
         .write(reinterpret_cast<const char*>(image_.data()),
                static_cast<std::streamsize>(image_.size()));

@@ -19,6 +19,7 @@
 #include "sim/pty_server.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/scaled_clock.h"
+#include "tests/support/test_image.h"
 
 namespace norvane::testing {
 namespace {
@@ -30,14 +31,8 @@ std::span<const std::uint8_t> EmbeddedImageBytes() {
   return {image.bytes, image.size};
 }
 
-std::vector<std::uint8_t> PatternImage(std::size_t size) {
-  std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-  return bytes;
-}
-
 TEST(UpdateThroughTheNamedPort, EachModelFromApplicationModeToTheSuccessMessage) {
-  const std::vector<std::uint8_t> tn5Image = PatternImage(100'003);
+  const std::vector<std::uint8_t> tn5Image = testkit::TestImage(100'003);
   const struct {
     const char* buildName;
     std::span<const std::uint8_t> image;     // what the window updates with

@@ -1,5 +1,5 @@
-// Helpers shared by the simulated PLC's tests: a host-side state for one model, and a
-// deterministic image that holds every byte value.
+// Helpers shared by the simulated PLC's tests: a host-side state for one model, and the tests'
+// deterministic image.
 #pragma once
 
 #include <cstdint>
@@ -7,19 +7,12 @@
 
 #include "engine/core/model_selection.h"
 #include "engine/core/shared_state.h"
+#include "tests/support/test_image.h"
 
 namespace norvane::sim::testing {
 
-// Every byte value, in an order that a dropped, repeated or reordered byte changes.
-inline std::vector<std::uint8_t> TestImage(std::size_t length) {
-  std::vector<std::uint8_t> image(length);
-  std::uint32_t x = 0x12345678;
-  for (auto& b : image) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(x >> 16);
-  }
-  return image;
-}
+// The tests' deterministic image: every byte value from 256 bytes on.
+using testkit::TestImage;
 
 // The host's state with `model` selected and `image` supplied instead of the embedded one.
 inline void SelectForTest(SharedState& state, const char* model,

@@ -35,17 +35,6 @@ void RecordingClock::SleepSeconds(unsigned seconds) {
   inner_.SleepSeconds(seconds);
 }
 
-std::vector<std::uint8_t> TestImage(std::size_t length) {
-  std::vector<std::uint8_t> image(length);
-  std::uint32_t x = 0x2545F491u;
-  for (std::size_t i = 0; i < length; ++i) {
-    // Every value in each run of 256, in an order that changes from run to run.
-    x = x * 1664525u + 1013904223u;
-    image[i] = static_cast<std::uint8_t>((i % 256) ^ (x >> 24) ^ ((i / 256) * 7));
-  }
-  return image;
-}
-
 std::span<const std::uint8_t> EmbeddedImage() {
   const ImageResource image = FindImageResource();
   return {image.bytes, image.size};

@@ -15,6 +15,7 @@
 #include "engine/core/shared_state.h"
 #include "sim/sim_config.h"
 #include "sim/sim_link.h"
+#include "tests/support/test_image.h"
 
 namespace norvane::testing {
 
@@ -65,9 +66,8 @@ class RecordingClock final : public Clock {
   std::vector<std::string>& events_;
 };
 
-// A deterministic image of `length` bytes that holds every byte value, the framing bytes
-// 0x02, 0x04, 0x06, 0x16 and 0x1A included.
-std::vector<std::uint8_t> TestImage(std::size_t length);
+// The tests' deterministic image (every byte value from 256 bytes on).
+using testkit::TestImage;
 
 // The image linked into the program.
 std::span<const std::uint8_t> EmbeddedImage();
