@@ -1,6 +1,7 @@
 #include "sim/sim_config.h"
 
 #include <array>
+#include <utility>
 
 namespace norvane::sim {
 
@@ -38,5 +39,73 @@ FaultRule RunModeFault() {
   rule.exceptionCode = 0;
   return rule;
 }
+
+namespace Fault {
+
+FaultRule Of(Request request, FaultKind kind, int first, int count) {
+  FaultRule rule;
+  rule.request = request;
+  rule.kind = kind;
+  rule.first = first;
+  rule.count = count;
+  return rule;
+}
+
+FaultRule Drop(Request request, int first, int count) {
+  return Of(request, FaultKind::Drop, first, count);
+}
+
+FaultRule Late(Request request, microseconds delay, int first, int count) {
+  FaultRule rule = Of(request, FaultKind::Late, first, count);
+  rule.delay = delay;
+  return rule;
+}
+
+FaultRule Split(Request request, microseconds gap, int first, int count) {
+  FaultRule rule = Of(request, FaultKind::Split, first, count);
+  rule.delay = gap;
+  return rule;
+}
+
+FaultRule Exception(Request request, std::uint8_t exceptionClass, std::uint8_t exceptionCode,
+                    int first, int count) {
+  FaultRule rule = Of(request, FaultKind::Exception, first, count);
+  rule.exceptionClass = exceptionClass;
+  rule.exceptionCode = exceptionCode;
+  return rule;
+}
+
+FaultRule WrongAck(Request request, std::uint8_t ackByte, int first, int count) {
+  FaultRule rule = Of(request, FaultKind::WrongAck, first, count);
+  rule.ackByte = ackByte;
+  return rule;
+}
+
+FaultRule Short(Request request, std::size_t length, int first, int count) {
+  FaultRule rule = Of(request, FaultKind::Short, first, count);
+  rule.shortLength = length;
+  return rule;
+}
+
+FaultRule Garbage(Request request, std::vector<std::uint8_t> bytes, int first, int count) {
+  FaultRule rule = Of(request, FaultKind::Garbage, first, count);
+  rule.garbage = std::move(bytes);
+  return rule;
+}
+
+FaultRule HangUp(Request request, int occurrence, bool comesBack) {
+  FaultRule rule = Of(request, FaultKind::HangUp, occurrence);
+  rule.comesBack = comesBack;
+  return rule;
+}
+
+std::vector<FaultRule> StrayAhead(Request request, int occurrence,
+                                  std::vector<std::uint8_t> bytes, microseconds gap) {
+  std::vector<FaultRule> rules{Garbage(request, std::move(bytes), occurrence)};
+  if (gap.count() != 0) rules.push_back(Split(request, gap, occurrence));
+  return rules;
+}
+
+}  // namespace Fault
 
 }  // namespace norvane::sim

@@ -113,4 +113,31 @@ std::uint32_t ExpectedImageLength(const SimConfig& config);
 // The fault of a PLC in run mode: exception class 1 to every handshake.
 FaultRule RunModeFault();
 
+// Named constructors for the fault rules. Each applies to the occurrences `first` ..
+// first + count - 1 of `request`; kEveryOccurrence as `count` means every one from `first` on.
+inline constexpr int kEveryOccurrence = 0;
+namespace Fault {
+using std::chrono::microseconds;
+// Kinds without a value of their own: Drop, LowerCaseHex, WrongLrc (and any kind at its
+// defaults).
+FaultRule Of(Request request, FaultKind kind, int first = 1, int count = 1);
+FaultRule Drop(Request request, int first = 1, int count = 1);
+FaultRule Late(Request request, microseconds delay, int first = 1, int count = 1);
+FaultRule Split(Request request, microseconds gap, int first = 1, int count = 1);
+FaultRule Exception(Request request, std::uint8_t exceptionClass, std::uint8_t exceptionCode,
+                    int first = 1, int count = 1);
+FaultRule WrongAck(Request request, std::uint8_t ackByte, int first = 1, int count = 1);
+FaultRule Short(Request request, std::size_t length, int first = 1, int count = 1);
+// `bytes` ahead of the reply; empty: a few bytes that are no reply.
+FaultRule Garbage(Request request, std::vector<std::uint8_t> bytes = {}, int first = 1,
+                  int count = 1);
+// The PLC closes its end at that occurrence; with `comesBack` it is there at the next open.
+FaultRule HangUp(Request request, int occurrence, bool comesBack);
+// `bytes` ahead of the real reply at that occurrence, as a stray byte on the line would put
+// them there; with a `gap`, the real reply follows that much later.
+std::vector<FaultRule> StrayAhead(Request request, int occurrence,
+                                  std::vector<std::uint8_t> bytes,
+                                  microseconds gap = microseconds(0));
+}  // namespace Fault
+
 }  // namespace norvane::sim

@@ -19,26 +19,23 @@
 #include "sim/pty_server.h"
 #include "tests/faults/operator_log.h"
 #include "tests/support/scaled_clock.h"
+#include "tests/support/test_image.h"
 
 namespace norvane::faults {
 namespace {
 
-using std::chrono::microseconds;
 using std::chrono::milliseconds;
-using sim::FaultKind;
+namespace Fault = sim::Fault;
 using sim::FaultRule;
 using sim::Request;
 
 constexpr unsigned kDivisor = 10;
 constexpr milliseconds kScaledTimeout{3000 / kDivisor};  // the standard profile, scaled
 
-// Every byte value, the framing bytes 0x02, 0x04, 0x06, 0x16 and 0x1A included; 4,097 bytes
-// give TN5 three erase steps and 33 blocks of 128 bytes, the last with one image byte.
-std::vector<std::uint8_t> Image(std::size_t length = 4097) {
-  std::vector<std::uint8_t> bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
-  return bytes;
-}
+// The tests' image (every byte value, the framing bytes 0x02, 0x04, 0x06, 0x16 and 0x1A
+// included); 4,097 bytes give TN5 three erase steps and 33 blocks of 128 bytes, the last with
+// one image byte.
+std::vector<std::uint8_t> Image() { return testkit::TestImage(4097); }
 
 struct Outcome {
   std::vector<Shown> shown;
@@ -86,27 +83,6 @@ Outcome RunUpdate(const std::string& model, std::vector<FaultRule> faults,
   return outcome;
 }
 
-FaultRule Rule(Request request, FaultKind kind, int first = 1, int count = 1) {
-  FaultRule rule;
-  rule.request = request;
-  rule.kind = kind;
-  rule.first = first;
-  rule.count = count;
-  return rule;
-}
-
-FaultRule HangUp(Request request, int occurrence, bool comesBack) {
-  FaultRule rule = Rule(request, FaultKind::HangUp, occurrence);
-  rule.comesBack = comesBack;
-  return rule;
-}
-
-FaultRule Delayed(Request request, FaultKind kind, microseconds delay, int count = 0) {
-  FaultRule rule = Rule(request, kind, 1, count);
-  rule.delay = delay;
-  return rule;
-}
-
 struct FaultCase {
   const char* name;
   std::vector<FaultRule> faults;
@@ -147,28 +123,10 @@ std::vector<FaultRule> SplitReplies() {
   std::vector<FaultRule> rules;
   for (Request r : {Request::Handshake, Request::AppId, Request::AppErase, Request::LoaderId,
                     Request::LoaderVersion}) {
-    rules.push_back(Delayed(r, FaultKind::Split, milliseconds(3)));
-    rules.push_back(Delayed(r, FaultKind::Late, milliseconds(20)));
+    rules.push_back(Fault::Split(r, milliseconds(3), 1, sim::kEveryOccurrence));
+    rules.push_back(Fault::Late(r, milliseconds(20), 1, sim::kEveryOccurrence));
   }
   return rules;
-}
-
-// A reply of `bytes` ahead of the real one, as a stray byte on the line would put it there;
-// with `gap`, the real reply follows that much later.
-std::vector<FaultRule> StrayAhead(Request request, int occurrence, std::vector<std::uint8_t> bytes,
-                                  microseconds gap = microseconds(0)) {
-  FaultRule stray = Rule(request, FaultKind::Garbage, occurrence);
-  stray.garbage = std::move(bytes);
-  if (gap.count() == 0) return {stray};
-  FaultRule split = Rule(request, FaultKind::Split, occurrence);
-  split.delay = gap;
-  return {stray, split};
-}
-
-FaultRule LateFrom(Request request, int occurrence, microseconds delay) {
-  FaultRule rule = Rule(request, FaultKind::Late, occurrence);
-  rule.delay = delay;
-  return rule;
 }
 
 template <class... Lists>
@@ -188,43 +146,35 @@ INSTANTIATE_TEST_SUITE_P(
         // for block 5, so no repeat goes out whose ACK would later stand in for the NAK of the
         // last block.
         FaultCase{"LateBlockReplyThenTheLastBlockRefused",
-                  {LateFrom(Request::Block, 5, kScaledTimeout + kScaledTimeout / 6)},
+                  {Fault::Late(Request::Block, kScaledTimeout + kScaledTimeout / 6, 5)},
                   "Firmware update is SUCCESSFUL", true, true, {{32, 1, false}}, true},
         // A stray ACK directly ahead of the NAK of the last block, in one burst and 1 ms apart.
-        FaultCase{"StrayAckWithTheNakOfTheLastBlock", StrayAhead(Request::Block, 33, {0x06}),
+        FaultCase{"StrayAckWithTheNakOfTheLastBlock", Fault::StrayAhead(Request::Block, 33, {0x06}),
                   "Firmware update is SUCCESSFUL", true, true, {{32, 1, false}}},
         FaultCase{"StrayAckJustBeforeTheNakOfTheLastBlock",
-                  StrayAhead(Request::Block, 33, {0x06}, milliseconds(1)),
+                  Fault::StrayAhead(Request::Block, 33, {0x06}, milliseconds(1)),
                   "Firmware update is SUCCESSFUL", true, true, {{32, 1, false}}},
         // A stray ACK ahead of a NAK of the end of transfer: the end byte goes out again.
         FaultCase{"StrayAckBeforeTheNakOfTheEndOfTransfer",
-                  Joined(std::vector{[] {
-                           FaultRule nak = Rule(Request::EndOfTransfer, FaultKind::WrongAck);
-                           nak.ackByte = 0x15;
-                           return nak;
-                         }()},
-                         StrayAhead(Request::EndOfTransfer, 1, {0x06})),
+                  Joined(std::vector{Fault::WrongAck(Request::EndOfTransfer, 0x15)},
+                         Fault::StrayAhead(Request::EndOfTransfer, 1, {0x06})),
                   "Firmware update is SUCCESSFUL", true, true},
         // An erase step answered after the time-out: the late ACK counts for that step, and
         // no retry makes the PLC erase a step the host does not count.
         FaultCase{"EraseStepRepliesAfterTheTimeout",
-                  {LateFrom(Request::LoaderErase, 2, kScaledTimeout + kScaledTimeout / 6)},
+                  {Fault::Late(Request::LoaderErase, kScaledTimeout + kScaledTimeout / 6, 2)},
                   "Firmware update is SUCCESSFUL", true, false},
         // The same for the erase's closing byte and the end of transfer.
         FaultCase{"EraseCloseRepliesAfterTheTimeout",
-                  {LateFrom(Request::EraseClose, 1, kScaledTimeout + kScaledTimeout / 6)},
+                  {Fault::Late(Request::EraseClose, kScaledTimeout + kScaledTimeout / 6, 1)},
                   "Firmware update is SUCCESSFUL", true, false},
         FaultCase{"EndOfTransferRepliesAfterTheTimeout",
-                  {LateFrom(Request::EndOfTransfer, 1, kScaledTimeout + kScaledTimeout / 6)},
+                  {Fault::Late(Request::EndOfTransfer, kScaledTimeout + kScaledTimeout / 6, 1)},
                   "Firmware update is SUCCESSFUL", true, false},
         // An ACK waiting before the erase's closing byte is written (a stray byte after the
         // last step's ACK) is no reply to it; the last step counts as not cleanly answered.
         FaultCase{"StrayAckAfterTheLastEraseStep",
-                  [] {
-                    FaultRule twice = Rule(Request::LoaderErase, FaultKind::Garbage, 3);
-                    twice.garbage = {0x06};
-                    return std::vector{twice};
-                  }(),
+                  {Fault::Garbage(Request::LoaderErase, {0x06}, 3)},
                   "Firmware update is SUCCESSFUL", true, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -234,30 +184,33 @@ INSTANTIATE_TEST_SUITE_P(
         // The PLC's end closed in the middle of the erase and of the transfer: the cable
         // pulled (the PLC is gone) or the PLC reset (it is there again at a new open, which
         // the run does not make). Reads and writes on the hung-up line fail at once.
-        FaultCase{"CablePulledMidErase", {HangUp(Request::LoaderErase, 2, false)},
+        FaultCase{"CablePulledMidErase", {Fault::HangUp(Request::LoaderErase, 2, false)},
                   "PLC DOES NOT respond to the erasing signal", false, true},
-        FaultCase{"PlcResetMidErase", {HangUp(Request::LoaderErase, 2, true)},
+        FaultCase{"PlcResetMidErase", {Fault::HangUp(Request::LoaderErase, 2, true)},
                   "PLC DOES NOT respond to the erasing signal", false, true},
-        FaultCase{"CablePulledMidTransfer", {HangUp(Request::Block, 12, false)},
+        FaultCase{"CablePulledMidTransfer", {Fault::HangUp(Request::Block, 12, false)},
                   "Firmware update is FAILED", false, true},
-        FaultCase{"PlcResetMidTransfer", {HangUp(Request::Block, 12, true)},
+        FaultCase{"PlcResetMidTransfer", {Fault::HangUp(Request::Block, 12, true)},
                   "Firmware update is FAILED", false, true},
         // Bytes that belong to no reply ahead of the handshake reply: the exchange fails on
         // them, tries again and the update goes through.
-        FaultCase{"GarbageBetweenFrames", {Rule(Request::Handshake, FaultKind::Garbage)},
+        FaultCase{"GarbageBetweenFrames", {Fault::Garbage(Request::Handshake)},
                   "Firmware update is SUCCESSFUL", true, true},
         FaultCase{"RepliesSplitIntoSingleBytes", SplitReplies(), "Firmware update is SUCCESSFUL",
                   true, false},
-        // A third of the time-out late: still in time, nothing is counted as failed.
+        // A third of the time-out late: still in time, nothing is counted as failed. Every
+        // handshake and erase step, and of the blocks the first and the last (block replies
+        // come one after another, so two show the fault as well as all 33 would).
         FaultCase{"RepliesLateWithinTheTimeout",
-                  {Delayed(Request::Handshake, FaultKind::Late, kScaledTimeout / 3),
-                   Delayed(Request::LoaderErase, FaultKind::Late, kScaledTimeout / 3),
-                   Delayed(Request::Block, FaultKind::Late, kScaledTimeout / 3)},
+                  {Fault::Late(Request::Handshake, kScaledTimeout / 3, 1, sim::kEveryOccurrence),
+                   Fault::Late(Request::LoaderErase, kScaledTimeout / 3, 1, sim::kEveryOccurrence),
+                   Fault::Late(Request::Block, kScaledTimeout / 3, 1),
+                   Fault::Late(Request::Block, kScaledTimeout / 3, 33)},
                   "Firmware update is SUCCESSFUL", true, false},
         // Later than the whole handshake exchange (six reads of the time-out): as if the PLC
         // had not answered at all.
         FaultCase{"HandshakeRepliesLateBeyondTheTimeout",
-                  {Delayed(Request::Handshake, FaultKind::Late, kScaledTimeout * 10)},
+                  {Fault::Late(Request::Handshake, kScaledTimeout * 10, 1, sim::kEveryOccurrence)},
                   "NO RESPONSE @ State 1", false, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
