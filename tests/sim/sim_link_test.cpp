@@ -42,12 +42,7 @@ TEST(SimLinkRead, SilentReadWaitsItsWholeTimeOutInVirtualTime) {
 
 TEST(SimLinkRead, ReplyArrivesWhenItsDelayHasPassedAndWaitingBytesComeAtOnce) {
   SimConfig config;
-  FaultRule late;
-  late.request = Request::Handshake;
-  late.kind = FaultKind::Late;
-  late.delay = 1500ms;
-  late.count = 0;  // every handshake
-  config.faults = {late};
+  config.faults = {Fault::Late(Request::Handshake, 1500ms, 1, sim::kEveryOccurrence)};
   SimLinkProvider plc(config);
   auto link = OpenUsb(plc);
   ASSERT_EQ(link->Write(kHandshake), sizeof kHandshake);
@@ -69,11 +64,7 @@ TEST(SimLinkRead, ReplyArrivesWhenItsDelayHasPassedAndWaitingBytesComeAtOnce) {
 
 TEST(SimLinkRead, SplitReplyComesByteByByte) {
   SimConfig config;
-  FaultRule split;
-  split.request = Request::Handshake;
-  split.kind = FaultKind::Split;
-  split.delay = 10ms;
-  config.faults = {split};
+  config.faults = {Fault::Split(Request::Handshake, 10ms)};
   SimLinkProvider plc(config);
   auto link = OpenUsb(plc);
   ASSERT_EQ(link->Write(kHandshake), sizeof kHandshake);
@@ -121,11 +112,7 @@ TEST(SimLinkProvider, RefusesTheWrongKindOfPortAndAnOpenWhileOpen) {
 TEST(SimLinkProvider, HangUpKillsTheLinkAndTheDeviceStaysGoneUnlessItComesBack) {
   for (const bool comesBack : {false, true}) {
     SimConfig config;
-    FaultRule hang;
-    hang.request = Request::Handshake;
-    hang.kind = FaultKind::HangUp;
-    hang.comesBack = comesBack;
-    config.faults = {hang};
+    config.faults = {Fault::HangUp(Request::Handshake, 1, comesBack)};
     SimLinkProvider plc(config);
     auto link = OpenUsb(plc);
     ASSERT_EQ(link->Write(kHandshake), sizeof kHandshake);
@@ -225,12 +212,12 @@ TEST(SimLinkLoader, UpdateSentAgainAfterItsAckReachesNoLoaderInUpdateMode) {
     const char* violation;  // empty: none
   };
   const Case cases[] = {
-      {"TN5", {.request = Request::Update, .kind = FaultKind::Drop}, 16,
+      {"TN5", Fault::Drop(Request::Update), 16,
        "6 bytes at 9600 baud 7E1 after 'UPDATE' was acknowledged, when the loader listens at "
        "115200 baud 8N1 only (not understood): 'UPDATE'"},
-      {"BT600", {.request = Request::Update, .kind = FaultKind::Drop}, 16,
+      {"BT600", Fault::Drop(Request::Update), 16,
        "6 bytes that belong to no request, in the loader: 'UPDATE'"},
-      {"TN5", {.request = Request::Update, .kind = FaultKind::Late, .delay = 4500ms}, 0, ""},
+      {"TN5", Fault::Late(Request::Update, 4500ms), 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + (c.expected == 0 ? ", late ACK" : ", lost ACK"));

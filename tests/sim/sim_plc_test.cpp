@@ -188,7 +188,7 @@ TEST(SimPlcModes, EachModelReachesItsLoaderItsOwnWay) {
   }
   {  // a power-cycle model whose reply to ERASE was lost: the power cycle still takes it there
     SimConfig config = Config("MR5-R-V2");
-    config.faults = {FaultRule{.request = Request::AppErase, .kind = FaultKind::Drop}};
+    config.faults = {Fault::Drop(Request::AppErase)};
     Host host(config);
     EXPECT_EQ(host.Ask(erase), "");
     host.plc.HostClosed();
@@ -205,7 +205,7 @@ TEST(SimPlcModes, EachModelReachesItsLoaderItsOwnWay) {
   }
   {  // a refused erase request does not take it there
     SimConfig config = Config("TN5");
-    config.faults = {FaultRule{.request = Request::AppErase, .kind = FaultKind::Exception}};
+    config.faults = {Fault::Exception(Request::AppErase, 2, 1)};
     Host host(config);
     host.Ask(erase);
     EXPECT_EQ(host.Ask(handshake), inFirmware);
@@ -258,10 +258,10 @@ TEST(SimPlcErase, ClosedEarlyIsKnownWhateverWentAstray) {
     bool early;
     bool violation;
   };
-  const FaultRule late{.request = Request::LoaderErase, .kind = FaultKind::Late, .delay = 3500ms};
-  const FaultRule garbled{.request = Request::LoaderErase, .kind = FaultKind::Garbage};
-  const FaultRule lost{.request = Request::LoaderErase, .kind = FaultKind::Drop};
-  const FaultRule refused{.request = Request::LoaderErase, .kind = FaultKind::WrongAck};
+  const FaultRule late = Fault::Late(Request::LoaderErase, 3500ms);
+  const FaultRule garbled = Fault::Garbage(Request::LoaderErase);
+  const FaultRule lost = Fault::Drop(Request::LoaderErase);
+  const FaultRule refused = Fault::WrongAck(Request::LoaderErase, 0x15);
   const Case cases[] = {
       {"no fault, one step short", {}, 2, true, true},
       {"no fault, all steps", {}, 3, false, false},
@@ -456,7 +456,7 @@ TEST_F(SimPlcTransfer, AfterUpdateOnlyTheTransferLineIsUnderstood) {
 
 TEST_F(SimPlcTransfer, ARepeatAfterALostAckIsStoredOnce) {
   SimConfig config = Config("TN5", PlcMode::Loader);
-  config.faults = {FaultRule{.request = Request::Block, .kind = FaultKind::Drop, .first = 2}};
+  config.faults = {Fault::Drop(Request::Block, 2)};
   Begin(config);
   EXPECT_EQ(host->Ask(Frame(0)), "\x06");
   EXPECT_EQ(host->Ask(Frame(1)), "") << "the ACK is lost";
@@ -495,14 +495,14 @@ TEST(SimPlcFaults, ShapeTheReplyAsAsked) {
     std::string reply;
   };
   const Case cases[] = {
-      {"exception", {.kind = FaultKind::Exception, .exceptionClass = 2, .exceptionCode = 3},
-       ":0064015915020328\r\n"},
-      {"lower case", {.kind = FaultKind::LowerCaseHex}, ":006401590500003d\r\n"},
-      {"wrong LRC", {.kind = FaultKind::WrongLrc}, ":006401590500003E\r\n"},
-      {"short", {.kind = FaultKind::Short, .shortLength = 5}, ":0064"},
-      {"garbage", {.kind = FaultKind::Garbage, .garbage = {0xFF, 0x00}},
+      {"exception", Fault::Exception(Request::Handshake, 2, 3), ":0064015915020328\r\n"},
+      {"lower case", Fault::Of(Request::Handshake, FaultKind::LowerCaseHex),
+       ":006401590500003d\r\n"},
+      {"wrong LRC", Fault::Of(Request::Handshake, FaultKind::WrongLrc), ":006401590500003E\r\n"},
+      {"short", Fault::Short(Request::Handshake, 5), ":0064"},
+      {"garbage", Fault::Garbage(Request::Handshake, {0xFF, 0x00}),
        std::string("\xFF\x00", 2) + normal},
-      {"drop", {.kind = FaultKind::Drop}, ""},
+      {"drop", Fault::Drop(Request::Handshake), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -517,9 +517,9 @@ TEST(SimPlcFaults, ShapeTheReplyAsAsked) {
 TEST(SimPlcFaults, TimingHangUpAndOccurrenceWindow) {
   SimConfig config = Config("TN5");
   config.faults = {
-      FaultRule{.kind = FaultKind::Split, .first = 2, .count = 2, .delay = 2ms},
-      FaultRule{.kind = FaultKind::Late, .first = 3, .delay = 7ms},
-      FaultRule{.kind = FaultKind::HangUp, .first = 5},
+      Fault::Split(Request::Handshake, 2ms, 2, 2),
+      Fault::Late(Request::Handshake, 7ms, 3),
+      Fault::HangUp(Request::Handshake, 5, false),
   };
   Host host(config);
   const std::string handshake = ":006401590141\r\n";
@@ -539,8 +539,7 @@ TEST(SimPlcFaults, TimingHangUpAndOccurrenceWindow) {
 
 TEST(SimPlcFaults, ExceptionToARegisterReadIsTheShortModbusException) {
   SimConfig config = Config("MR5-R-V2");
-  config.faults = {FaultRule{.request = Request::ReadD1001, .kind = FaultKind::Exception,
-                             .exceptionCode = 2}};
+  config.faults = {Fault::Exception(Request::ReadD1001, 2, 2)};
   Host host(config);
   EXPECT_EQ(host.Ask(":000313E9000100\r\n"), ":0083027B\r\n");
 }
