@@ -12,7 +12,7 @@
 namespace norvane::testing {
 namespace {
 
-using sim::FaultKind;
+namespace Fault = sim::Fault;
 using sim::FaultRule;
 using sim::PlcMode;
 using sim::Request;
@@ -34,23 +34,15 @@ struct MessageCase {
   std::optional<Request> neverSent{};  // a request the worker must not have made
 };
 
-FaultRule Every(Request r, FaultKind kind) {
-  FaultRule rule;
-  rule.request = r;
-  rule.kind = kind;
-  rule.count = 0;
-  return rule;
-}
+// Every occurrence of the request, from the first on.
+constexpr int kAll = sim::kEveryOccurrence;
 
-FaultRule Exception(Request r, std::uint8_t cls, std::uint8_t code) {
-  FaultRule rule = Every(r, FaultKind::Exception);
-  rule.exceptionClass = cls;
-  rule.exceptionCode = code;
-  return rule;
-}
-
-auto Fault(FaultRule rule) {
+auto With(FaultRule rule) {
   return [rule](SimConfig& c) { c.faults.push_back(rule); };
+}
+// Every occurrence answered with the exception of that class and code.
+auto Refusal(Request r, std::uint8_t exceptionClass, std::uint8_t exceptionCode) {
+  return With(Fault::Exception(r, exceptionClass, exceptionCode, 1, kAll));
 }
 auto Registers(std::optional<std::uint16_t> d1386, std::optional<std::uint16_t> d1001,
                std::optional<std::uint16_t> d1148) {
@@ -76,19 +68,19 @@ const PlcMode Loader = PlcMode::Loader;
 
 const MessageCase kCases[] = {
     // The handshake ("State 1").
-    {"State1_wrong_type", "TN5", "COM7", App, Fault(Exception(Request::Handshake, 2, 1)),
+    {"State1_wrong_type", "TN5", "COM7", App, Refusal(Request::Handshake, 2, 1),
      "PLC type is WRONG"},
-    {"State1_run_mode", "TN5", "COM7", App, Fault(sim::RunModeFault()), "PLC in RUN MODE"},
-    {"State1_unknown_error_code", "TN5", "COM7", App, Fault(Exception(Request::Handshake, 3, 1)),
+    {"State1_run_mode", "TN5", "COM7", App, With(sim::RunModeFault()), "PLC in RUN MODE"},
+    {"State1_unknown_error_code", "TN5", "COM7", App, Refusal(Request::Handshake, 3, 1),
      "UNKNOWN ERROR CODE @ State 1"},
     {"State1_no_response", "TN5", "COM7", App, [](SimConfig& c) { c.silent = true; },
      "NO RESPONSE @ State 1"},
     // The ID check ("State 2").
-    {"State2_wrong_type", "TN5", "COM7", App, Fault(Exception(Request::AppId, 2, 2)),
+    {"State2_wrong_type", "TN5", "COM7", App, Refusal(Request::AppId, 2, 2),
      "PLC type is WRONG"},
-    {"State2_unknown_error_code", "TN5", "COM7", App, Fault(Exception(Request::AppId, 1, 1)),
+    {"State2_unknown_error_code", "TN5", "COM7", App, Refusal(Request::AppId, 1, 1),
      "UNKNOWN ERROR CODE @ State 2"},
-    {"State2_no_response", "TN5", "COM7", App, Fault(Every(Request::AppId, FaultKind::Drop)),
+    {"State2_no_response", "TN5", "COM7", App, With(Fault::Drop(Request::AppId, 1, kAll)),
      "NO RESPONSE @ State 2"},
     // The family checks.
     {"MR5_R_plc_with_MR5_KW5_selected", "MR5-KW5-V2", "COM7", App,
@@ -106,7 +98,7 @@ const MessageCase kCases[] = {
     {"GB58_plc_with_GB5_selected", "GB5", "COM7", App, Registers(std::nullopt, std::nullopt, 1),
      "Check PLC, 12GB5 is different than 58GB5"},
     {"GB58_selected_and_no_D1148_reply", "GB58", "COM7", App,
-     Fault(Every(Request::ReadD1148, FaultKind::Drop)),
+     With(Fault::Drop(Request::ReadD1148, 1, kAll)),
      "Check PLC, 58GB5 is different than 12GB5"},
     {"HU46_plc_with_HU_selected", "HU", "USB", App, Registers(std::nullopt, std::nullopt, 1),
      "Check PLC, 12HU is different than 46HU"},
@@ -137,7 +129,7 @@ const MessageCase kCases[] = {
      "The bootloader version is unknown, do not support AIO FW update", "ERROR",
      MessageIcon::Error, Timer::StoppedAfter},
     {"Gate_app_PH6_AIO_no_version_reply", "PH6-AIO", "USB", App,
-     Fault(Every(Request::AppVersion, FaultKind::Drop)),
+     With(Fault::Drop(Request::AppVersion, 1, kAll)),
      "The bootloader version is unknown, do not support AIO FW update", "ERROR",
      MessageIcon::Error, Timer::StoppedAfter},
     {"Gate_app_BT600_AIO_16_passes", "BT600-AIO", "USB", App, AppVersion(16),
@@ -147,17 +139,17 @@ const MessageCase kCases[] = {
      "Firmware update is SUCCESSFUL!, please REPLUG the USB cable", "Information",
      MessageIcon::Information},
     // The erase request ("State 3").
-    {"State3_wrong_type", "TN5", "COM7", App, Fault(Exception(Request::AppErase, 2, 3)),
+    {"State3_wrong_type", "TN5", "COM7", App, Refusal(Request::AppErase, 2, 3),
      "PLC type is WRONG"},
-    {"State3_unknown_error_code", "TN5", "COM7", App, Fault(Exception(Request::AppErase, 1, 1)),
+    {"State3_unknown_error_code", "TN5", "COM7", App, Refusal(Request::AppErase, 1, 1),
      "UNKNOWN ERROR CODE @ State 3"},
-    {"State3_no_response", "TN5", "COM7", App, Fault(Every(Request::AppErase, FaultKind::Drop)),
+    {"State3_no_response", "TN5", "COM7", App, With(Fault::Drop(Request::AppErase, 1, kAll)),
      "NO RESPONSE @ State 3"},
     // The loader.
     {"Loader_id_rejected", "TN5", "COM7", Loader, [](SimConfig& c) { c.loaderId = 0x000F; },
      "PLC type is WRONG"},
     {"Loader_no_version_reply", "BT600", "USB", Loader,
-     Fault(Every(Request::LoaderVersion, FaultKind::Drop)),
+     With(Fault::Drop(Request::LoaderVersion, 1, kAll)),
      "PLC DOES NOT respond to the version read"},
     {"Gate_loader_BT600_AIO_V0_9", "BT600-AIO", "USB", Loader, LoaderVersionBytes(0x00, 0x90),
      "The bootloader version is V0.9, do not support AIO FW update", "ERROR", MessageIcon::Error,
@@ -166,12 +158,12 @@ const MessageCase kCases[] = {
      "The bootloader version is V1.0, do not support AIO FW update", "ERROR", MessageIcon::Error,
      Timer::StoppedAfter},
     {"Loader_erase_not_acknowledged", "TN5", "COM7", Loader,
-     Fault(Every(Request::LoaderErase, FaultKind::Drop)),
+     With(Fault::Drop(Request::LoaderErase, 1, kAll)),
      "PLC DOES NOT respond to the erasing signal"},
     // Refused (NAK): a lost ACK would leave the loader in update mode, where the repeats at
     // the application line are not understood (a violation the simulated PLC reports).
     {"Loader_update_refused", "TN5", "COM7", Loader,
-     Fault(Every(Request::Update, FaultKind::WrongAck)),
+     With(Fault::WrongAck(Request::Update, 0x15, 1, kAll)),
      "PLC DOES NOT respond to the update signal"},
     {"Transfer_flash_write_error", "TN5", "COM7", Loader,
      [](SimConfig& c) { c.blockFaults.push_back({3, 0, true}); },

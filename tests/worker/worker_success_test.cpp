@@ -141,10 +141,7 @@ TEST(WorkerLoop, ApplicationModeAgainAfterTheReconnectRepeatsThePass) {
   UpdateSetup setup;
   setup.model = "TN5";
   setup.image = std::span<const std::uint8_t>(image);
-  sim::FaultRule refuse;
-  refuse.request = sim::Request::EraseFollowUp;
-  refuse.kind = sim::FaultKind::Exception;
-  setup.plc.faults.push_back(refuse);
+  setup.plc.faults.push_back(sim::Fault::Exception(sim::Request::EraseFollowUp, 2, 1));
   const UpdateRun run = RunUpdate(setup);
   EXPECT_EQ(run.events, (std::vector<std::string>{"start:off", "wait:1", "wait:1", "timer:stop",
                                                   "box:Firmware update is SUCCESSFUL",
