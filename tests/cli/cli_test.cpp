@@ -1,9 +1,9 @@
 // norvane-fwupdate-cli run as a separate process: what it prints on stdout and stderr and its
-// exit status, for usage errors, failures and a success against norvane-plcsim.
+// exit status, for a failure as JSON, a usage error as JSON, the listings and a success against
+// norvane-plcsim. Bad options, images and ports are one table in tests/faults/bad_input_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,7 +21,7 @@ using std::chrono::seconds;
 const std::string kCli = NORVANE_CLI_PATH;
 const std::string kPlcsim = NORVANE_PLCSIM_PATH;
 
-// A scratch folder with a few files that are no firmware image and no serial port.
+// A scratch folder with a file that is no serial port and an image too large for 40KW5-AIO.
 class CliFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,12 +29,9 @@ class CliFiles : public ::testing::Test {
            ("norvane-cli-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    std::ofstream(Path("empty.bin"));
     std::ofstream(Path("plain-file"), std::ios::binary) << "not a serial port";
     std::ofstream big(Path("big.bin"), std::ios::binary);
     big << std::string(0x3001, '\x5A');  // one byte over the 40KW5-AIO's 12 KiB
-    std::ofstream(Path("huge.bin"));
-    fs::resize_file(Path("huge.bin"), 65u << 20);  // sparse: no disk space taken
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -46,72 +43,6 @@ ProcessResult Cli(const std::vector<std::string>& args) {
   std::vector<std::string> argv{kCli};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProcess(argv, seconds(20));
-}
-
-struct UsageCase {
-  const char* name;
-  std::vector<std::string> args;  // "{dir}" stands for the scratch folder
-  std::string sentencePart;       // what the sentence on stderr must say
-};
-
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
-
-const UsageCase kUsageCases[] = {
-    {"unknown_option", {"--frobnicate"}, "Unknown option \"--frobnicate\""},
-    {"stray_argument", {"TN5"}, "Unexpected argument \"TN5\""},
-    {"missing_value", {"--model"}, "needs a NAME"},
-    {"option_twice", {"--yes", "--yes"}, "given twice"},
-    {"unknown_model", {"--model", "BT601"}, "no model named \"BT601\""},
-    {"model_name_is_exact", {"--model", "bt600"}, "no model named \"bt600\""},
-    {"com_model_without_port", {"--model", "TN5"}, "name it with --port"},
-    {"image_is_a_directory", {"--image", "{dir}"}, "is a directory"},
-    {"image_missing", {"--image", "{dir}/nothing.bin"}, "cannot be read"},
-    {"image_empty", {"--image", "{dir}/empty.bin"}, "is empty"},
-    {"image_far_too_large", {"--image", "{dir}/huge.bin"}, "far more than any PLC takes"},
-};
-
-class CliUsage : public CliFiles, public ::testing::WithParamInterface<UsageCase> {};
-
-TEST_P(CliUsage, ExitsWithStatus2AndSaysWhatToDo) {
-  std::vector<std::string> args = GetParam().args;
-  for (std::string& a : args) {
-    if (const auto pos = a.find("{dir}"); pos != std::string::npos) {
-      a.replace(pos, 5, dir_.string());
-    }
-  }
-  const ProcessResult r = Cli(args);
-  EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_NE(r.err.find(GetParam().sentencePart), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, CliUsage, ::testing::ValuesIn(kUsageCases),
-                         [](const auto& p) { return std::string(p.param.name); });
-
-TEST_F(CliFiles, UnreadableImageIsAUsageError) {
-  const std::string locked = Path("locked.bin");
-  std::ofstream(locked, std::ios::binary) << "x";
-  fs::permissions(locked, fs::perms::none);
-  std::FILE* probe = std::fopen(locked.c_str(), "rb");
-  if (probe != nullptr) {  // root reads it anyway
-    std::fclose(probe);
-    GTEST_SKIP() << "this user can read a file without read permission";
-  }
-  const ProcessResult r = Cli({"--image", locked});
-  EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
-}
-
-TEST_F(CliFiles, PortThatIsNoSerialDeviceEndsWithTheCannotOpenLineAndTheReason) {
-  const std::string port = Path("plain-file");
-  const ProcessResult r = Cli({"--model", "TN5", "--port", port, "--image", Path("big.bin")});
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(LastLine(r.out), "CANNOT open " + port + " Port!!!");
-  EXPECT_EQ(r.out, "CANNOT open " + port + " Port!!!\n");  // alone on stdout
-  EXPECT_NE(LastLine(r.err).find("is not a serial port"), std::string::npos) << r.err;
-  // Nothing was written to the file that stood in for the port.
-  std::ifstream file(port);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "not a serial port");
 }
 
 TEST_F(CliFiles, FailureAsJson) {

@@ -1,24 +1,22 @@
 // norvane-fwupdate-cli under careless or hostile use, run as a separate process against the
-// simulated PLC on a real pseudo-terminal: closed standard descriptors, images that are no
-// regular file or change while read, signals in the middle of an update, its own terminal as
-// the port, a full stdout, control characters in the port name, and a device it may not open.
+// simulated PLC on a real pseudo-terminal: closed standard descriptors, the largest image read
+// whole, signals in the middle of an update, its own terminal as the port, a full stdout,
+// control characters in the port name, and a device it may not open. Images that are no regular
+// file or change while read are in the bad-input table (tests/faults/bad_input_test.cpp).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -167,97 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptor,
                                            ClosedCase{"stderr", 2, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// ---- Images that are no regular file, or change while read ----------------------------------
-
-// Something that keeps an image path busy while the program looks at it; stops when destroyed.
-class Feeder {
- public:
-  explicit Feeder(std::function<void(const std::atomic<bool>&)> body)
-      : thread_([this, body = std::move(body)] { body(stop_); }) {}
-  ~Feeder() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-// A FIFO with a writer that never stops.
-void FeedFifo(const std::string& path, const std::atomic<bool>& stop) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // opens without a reader
-  if (fd < 0) return;
-  const std::string chunk(65536, '\x5A');
-  while (!stop) {
-    pollfd p{fd, POLLOUT, 0};
-    if (::poll(&p, 1, 50) > 0) {
-      const ssize_t n = ::write(fd, chunk.data(), chunk.size());
-      (void)n;
-    }
-  }
-  ::close(fd);
-}
-
-struct ImageCase {
-  const char* name;
-  std::string path;      // "{fifo}", "{fed}" stand for FIFOs the test makes
-  std::string sentence;  // part of the sentence on stderr
-};
-void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
-
-class BadImage : public HostileInput, public ::testing::WithParamInterface<ImageCase> {};
-
-// Refused with a sentence, before the PLC's port is opened, in bounded time and memory: the
-// program runs with its address space limited, so reading without a bound ends it.
-TEST_P(BadImage, IsRefusedBeforeThePortIsOpened) {
-  StartPlc("TN5", 4097);
-  std::string path = GetParam().path;
-  std::unique_ptr<Feeder> feeder;
-  if (path == "{fifo}" || path == "{fed}") {
-    const bool fed = path == "{fed}";
-    path = Path("fifo");
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
-    if (fed) feeder = std::make_unique<Feeder>([path](const auto& stop) { FeedFifo(path, stop); });
-  }
-  if (!fs::exists(path)) GTEST_SKIP() << path << " is not on this system";
-
-  std::vector<std::string> argv;
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  // A sanitizer reserves far more address space than this for itself.
-  argv = {"/usr/bin/prlimit", "--as=1073741824", "--"};
-#endif
-  for (const std::string& a : Args("TN5")) argv.push_back(a);
-  argv.back() = path;  // in place of the fixture's image
-  const ProcessResult r = RunProcess(argv, seconds(20));
-  feeder.reset();
-
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitStatus, 2) << r.err;
-  EXPECT_TRUE(Contains(r.err, GetParam().sentence)) << r.err;
-  EXPECT_EQ(r.out, "");
-  ExpectPlcUntouched();
-}
-
-const char kNotRegular[] = ", not a regular file; give the path of the firmware image file.";
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadImage,
-    ::testing::Values(
-        ImageCase{"dev_zero", "/dev/zero", std::string("is a character device") + kNotRegular},
-        ImageCase{"dev_urandom", "/dev/urandom", std::string("is a character device") + kNotRegular},
-        ImageCase{"fifo_without_writer", "{fifo}", std::string("is a pipe") + kNotRegular},
-        ImageCase{"fifo_fed_without_end", "{fed}", std::string("is a pipe") + kNotRegular},
-        // Measured 0 bytes, reads more: what a file that grows after it was measured does.
-        ImageCase{"longer_than_measured", "/proc/version", "changed while it was read"},
-        // Measured 4,096 bytes, reads a few: what a file that shrinks while it is read does.
-        ImageCase{"shorter_than_measured", "/sys/devices/system/cpu/online",
-                  "changed while it was read"},
-        // A regular file that measures 0 bytes and reads on for hundreds of gigabytes (the
-        // page map of whoever reads it): memory stays bounded whatever a file does.
-        ImageCase{"endless_regular_file", "/proc/self/pagemap",
-                  "changed while it was read (0 bytes when it was opened, "}),
-    [](const auto& p) { return std::string(p.param.name); });
+// ---- The bound on what an image read takes ------------------------------------------------
 
 // The bound on what is read is no smaller than the largest image a model takes: such an image
 // is read whole and passes the size check (the link is then refused: the port is a file).
