@@ -79,6 +79,21 @@ TEST(CheckFileSize, Sector4kImageWithNothingBeyondItsReservedTailIsRefused) {
   EXPECT_NE(CheckLength("BT600", 0).message.find("empty (0 bytes)"), std::string::npos);
 }
 
+// The reserved tail follows the catalogue's group, for every model of the catalogue: a model
+// of the 4 KiB-sector group needs more than 4096 bytes, and no other model does.
+TEST(CheckFileSize, ReservedTailForExactlyTheSector4kGroup) {
+  int sector4k = 0;
+  for (const char* model : plcList) {
+    const bool inGroup = IsInGroup(model, ModelGroup::Sector4kModels);
+    sector4k += inGroup ? 1 : 0;
+    EXPECT_EQ(CheckLength(model, 4096).pass, !inGroup) << model;
+    if (inGroup) {
+      EXPECT_TRUE(CheckLength(model, 4097).pass) << model;
+    }
+  }
+  EXPECT_GT(sector4k, 1) << "the group holds more than one model";
+}
+
 // A selection outside the catalogue is judged as a model of no group, without reading outside
 // the model table.
 TEST(CheckFileSize, SelectionOutsideTheCatalogue) {

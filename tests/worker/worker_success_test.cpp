@@ -3,9 +3,11 @@
 // byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/core/model_catalogue.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace norvane::testing {
@@ -69,7 +71,8 @@ class WorkerSuccess : public ::testing::TestWithParam<SuccessCase> {
     EXPECT_TRUE(run.report.violations.empty()) << ::testing::PrintToString(run.report.violations);
     ASSERT_TRUE(run.report.updateComplete);
     // The 4 KiB-sector loaders never take the image's last 4096 bytes.
-    const std::size_t sent = GetParam().model == "BT600" ? Sent().size() - 4096 : Sent().size();
+    const bool keepsTail = IsInGroup(GetParam().model, ModelGroup::Sector4kModels);
+    const std::size_t sent = keepsTail ? Sent().size() - 4096 : Sent().size();
     ASSERT_EQ(run.report.image.size(), sent);
     EXPECT_TRUE(std::equal(run.report.image.begin(), run.report.image.end(), Sent().begin()));
   }
