@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/worker/clean_end.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace norvane::testing {
@@ -41,7 +42,7 @@ TEST(WorkerCleanup, RetriesStayOnThePanelUntilTheBoxIsClosedAndTheNextRunStartsC
   EXPECT_TRUE(second.report.updateComplete);
   EXPECT_TRUE(std::equal(second.report.image.begin(), second.report.image.end(), image.begin(),
                          image.end()));
-  EXPECT_EQ(second.timerStops, 1);
+  ExpectCleanEnd(second);
 }
 
 TEST(WorkerCleanup, ReopenUsesThePortPickedWhileThePromptWasOpen) {
@@ -75,9 +76,7 @@ TEST(WorkerCleanup, ReopenThatFailsEndsWithNoResponseToTheHandshake) {
   ASSERT_EQ(run.boxes.size(), 2u);
   EXPECT_EQ(run.boxes[1].text, "NO RESPONSE @ State 1");
   EXPECT_FALSE(run.boxes[1].linkOpen);
-  EXPECT_EQ(run.timerStops, 1);
-  EXPECT_EQ(run.events.back(), "start:on");
-  EXPECT_EQ(run.totalErrCounter, 0);
+  ExpectCleanEnd(run);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/worker/state_messages.h"
+#include "tests/worker/clean_end.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace norvane::testing {
@@ -210,21 +211,12 @@ TEST_P(WorkerFinalMessage, ShownOnceThenCleanedUp) {
   EXPECT_EQ(final.caption, c.caption);
   EXPECT_EQ(final.icon, c.icon);
   EXPECT_EQ(final.timerRunning, c.timer == Timer::StoppedAfter);
-  EXPECT_EQ(run.timerStops, 1);
   if (c.neverSent) {
     EXPECT_EQ(run.report.counters.Of(*c.neverSent), 0);
   }
 
   // The clean-up follows the box: Start enabled last, panel idle, link and image released.
-  ASSERT_FALSE(run.events.empty());
-  EXPECT_EQ(run.events.back(), "start:on");
-  EXPECT_EQ(run.flashStatus, kIdle);
-  EXPECT_EQ(run.progress, 0);
-  EXPECT_EQ(run.errCounter, 0);
-  EXPECT_EQ(run.totalErrCounter, 0);
-  EXPECT_EQ(run.elapsedTime, 0);
-  EXPECT_FALSE(run.linkOpenAfter);
-  EXPECT_FALSE(run.imageHeldAfter);
+  ExpectCleanEnd(run);
   EXPECT_TRUE(run.report.violations.empty()) << ::testing::PrintToString(run.report.violations);
 }
 

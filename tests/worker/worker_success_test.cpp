@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/model_catalogue.h"
+#include "tests/worker/clean_end.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace norvane::testing {
@@ -75,18 +76,6 @@ class WorkerSuccess : public ::testing::TestWithParam<SuccessCase> {
     const std::size_t sent = keepsTail ? Sent().size() - 4096 : Sent().size();
     ASSERT_EQ(run.report.image.size(), sent);
     EXPECT_TRUE(std::equal(run.report.image.begin(), run.report.image.end(), Sent().begin()));
-  }
-
-  void ExpectCleanEnd(const UpdateRun& run) {
-    EXPECT_EQ(run.timerStops, 1);
-    EXPECT_EQ(run.startEnabled, true);
-    EXPECT_EQ(run.flashStatus, kIdle);
-    EXPECT_EQ(run.progress, 0);
-    EXPECT_EQ(run.errCounter, 0);
-    EXPECT_EQ(run.totalErrCounter, 0);
-    EXPECT_EQ(run.elapsedTime, 0);
-    EXPECT_FALSE(run.linkOpenAfter);
-    EXPECT_FALSE(run.imageHeldAfter);
   }
 
   std::vector<std::uint8_t> image_;
