@@ -27,8 +27,6 @@ namespace norvane::cli {
 
 namespace {
 
-constexpr std::string_view kCannotOpenPrefix = "CANNOT open ";
-
 // The operator's last line after a stop: what the PLC may hold now, and what to do.
 std::string InterruptedLine(int signal, const StatusSample& at) {
   const std::string by = "Update INTERRUPTED by " + SignalName(signal);
@@ -148,7 +146,7 @@ class Invocation {
       std::lock_guard<std::mutex> lock(atStopMutex);
       return Interrupted(stop.Signal(), atStop);
     }
-    return Report(window, links);
+    return Report(window);
   }
 
  private:
@@ -170,18 +168,17 @@ class Invocation {
     return status;
   }
 
-  int Report(const ConsoleOperator& window, const CliLinkProvider& links) {
+  int Report(const ConsoleOperator& window) {
     const auto& final = window.FinalMessage();
     if (!final) {
       console_.Err("The update ended without a result; run it again, and report this if it "
                    "happens again.");
       return kExitFailure;
     }
-    const bool success = final->icon == MessageIcon::Information;
+    const bool success = final->kind == MessageKind::Success;
     const int status = success ? kExitSuccess : kExitFailure;
-    const std::string& failure = links.LastFailure();
-    const bool cannotOpen = std::string_view(final->text).starts_with(kCannotOpenPrefix);
-    const std::string reason = cannotOpen ? failure : std::string();
+    const bool cannotOpen = final->kind == MessageKind::OpenFailure;
+    const std::string reason = cannotOpen ? final->reason : std::string();
     outcome_ = final->text;
 
     if (o_.json) {
@@ -199,10 +196,10 @@ class Invocation {
     }
     if (cannotOpen) {
       console_.Err(reason);
-    } else if (!failure.empty()) {
+    } else if (!final->reason.empty()) {
       // The link could not be opened again after the reconnect prompt: the handshake that
       // followed had no line to talk over.
-      console_.Err("The link could not be opened again after the prompt: " + failure);
+      console_.Err("The link could not be opened again after the prompt: " + final->reason);
     }
     return status;
   }

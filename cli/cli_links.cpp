@@ -46,22 +46,18 @@ CliLinkProvider::CliLinkProvider(std::unique_ptr<LinkProvider> platform,
     : platform_(std::move(platform)), usbPort_(std::move(usbPort)), stop_(stop) {}
 
 OpenResult CliLinkProvider::OpenComPort(const std::string& name) {
-  if (stop_.Requested()) return Remember({nullptr, kStopped});
-  return Remember(platform_->OpenComPort(name));
+  if (stop_.Requested()) return Wrap({nullptr, kStopped});
+  return Wrap(platform_->OpenComPort(name));
 }
 
 OpenResult CliLinkProvider::OpenUsbDevice() {
-  if (stop_.Requested()) return Remember({nullptr, kStopped});
-  return Remember(usbPort_ ? platform_->OpenComPort(*usbPort_) : platform_->OpenUsbDevice());
+  if (stop_.Requested()) return Wrap({nullptr, kStopped});
+  return Wrap(usbPort_ ? platform_->OpenComPort(*usbPort_) : platform_->OpenUsbDevice());
 }
 
-OpenResult CliLinkProvider::Remember(OpenResult result) {
+OpenResult CliLinkProvider::Wrap(OpenResult result) {
   ++opens_;
-  lastFailure_.clear();
-  if (!result.link) {
-    lastFailure_ = result.reason.empty() ? "The system gave no reason." : result.reason;
-    return result;
-  }
+  if (!result.link) return result;  // the worker hands the reason on with its message
   result.link = std::make_unique<StoppableLink>(std::move(result.link), stop_);
   return result;
 }

@@ -1,6 +1,5 @@
 // The command line's link provider: the platform's links, with --port standing in for the USB
-// device search, and the system's reason for the last open that failed kept for the operator.
-// Once a stop is requested (cli/interrupt.h), every link it gave out closes at its next
+// device search. Once a stop is requested (cli/interrupt.h), every link it gave out closes at its next
 // operation and moves no more bytes, and no further link is opened; the clock's waits end at
 // once too. The run then runs out without waiting, on the worker's own thread.
 #pragma once
@@ -24,17 +23,14 @@ class CliLinkProvider final : public LinkProvider {
   OpenResult OpenComPort(const std::string& name) override;
   OpenResult OpenUsbDevice() override;
 
-  // Why the last open failed; empty when the last open succeeded or none was made.
-  const std::string& LastFailure() const { return lastFailure_; }
   int Opens() const { return opens_; }
 
  private:
-  OpenResult Remember(OpenResult result);
+  OpenResult Wrap(OpenResult result);
 
   std::unique_ptr<LinkProvider> platform_;
   std::optional<std::string> usbPort_;
   const StopRequest& stop_;
-  std::string lastFailure_;
   int opens_ = 0;
 };
 

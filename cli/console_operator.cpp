@@ -11,17 +11,13 @@ ConsoleOperator::ConsoleOperator(Console& console, ProgressReporter& reporter,
 
 void ConsoleOperator::StopSecondsTimer() { reporter_.StopSecondsTimer(); }
 
-void ConsoleOperator::ShowMessage(const std::string& text, const std::string& caption,
-                                  MessageIcon icon) {
-  // The worker's boxes: a failure is always final; an information box is a reconnect prompt
-  // while the seconds timer still runs, and the success message once the worker has stopped it.
-  const bool prompt = icon == MessageIcon::Information && reporter_.SecondsTimerRunning();
-  if (prompt) {
-    AskOperator(text, caption);
+void ConsoleOperator::ShowMessage(const OperatorMessage& message) {
+  if (!IsFinal(message.kind)) {
+    AskOperator(message.text, message.caption);
     return;
   }
   reporter_.Freeze();
-  final_ = ShownMessage{text, caption, icon};
+  final_ = message;
   finalAfterStop_ = stop_.Requested();
 }
 

@@ -1,5 +1,6 @@
 // The command line as the worker's window: prompts are answered on the terminal (Enter, or at
-// once with --yes), the final message is kept for the end of the run. Once a stop is requested
+// once with --yes), the final message (with its kind and the open failure's reason) is kept
+// for the end of the run. Once a stop is requested
 // a prompt no longer waits for the operator.
 #pragma once
 
@@ -13,11 +14,7 @@
 
 namespace norvane::cli {
 
-struct ShownMessage {
-  std::string text;
-  std::string caption;
-  MessageIcon icon = MessageIcon::Error;
-};
+using ShownMessage = OperatorMessage;
 
 class ConsoleOperator final : public Operator {
  public:
@@ -26,8 +23,7 @@ class ConsoleOperator final : public Operator {
 
   void EnableStart(bool) override {}  // a command line has no Start control to grey out
   void StopSecondsTimer() override;
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   MessageIcon icon) override;
+  void ShowMessage(const OperatorMessage& message) override;
 
   // The last message that was not a prompt; the worker shows exactly one per run.
   const std::optional<ShownMessage>& FinalMessage() const { return final_; }

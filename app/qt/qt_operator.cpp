@@ -19,11 +19,11 @@ void QtOperator::StopSecondsTimer() {
   });
 }
 
-void QtOperator::ShowMessage(const std::string& text, const std::string& caption,
-                             MessageIcon icon) {
-  relay_.Run([this, text, caption, icon](std::function<void()> done) {
-    window_.ShowOperatorMessage(QString::fromStdString(text), QString::fromStdString(caption),
-                                icon, std::move(done));
+void QtOperator::ShowMessage(const OperatorMessage& message) {
+  relay_.Run([this, message](std::function<void()> done) {
+    window_.ShowOperatorMessage(QString::fromStdString(message.text),
+                                QString::fromStdString(message.caption), message.icon,
+                                std::move(done));
   });
 }
 

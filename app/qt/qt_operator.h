@@ -15,8 +15,7 @@ class QtOperator final : public Operator {
 
   void EnableStart(bool enabled) override;
   void StopSecondsTimer() override;
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   MessageIcon icon) override;
+  void ShowMessage(const OperatorMessage& message) override;
 
  private:
   MainWindow& window_;

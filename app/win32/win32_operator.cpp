@@ -12,10 +12,10 @@ void Win32Operator::StopSecondsTimer() {
   SendMessageA(mainWindow, kStopSecondsTimerMessage, 0, 0);
 }
 
-void Win32Operator::ShowMessage(const std::string& text, const std::string& caption,
-                                MessageIcon icon) {
-  const UINT style = MB_OK | (icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
-  MessageBoxA(mainWindow, text.c_str(), caption.c_str(), style);
+void Win32Operator::ShowMessage(const OperatorMessage& message) {
+  const UINT style =
+      MB_OK | (message.icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
+  MessageBoxA(mainWindow, message.text.c_str(), message.caption.c_str(), style);
 }
 
 }  // namespace norvane::win32

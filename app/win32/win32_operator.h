@@ -16,8 +16,7 @@ class Win32Operator final : public Operator {
 
   void EnableStart(bool enabled) override;
   void StopSecondsTimer() override;
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   MessageIcon icon) override;
+  void ShowMessage(const OperatorMessage& message) override;
 };
 
 }  // namespace norvane::win32

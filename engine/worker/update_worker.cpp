@@ -66,7 +66,7 @@ int StartBurn(BurnParams* param) {
   }
 
   if (!run.OpenLink()) {
-    run.Fail(CannotOpenText(state));
+    run.FailToOpen(CannotOpenText(state));
     EndWithoutLink(run, true);
     return 0;
   }

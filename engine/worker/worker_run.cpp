@@ -14,6 +14,7 @@ constexpr char kFailureCaption[] = "ERROR";
 constexpr char kPromptCaption[] = "Information";
 constexpr char kUsbSuccessCaption[] = "Information";
 constexpr char kComSuccessCaption[] = "INFORMATION";
+constexpr char kNoReasonGiven[] = "The system gave no reason.";
 
 // Stands in for a link that could not be reopened: every write and read moves no bytes, at
 // once, so the exchange retry rule runs out without waiting.
@@ -43,6 +44,8 @@ bool WorkerRun::OpenLink() const {
                           ? links_.OpenUsbDevice()
                           : links_.OpenComPort(state_.selectedComPort.Get());
   state_.hSerial = std::move(opened.link);
+  openFailure_.clear();
+  if (!state_.hSerial) openFailure_ = opened.reason.empty() ? kNoReasonGiven : opened.reason;
   return state_.hSerial != nullptr;
 }
 
@@ -50,23 +53,33 @@ void WorkerRun::CloseLink() const { state_.hSerial.reset(); }
 
 void WorkerRun::Fail(std::string_view text) const {
   window_.StopSecondsTimer();
-  window_.ShowMessage(std::string(text), kFailureCaption, MessageIcon::Error);
+  window_.ShowMessage({MessageKind::Failure, std::string(text), kFailureCaption,
+                       MessageIcon::Error, openFailure_});
+}
+
+void WorkerRun::FailToOpen(std::string_view text) const {
+  window_.StopSecondsTimer();
+  window_.ShowMessage({MessageKind::OpenFailure, std::string(text), kFailureCaption,
+                       MessageIcon::Error, openFailure_});
 }
 
 void WorkerRun::FailThenStopTimer(std::string_view text) const {
-  window_.ShowMessage(std::string(text), kFailureCaption, MessageIcon::Error);
+  window_.ShowMessage({MessageKind::Failure, std::string(text), kFailureCaption,
+                       MessageIcon::Error, openFailure_});
   window_.StopSecondsTimer();
 }
 
 void WorkerRun::Succeed(std::string_view text) const {
   const bool usb = SelectedIn(state_, ModelGroup::UsbModels);
   window_.StopSecondsTimer();
-  window_.ShowMessage(std::string(text), usb ? kUsbSuccessCaption : kComSuccessCaption,
-                      MessageIcon::Information);
+  window_.ShowMessage({MessageKind::Success, std::string(text),
+                       usb ? kUsbSuccessCaption : kComSuccessCaption, MessageIcon::Information,
+                       {}});
 }
 
 void WorkerRun::Prompt(std::string_view text) const {
-  window_.ShowMessage(std::string(text), kPromptCaption, MessageIcon::Information);
+  window_.ShowMessage(
+      {MessageKind::Prompt, std::string(text), kPromptCaption, MessageIcon::Information, {}});
 }
 
 }  // namespace norvane

@@ -1,7 +1,9 @@
 // One run of the update worker as its passes see it: the parts of BurnParams, the current link
-// and the message-box conventions (which kind of box stops the seconds timer, and when).
+// and the message-box conventions (which kind of box stops the seconds timer, and when, and
+// what each box tells the front end besides its text).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/worker/update_worker.h"
@@ -22,13 +24,17 @@ class WorkerRun {
   Link& link() const;
 
   // Opens the link into hSerial: the USB device for a model of UsbModels, otherwise the COM
-  // port that selectedComPort names at this moment. Returns whether a link was opened.
+  // port that selectedComPort names at this moment. Returns whether a link was opened; when
+  // it was not, the system's reason is kept for the message that reports it.
   bool OpenLink() const;
   // Closes hSerial (nothing happens when no link is open).
   void CloseLink() const;
 
-  // A failure: the seconds timer stops, then the "ERROR" box.
+  // A failure: the seconds timer stops, then the "ERROR" box. When the last open of the link
+  // failed (a reopen after a prompt), the box carries that open's reason.
   void Fail(std::string_view text) const;
+  // The link could not be opened at the start: as Fail, an OpenFailure with the reason.
+  void FailToOpen(std::string_view text) const;
   // The loader-version gate's failure: the "ERROR" box first; the seconds timer stops once the
   // operator has closed it, so the elapsed time keeps counting while it is open.
   void FailThenStopTimer(std::string_view text) const;
@@ -43,6 +49,8 @@ class WorkerRun {
   SharedState& state_;
   LinkProvider& links_;
   Clock& clock_;
+  // The system's reason for the last open that failed; empty once an open succeeded.
+  mutable std::string openFailure_;
 };
 
 }  // namespace norvane

@@ -17,6 +17,8 @@ struct Shown {
   std::string caption;
   MessageIcon icon = MessageIcon::Error;
   std::int32_t totalErrCounter = 0;  // failures the run had counted when the box came up
+  MessageKind kind = MessageKind::Failure;
+  std::string reason;
 };
 
 class OperatorLog final : public Operator {
@@ -25,9 +27,8 @@ class OperatorLog final : public Operator {
 
   void EnableStart(bool enabled) override { startEnabled = enabled; }
   void StopSecondsTimer() override { ++timerStops; }
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   MessageIcon icon) override {
-    shown.push_back({text, caption, icon, Get(state_.totalErrCounter)});
+  void ShowMessage(const OperatorMessage& m) override {
+    shown.push_back({m.text, m.caption, m.icon, Get(state_.totalErrCounter), m.kind, m.reason});
     if (whileShown) whileShown(shown.back());
   }
 

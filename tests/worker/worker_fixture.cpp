@@ -21,11 +21,18 @@ void RecordingOperator::StopSecondsTimer() {
   ++timerStops;
 }
 
-void RecordingOperator::ShowMessage(const std::string& text, const std::string& caption,
-                                    MessageIcon icon) {
-  events_.push_back("box:" + text);
-  Box box{text, caption, icon, timerStops == 0, state_.hSerial != nullptr,
-          state_.hGLOBAL != nullptr, Get(state_.flashStatus), Get(state_.totalErrCounter)};
+void RecordingOperator::ShowMessage(const OperatorMessage& m) {
+  events_.push_back("box:" + m.text);
+  Box box{m.text,
+          m.caption,
+          m.icon,
+          timerStops == 0,
+          state_.hSerial != nullptr,
+          state_.hGLOBAL != nullptr,
+          Get(state_.flashStatus),
+          Get(state_.totalErrCounter),
+          m.kind,
+          m.reason};
   boxes.push_back(box);
   if (onBox) onBox(box);
 }

@@ -28,6 +28,8 @@ struct Box {
   bool imageLoaded = false;   // the image was still held while the box was open
   std::int32_t flashStatus = 0;      // the panel values while the box was open
   std::int32_t totalErrCounter = 0;
+  MessageKind kind = MessageKind::Failure;  // what the worker said the box was
+  std::string reason;                       // the open failure's reason the box carried
 };
 
 // Records every call in `events` ("start:off", "timer:stop", "box:<text>", "start:on") and each
@@ -39,8 +41,7 @@ class RecordingOperator final : public Operator {
 
   void EnableStart(bool enabled) override;
   void StopSecondsTimer() override;
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   MessageIcon icon) override;
+  void ShowMessage(const OperatorMessage& message) override;
 
   std::vector<Box> boxes;
   int timerStops = 0;
