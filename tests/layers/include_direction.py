@@ -17,6 +17,7 @@ LAYERS = [
     ("app/qt/", "Qt front end"),
     ("app/win32/", "Win32 front end"),
     ("cli/", "command line"),
+    ("records/", "records"),
     ("sim/", "simulated PLC"),
     ("engine/worker/", "worker"),
     ("protocol/", "protocol"),
@@ -24,20 +25,23 @@ LAYERS = [
     ("link/posix/", "link backend"),
     ("link/win32/", "link backend"),
     ("link/usb/", "link backend"),
+    ("link/trace/", "link trace"),
     ("link/", "link interface"),
 ]
 
 BOTTOM = {"link interface", "build configuration"}
 ENGINE = BOTTOM | {"core", "protocol", "worker"}
-FRONT = ENGINE | {"window rules", "link backend"}
+FRONT = ENGINE | {"window rules", "link backend", "link trace", "records"}
 
 # What each layer may include besides the standard library and the platform's headers.
 ALLOWED = {
     "link interface": BOTTOM,
     "link backend": BOTTOM | {"link backend"},
+    "link trace": BOTTOM | {"link trace"},
     "core": BOTTOM | {"core"},
     "protocol": BOTTOM | {"core", "protocol"},
     "worker": ENGINE,
+    "records": ENGINE | {"records"},
     "window rules": ENGINE | {"window rules"},
     "Qt front end": FRONT | {"Qt front end"},
     "Win32 front end": FRONT | {"Win32 front end"},

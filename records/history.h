@@ -1,0 +1,63 @@
+// The local history of updates: one JSON object per line, one line per update, appended when
+// the update ends. Several programs may append to the same file at once (a parallel run, a
+// window and a command line): each record goes out in one write on a file opened for
+// appending and is flushed to disk before the append returns, so records never interleave and
+// a reported result is on disk.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvane::records {
+
+struct HistoryRecord {
+  std::string start;        // UTC, "2026-12-23T20:31:05Z"
+  std::string end;          // UTC, when the final message came
+  std::string program;      // "norvane-fwupdate-cli", "norvane-fwupdate", ...
+  std::string version;      // the program's version
+  std::string host;         // the computer's name
+  std::string port;         // the port as named: "/dev/ttyUSB0", "COM3", "USB"
+  std::string model;        // the selected model
+  std::string image;        // the image's build name, or the image file given
+  std::uint64_t imageLength = 0;
+  std::string imageSha256;  // 64 lower-case hexadecimal digits
+  std::string message;      // the final message, as shown
+  bool success = false;
+  double elapsedSeconds = 0;
+  std::int64_t retries = 0;            // failed writes and reads of the whole run
+  std::int64_t exchangeFailures = 0;   // failures of the exchange that was running at the end
+};
+
+// The record as one line of the history, newline included.
+std::string HistoryLine(const HistoryRecord& record);
+
+// A line of the history read back; nothing when it is not a record.
+std::optional<HistoryRecord> ParseHistoryLine(std::string_view line);
+
+// Appends one record to the history at `path`, creating the file and its folder when missing.
+// Returns why it could not, in a sentence; empty when the record is on disk.
+std::string AppendHistory(const std::string& path, const HistoryRecord& record);
+
+struct HistoryContents {
+  std::vector<std::string> lines;  // the stored lines, oldest first, without their newlines
+  std::string error;               // why the history could not be read; empty when it was
+};
+// Reads the history at `path`. A history that does not exist yet is empty, not an error.
+HistoryContents ReadHistory(const std::string& path);
+
+// Where the history is kept when no --history-file names it: the per-user state folder
+// ($XDG_STATE_HOME or ~/.local/state, then norvane-fwupdate/history.jsonl; on Windows
+// %LOCALAPPDATA%\Norvane\fwupdate\history.jsonl). Empty when neither can be found.
+std::string DefaultHistoryPath();
+
+// The computer's name; "unknown" when the system does not say.
+std::string HostName();
+
+// A moment as UTC text to the second: "2026-12-23T20:31:05Z".
+std::string UtcText(std::chrono::system_clock::time_point at);
+
+}  // namespace norvane::records
