@@ -11,8 +11,10 @@
 #include "cli/console_operator.h"
 #include "cli/image_file.h"
 #include "cli/interrupt.h"
+#include "cli/interrupted_line.h"
 #include "cli/json_text.h"
 #include "cli/listings.h"
+#include "cli/parallel_run.h"
 #include "cli/progress_reporter.h"
 #include "cli/status_text.h"
 #include "cli/terminal.h"
@@ -26,20 +28,6 @@
 namespace norvane::cli {
 
 namespace {
-
-// The operator's last line after a stop: what the PLC may hold now, and what to do.
-std::string InterruptedLine(int signal, const StatusSample& at) {
-  const std::string by = "Update INTERRUPTED by " + SignalName(signal);
-  if (at.phase == kErasing || at.phase == kProgramming) {
-    return by + " while " + std::string(PhaseName(at.phase)) + " (" +
-           std::to_string(at.progress) +
-           " %): the PLC holds no complete firmware and waits in its loader. Power the PLC off "
-           "and on, then run the update again.";
-  }
-  return by + " before the firmware was written: the PLC may still run its old firmware or "
-              "may wait in its loader. Run the update again (power the PLC off and on first if "
-              "it does not answer).";
-}
 
 class Invocation {
  public:
@@ -74,6 +62,9 @@ class Invocation {
   }
 
   int Update() {
+    if (o_.ports.size() > 1) {
+      return RunParallel(console_, o_, [this](const std::string& s) { return Usage(s); });
+    }
     SharedState state;
     if (o_.model) {
       if (FindModelRow(*o_.model) < 0) {

@@ -91,7 +91,10 @@ std::string Store(CliOptions& o, const OptionRule& rule, std::string_view value)
                " holds a control character, which no device name has; give the port as "
                "--list-ports shows it.";
       }
-      return setText(o.port);
+      if (value.empty()) return "The option --port needs a non-empty DEVICE.";
+      o.ports.emplace_back(value);
+      if (!o.port) o.port.emplace(value);
+      return {};
     case Kind::Model: return setText(o.model);
     case Kind::Image: return setText(o.imagePath);
     case Kind::Yes: return setFlag(o.yes);
@@ -151,6 +154,9 @@ Writes the firmware image into the PLC: the same update as the desktop program's
   --port DEVICE    serial device to use: a path (/dev/ttyUSB0, /dev/pts/3) or a port-list name
                    (ttyUSB0; COM3 on Windows). For a USB model it replaces the USB device search.
                    Without it, a USB model uses the USB device search; any other model needs --port.
+                   Give it again for each further PLC: all of them are updated at the same time
+                   (a line per PLC, one result line each and a summary; a USB model then opens
+                   each named device in place of the search: give /dev/serial/by-path/... names)
   --model NAME     the catalogue model to update (exact name); default: the model of the embedded
                    image's build name, as the desktop program chooses it
   --image FILE     use the bytes of FILE as the image instead of the embedded one
@@ -165,7 +171,8 @@ Writes the firmware image into the PLC: the same update as the desktop program's
 
 Progress goes to stderr; the final message, exactly as the desktop program shows it, is the last
 line on stdout.
-Exit status: 0 after the success message, 1 after a failure message, 2 for a usage error,
+Exit status: 0 after the success message (every PLC's), 1 after a failure message (any PLC's),
+2 for a usage error,
 3 when the success message (or the JSON result) could not be written to stdout, and 128 + the
 signal's number when SIGINT, SIGTERM or SIGHUP stopped the update (a second one ends the program
 at once).

@@ -6,11 +6,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvane::cli {
 
 struct CliOptions {
-  std::optional<std::string> port;       // --port DEVICE
+  std::optional<std::string> port;       // --port DEVICE (the first one given)
+  std::vector<std::string> ports;        // every --port, in order; two or more: a parallel run
   std::optional<std::string> model;      // --model NAME
   std::optional<std::string> imagePath;  // --image FILE
   bool yes = false;                      // --yes
@@ -27,7 +29,8 @@ struct ParsedOptions {
 };
 
 // Parses the words after the program name. Options take their value as the next word or after
-// "=" (--port=/dev/ttyUSB0). Each option may be given once.
+// "=" (--port=/dev/ttyUSB0). Each option may be given once, except --port, which names one PLC
+// each time (whether two names are one device is for the run to tell).
 ParsedOptions ParseCliOptions(std::span<const std::string_view> args);
 
 // The --help text.

@@ -1,0 +1,207 @@
+// Several PLCs in one run of norvane-fwupdate-cli: the real program against several
+// norvane-plcsim processes at once, each on its own pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cli/cli_process.h"
+
+namespace norvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+const std::string kCli = NORVANE_CLI_PATH;
+const std::string kPlcsim = NORVANE_PLCSIM_PATH;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A scratch folder with a TN5 image and the simulated PLCs started into it.
+class ParallelRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("norvane-parallel-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    image_ = (dir_ / "image.bin").string();
+    std::ofstream out(image_, std::ios::binary);
+    for (int i = 0; i < 12'345; ++i) out.put(static_cast<char>((i * 13 + i / 512) & 0xFF));
+  }
+  void TearDown() override {
+    plcs_.clear();  // kills the ones still running
+    fs::remove_all(dir_);
+  }
+
+  // Starts a simulated PLC on `<dir>/<name>` with `extra` options; returns the port's path.
+  std::string StartPlc(const std::string& name, std::vector<std::string> extra) {
+    const std::string link = (dir_ / name).string();
+    std::vector<std::string> argv{kPlcsim, "--link", link};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    plcs_[link] = std::make_unique<ChildProcess>(argv);
+    EXPECT_TRUE(plcs_[link]->Started());
+    for (int i = 0; i < 100 && !fs::exists(link); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(fs::exists(link)) << link;
+    return link;
+  }
+  // A TN5 that expects the image and ends after one update.
+  std::string StartGoodPlc(const std::string& name) {
+    return StartPlc(name, {"--model", "TN5", "--expect-image", image_, "--once"});
+  }
+  ProcessResult FinishPlc(const std::string& link) { return plcs_.at(link)->Finish(seconds(10)); }
+
+  ProcessResult Cli(const std::vector<std::string>& ports, std::vector<std::string> extra) {
+    std::vector<std::string> argv{kCli, "--model", "TN5", "--image", image_};
+    for (const std::string& p : ports) {
+      argv.push_back("--port");
+      argv.push_back(p);
+    }
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return RunProcess(argv, seconds(90));
+  }
+
+  fs::path dir_;
+  std::string image_;
+  std::map<std::string, std::unique_ptr<ChildProcess>> plcs_;
+};
+
+TEST_F(ParallelRun, EveryPlcGetsTheImageByteForByte) {
+  std::vector<std::string> ports;
+  for (int i = 0; i < 4; ++i) ports.push_back(StartGoodPlc("plc" + std::to_string(i)));
+  const ProcessResult r = Cli(ports, {"--yes"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  std::string expected;
+  for (const std::string& p : ports) expected += p + ": Firmware update is SUCCESSFUL\n";
+  expected += "4 succeeded, 0 failed\n";
+  EXPECT_EQ(r.out, expected);
+  for (const std::string& p : ports) {
+    // Without a terminal every progress line and prompt names its PLC.
+    EXPECT_NE(r.err.find(p + ": Programming  100 %"), std::string::npos) << r.err;
+    const ProcessResult sim = FinishPlc(p);
+    EXPECT_EQ(sim.exitStatus, 0) << p << sim.err;
+    EXPECT_NE(sim.out.find("received the image byte for byte: 12345 bytes"), std::string::npos)
+        << p << sim.out << sim.err;
+  }
+  for (const std::string& line : Lines(r.err)) {
+    if (line.starts_with("Updating ")) continue;
+    const bool named = std::any_of(ports.begin(), ports.end(),
+                                   [&](const std::string& p) { return line.starts_with(p + ": "); });
+    EXPECT_TRUE(named) << "a line without its port: " << line;
+  }
+}
+
+// A silent PLC and one of another model fail with their own messages; the two good ones are
+// updated as if they were alone, long before the silent one's time-outs run out.
+TEST_F(ParallelRun, FailingPlcsDoNotHoldUpTheOthers) {
+  const std::string good1 = StartGoodPlc("good1");
+  const std::string silent = StartPlc("silent", {"--model", "TN5", "--silent"});
+  const std::string good2 = StartGoodPlc("good2");
+  const std::string other = StartPlc("other", {"--model", "MR5-R-V2"});
+  const ProcessResult r = Cli({good1, silent, good2, other}, {"--yes", "--json"});
+  EXPECT_EQ(r.exitStatus, 1) << r.err;
+
+  std::map<std::string, std::string> result;   // port -> its result object
+  std::map<std::string, int> doneAt;           // port -> elapsedTime of its last status
+  const std::regex portOf(R"re(^\{"port":"([^"]+)",)re");
+  const std::regex elapsed(R"re("elapsedTime":(\d+))re");
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_FALSE(lines.empty());
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(lines[i], m, portOf)) << "an object without its port: " << lines[i];
+    const std::string port = m[1];
+    if (lines[i].find(R"("event":"result")") != std::string::npos) result[port] = lines[i];
+    if (lines[i].find(R"("event":"status")") != std::string::npos &&
+        std::regex_search(lines[i], m, elapsed)) {
+      doneAt[port] = std::stoi(m[1]);
+    }
+  }
+  EXPECT_EQ(lines.back(), R"({"event":"summary","succeeded":2,"failed":2,"exitStatus":1})");
+  for (const std::string& good : {good1, good2}) {
+    EXPECT_NE(result[good].find(R"("result":"success")"), std::string::npos) << result[good];
+    EXPECT_NE(result[good].find(R"("message":"Firmware update is SUCCESSFUL")"), std::string::npos);
+    const ProcessResult sim = FinishPlc(good);
+    EXPECT_EQ(sim.exitStatus, 0) << sim.err;
+    EXPECT_NE(sim.out.find("received the image byte for byte: 12345 bytes"), std::string::npos);
+    // Its counter stopped while the silent PLC's went on.
+    EXPECT_LT(doneAt[good], doneAt[silent]) << r.out;
+  }
+  EXPECT_NE(result[silent].find(R"("message":"NO RESPONSE @ State 1")"), std::string::npos)
+      << result[silent];
+  EXPECT_NE(result[other].find(R"("message":"NO RESPONSE @ State 2")"), std::string::npos)
+      << result[other];
+  EXPECT_NE(result[other].find(R"("result":"failure")"), std::string::npos);
+}
+
+TEST_F(ParallelRun, WithoutYesOnePromptAtATimeEachNamingItsPort) {
+  // An MR5-R-V2 asks for a power cycle: two of them, answered in turn with Enter.
+  const std::string ma = StartPlc("ma", {"--model", "MR5-R-V2", "--expect-image", image_, "--once"});
+  const std::string mb = StartPlc("mb", {"--model", "MR5-R-V2", "--expect-image", image_, "--once"});
+  std::vector<std::string> argv{kCli, "--model", "MR5-R-V2", "--image", image_,
+                                "--port", ma, "--port", mb};
+  const ProcessResult r = RunProcess(argv, seconds(90), "\n\n");
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  const std::string prompt = ": Information: Please POWER OFF=>ON the PLC, and then press OK to continue";
+  const auto first = r.err.find(prompt);
+  ASSERT_NE(first, std::string::npos) << r.err;
+  const auto second = r.err.find(prompt, first + 1);
+  ASSERT_NE(second, std::string::npos) << r.err;
+  // The second prompt is shown only after the first one's "Press Enter" was answered.
+  const auto press = r.err.find("Press Enter to continue. ", first);
+  EXPECT_LT(press, second) << r.err;
+  EXPECT_EQ(r.err.find("Press Enter to continue. ", press + 1) > second, true) << r.err;
+  EXPECT_NE(r.err.find(ma + prompt), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(mb + prompt), std::string::npos) << r.err;
+}
+
+struct TwiceCase {
+  const char* name;
+  bool viaSymlink;  // the second name is a link to the first device
+  std::string sentencePart;
+};
+
+void PrintTo(const TwiceCase& c, std::ostream* os) { *os << c.name; }
+
+class PortTwice : public ParallelRun, public ::testing::WithParamInterface<TwiceCase> {};
+
+TEST_P(PortTwice, IsAUsageError) {
+  const std::string port = StartPlc("plc", {"--model", "TN5"});
+  std::string second = port;
+  if (GetParam().viaSymlink) {
+    // The simulated PLC's path is a link to its terminal; another link to that terminal.
+    second = (dir_ / "alias").string();
+    fs::create_symlink(fs::read_symlink(port), second);
+  }
+  const std::string good = StartPlc("good", {"--model", "TN5"});
+  const ProcessResult r = Cli({good, port, second}, {"--yes"});
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_NE(r.err.find(GetParam().sentencePart), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("name each PLC's port once"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortTwice,
+    ::testing::Values(TwiceCase{"same_name", false, "is named twice"},
+                      TwiceCase{"two_names_one_device", true, "are the same device"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace norvane::testing
