@@ -5,11 +5,30 @@
 #include "engine/worker/update_worker.h"
 #include "sim/sim_link.h"
 #include "sim/sim_model.h"
-#include "soak/quick_operator.h"
 #include "soak/retry_budget.h"
 #include "soak/verdict.h"
 
 namespace norvane::soak {
+
+RunResult Judged(const RunPlan& plan, const QuickOperator& window, const sim::SimReport& report,
+                 std::chrono::microseconds virtualTime) {
+  const sim::SimModel model = *sim::FindSimModel(plan.model);
+  const auto length = static_cast<std::uint32_t>(plan.image.size());
+  const auto sent = plan.image.first(model.TransferLength(length));
+
+  RunResult result;
+  result.message = window.last;
+  result.finalMessages = window.finals;
+  result.success = window.lastIcon == MessageIcon::Information && window.finals == 1;
+  result.falseSuccess = JudgeSuccess(result.success, report, sent);
+  result.virtualTime = virtualTime;
+  // Each pass begins by waking the line with five wake-up frames.
+  const int passes = (report.counters.Of(sim::Request::WakeUp) + 4) / 5;
+  result.budget = RetryBudget(passes, model.EraseSteps(length), model.Blocks(length));
+  result.violations = report.violations;
+  result.eraseClosedEarly = report.eraseClosedEarly;
+  return result;
+}
 
 RunResult RunUpdate(const RunPlan& plan) {
   const sim::SimConfig config = SimConfigFor(plan);
@@ -22,24 +41,7 @@ RunResult RunUpdate(const RunPlan& plan) {
   QuickOperator window;
   BurnParams params{&window, &state, &plc, &plc.clock()};
   StartBurn(&params);
-
-  const sim::SimReport report = plc.Report();
-  const sim::SimModel model = *sim::FindSimModel(plan.model);
-  const auto length = static_cast<std::uint32_t>(plan.image.size());
-  const auto sent = plan.image.first(model.TransferLength(length));
-
-  RunResult result;
-  result.message = window.last;
-  result.finalMessages = window.finals;
-  result.success = window.lastIcon == MessageIcon::Information && window.finals == 1;
-  result.falseSuccess = JudgeSuccess(result.success, report, sent);
-  result.virtualTime = plc.Now();
-  // Each pass begins by waking the line with five wake-up frames.
-  const int passes = (report.counters.Of(sim::Request::WakeUp) + 4) / 5;
-  result.budget = RetryBudget(passes, model.EraseSteps(length), model.Blocks(length));
-  result.violations = report.violations;
-  result.eraseClosedEarly = report.eraseClosedEarly;
-  return result;
+  return Judged(plan, window, plc.Report(), plc.Now());
 }
 
 }  // namespace norvane::soak

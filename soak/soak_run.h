@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/sim_plc.h"
+#include "soak/quick_operator.h"
 #include "soak/run_plan.h"
 #include "soak/verdict.h"
 
@@ -25,5 +27,11 @@ struct RunResult {
 };
 
 RunResult RunUpdate(const RunPlan& plan);
+
+// What a run of `plan` ended with, from the operator's view and the PLC's report: the one
+// place where a run's success, false success and retry budget are judged, for the in-process
+// runs and the runs over a pseudo-terminal alike.
+RunResult Judged(const RunPlan& plan, const QuickOperator& window, const sim::SimReport& report,
+                 std::chrono::microseconds virtualTime);
 
 }  // namespace norvane::soak

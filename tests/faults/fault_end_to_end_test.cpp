@@ -3,22 +3,18 @@
 // at the end. Time-outs and waits are divided by kDivisor, so a 3000 ms read lasts 300 ms.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "build_config.h"
-#include "engine/core/model_selection.h"
-#include "engine/worker/update_worker.h"
-#include "link/posix/scaled_link_provider.h"
+#include "engine/core/shared_state.h"
 #include "sim/pty_server.h"
+#include "soak/pty_update.h"
 #include "tests/faults/operator_log.h"
-#include "tests/support/scaled_clock.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::faults {
@@ -42,6 +38,7 @@ struct Outcome {
   int timerStops = 0;
   bool startEnabled = false;
   sim::SimReport report;
+  soak::FalseSuccess falseSuccess = soak::FalseSuccess::None;  // of the last message shown
 };
 
 // One update of `model` through the port's symbolic link, the PLC configured with `faults`.
@@ -50,37 +47,30 @@ Outcome RunUpdate(const std::string& model, std::vector<FaultRule> faults,
                   const std::function<void(const Shown&, sim::PtyServer&)>& whileShown = {},
                   std::vector<sim::BlockFault> blockFaults = {}, bool paced = false) {
   const std::vector<std::uint8_t> image = Image();
-  sim::SimConfig config;
-  config.model = model;
-  config.expectedImage = std::span<const std::uint8_t>(image);
-  config.faults = std::move(faults);
-  config.blockFaults = std::move(blockFaults);
-  config.pace = paced;
-  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::replace(name.begin(), name.end(), '/', '-');  // parameterised names hold a '/'
-  const std::filesystem::path port = std::filesystem::temp_directory_path() /
-                                     ("norvane-faults-" + std::to_string(::getpid()) + "-" + name);
-  std::string error;
-  auto plc = sim::PtyServer::Open(config, {.linkPath = port.string()}, error);
-  if (!plc) {
-    ADD_FAILURE() << error;
+  SharedState state;
+  OperatorLog window(state);
+  soak::PtyUpdateSetup setup;
+  setup.model = model;
+  setup.plc.faults = std::move(faults);
+  setup.plc.blockFaults = std::move(blockFaults);
+  setup.plc.pace = paced;
+  setup.image = image;
+  setup.window = &window;
+  setup.timeDivisor = kDivisor;
+  setup.state = &state;
+  setup.name = std::string("faults-") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  setup.started = [&](sim::PtyServer& plc) {
+    if (whileShown) window.whileShown = [&whileShown, &plc](const Shown& s) { whileShown(s, plc); };
+  };
+  const soak::PtyUpdate run = soak::UpdateOverPty(setup);
+  if (!run.started) {
+    ADD_FAILURE() << run.error;
     return {};
   }
-
-  SharedState state;
-  SelectModel(state, model);
-  state.selectedComPort.Set(port.string());
-  state.suppliedImage = std::span<const std::uint8_t>(image);
-  OperatorLog window(state);
-  if (whileShown) window.whileShown = [&](const Shown& s) { whileShown(s, *plc); };
-  testing::ScaledClock clock(kDivisor);
-  auto links = MakeScaledLinkProvider(kDivisor, build::kUsbVendorId);
-  BurnParams params{&window, &state, links.get(), &clock};
-  StartBurn(&params);
-
-  Outcome outcome{window.shown, window.timerStops, window.startEnabled, plc->Report()};
-  plc->Stop();
-  return outcome;
+  const bool success =
+      !window.shown.empty() && window.shown.back().icon == MessageIcon::Information;
+  return {window.shown, window.timerStops, window.startEnabled, run.report, run.Verdict(success)};
 }
 
 struct FaultCase {
@@ -110,6 +100,8 @@ TEST_P(FaultEndToEnd, EndsWithTheMessageTheOperatorMustSee) {
   EXPECT_EQ(outcome.timerStops, 1);
   EXPECT_TRUE(outcome.startEnabled);
   EXPECT_EQ(outcome.report.updateComplete, c.succeeds);
+  EXPECT_EQ(outcome.falseSuccess, soak::FalseSuccess::None)
+      << soak::FalseSuccessText(outcome.falseSuccess);
   if (c.succeeds) {
     EXPECT_EQ(outcome.report.image, Image());
     EXPECT_TRUE(outcome.report.violations.empty())
