@@ -14,7 +14,7 @@
 #include "engine/core/shared_state.h"
 #include "sim/pty_server.h"
 #include "soak/pty_update.h"
-#include "tests/faults/operator_log.h"
+#include "tests/support/recording_operator.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::faults {
@@ -33,8 +33,10 @@ constexpr milliseconds kScaledTimeout{3000 / kDivisor};  // the standard profile
 // one image byte.
 std::vector<std::uint8_t> Image() { return testkit::TestImage(4097); }
 
+using testing::Box;
+
 struct Outcome {
-  std::vector<Shown> shown;
+  std::vector<Box> shown;
   int timerStops = 0;
   bool startEnabled = false;
   sim::SimReport report;
@@ -44,11 +46,11 @@ struct Outcome {
 // One update of `model` through the port's symbolic link, the PLC configured with `faults`.
 // `whileShown` runs while a message box is open, with the server at hand.
 Outcome RunUpdate(const std::string& model, std::vector<FaultRule> faults,
-                  const std::function<void(const Shown&, sim::PtyServer&)>& whileShown = {},
+                  const std::function<void(const Box&, sim::PtyServer&)>& whileShown = {},
                   std::vector<sim::BlockFault> blockFaults = {}, bool paced = false) {
   const std::vector<std::uint8_t> image = Image();
   SharedState state;
-  OperatorLog window(state);
+  testing::RecordingOperator window(state);
   soak::PtyUpdateSetup setup;
   setup.model = model;
   setup.plc.faults = std::move(faults);
@@ -61,16 +63,16 @@ Outcome RunUpdate(const std::string& model, std::vector<FaultRule> faults,
   setup.name = std::string("faults-") +
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
   setup.started = [&](sim::PtyServer& plc) {
-    if (whileShown) window.whileShown = [&whileShown, &plc](const Shown& s) { whileShown(s, plc); };
+    if (whileShown) window.onBox = [&whileShown, &plc](const Box& box) { whileShown(box, plc); };
   };
   const soak::PtyUpdate run = soak::UpdateOverPty(setup);
   if (!run.started) {
     ADD_FAILURE() << run.error;
     return {};
   }
-  const bool success =
-      !window.shown.empty() && window.shown.back().icon == MessageIcon::Information;
-  return {window.shown, window.timerStops, window.startEnabled, run.report, run.Verdict(success)};
+  const bool success = !window.boxes.empty() && window.boxes.back().kind == MessageKind::Success;
+  return {window.boxes, window.timerStops, window.startEnabled.value_or(false), run.report,
+          run.Verdict(success)};
 }
 
 struct FaultCase {
@@ -92,7 +94,7 @@ TEST_P(FaultEndToEnd, EndsWithTheMessageTheOperatorMustSee) {
   const Outcome outcome = RunUpdate("TN5", c.faults, {}, c.blockFaults, c.paced);
 
   ASSERT_EQ(outcome.shown.size(), 1u) << "one final message, and TN5 has no prompt";
-  const Shown& last = outcome.shown.back();
+  const Box& last = outcome.shown.back();
   EXPECT_EQ(last.text, c.message);
   EXPECT_EQ(last.caption, c.succeeds ? "INFORMATION" : "ERROR");
   EXPECT_EQ(last.icon, c.succeeds ? MessageIcon::Information : MessageIcon::Error);
@@ -210,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
 // it again. Here the port is gone by then (the adapter unplugged during the prompt): the reopen
 // fails, the next handshake has no line and the run ends as with a PLC that does not answer.
 TEST(FaultEndToEndReopen, PortVanishingDuringThePromptEndsWithNoResponse) {
-  const Outcome outcome = RunUpdate("MR5-R-V2", {}, [](const Shown& shown, sim::PtyServer& plc) {
-    if (shown.caption == "Information") plc.Stop();  // removes the port's node with the PLC
+  const Outcome outcome = RunUpdate("MR5-R-V2", {}, [](const Box& shown, sim::PtyServer& plc) {
+    if (shown.kind == MessageKind::Prompt) plc.Stop();  // removes the port's node with the PLC
   });
 
   ASSERT_EQ(outcome.shown.size(), 2u);

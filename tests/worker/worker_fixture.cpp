@@ -7,36 +7,6 @@
 
 namespace norvane::testing {
 
-void RecordingOperator::EnableStart(bool enabled) {
-  events_.push_back(enabled ? "start:on" : "start:off");
-  startEnabled = enabled;
-  if (!enabled) {
-    valuesAtStart = {Get(state_.flashStatus), Get(state_.progress), Get(state_.errCounter),
-                     Get(state_.totalErrCounter)};
-  }
-}
-
-void RecordingOperator::StopSecondsTimer() {
-  events_.push_back("timer:stop");
-  ++timerStops;
-}
-
-void RecordingOperator::ShowMessage(const OperatorMessage& m) {
-  events_.push_back("box:" + m.text);
-  Box box{m.text,
-          m.caption,
-          m.icon,
-          timerStops == 0,
-          state_.hSerial != nullptr,
-          state_.hGLOBAL != nullptr,
-          Get(state_.flashStatus),
-          Get(state_.totalErrCounter),
-          m.kind,
-          m.reason};
-  boxes.push_back(box);
-  if (onBox) onBox(box);
-}
-
 void RecordingClock::SleepSeconds(unsigned seconds) {
   events_.push_back("wait:" + std::to_string(seconds));
   inner_.SleepSeconds(seconds);

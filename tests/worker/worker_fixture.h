@@ -1,6 +1,5 @@
-// What the worker tests share: an Operator that records what the operator saw and when, a
-// clock that records the worker's waits, test images, and one update run against the
-// simulated PLC in process (virtual time).
+// What the worker tests share: the recording Operator, a clock that records the worker's
+// waits, test images, and one update run against the simulated PLC in process (virtual time).
 #pragma once
 
 #include <cstdint>
@@ -15,45 +14,12 @@
 #include "engine/core/shared_state.h"
 #include "sim/sim_config.h"
 #include "sim/sim_link.h"
+#include "tests/support/recording_operator.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::testing {
 
-struct Box {
-  std::string text;
-  std::string caption;
-  MessageIcon icon = MessageIcon::Error;
-  bool timerRunning = false;  // the seconds timer had not been stopped when the box came up
-  bool linkOpen = false;      // hSerial held a link while the box was open
-  bool imageLoaded = false;   // the image was still held while the box was open
-  std::int32_t flashStatus = 0;      // the panel values while the box was open
-  std::int32_t totalErrCounter = 0;
-  MessageKind kind = MessageKind::Failure;  // what the worker said the box was
-  std::string reason;                       // the open failure's reason the box carried
-};
-
-// Records every call in `events` ("start:off", "timer:stop", "box:<text>", "start:on") and each
-// box with the state around it. `onBox` runs while a box is open (the operator acting then).
-class RecordingOperator final : public Operator {
- public:
-  explicit RecordingOperator(SharedState& state, std::vector<std::string>& events)
-      : state_(state), events_(events) {}
-
-  void EnableStart(bool enabled) override;
-  void StopSecondsTimer() override;
-  void ShowMessage(const OperatorMessage& message) override;
-
-  std::vector<Box> boxes;
-  int timerStops = 0;
-  std::optional<bool> startEnabled;  // last state set; unset: never touched
-  // Panel values when the worker disabled Start: all must be 0 at the start of a run.
-  std::vector<std::int32_t> valuesAtStart;
-  std::function<void(const Box&)> onBox;
-
- private:
-  SharedState& state_;
-  std::vector<std::string>& events_;
-};
+// The recording Operator and its Box: tests/support/recording_operator.h.
 
 // Forwards the waits to `inner` and records them as "wait:<seconds>".
 class RecordingClock final : public Clock {
