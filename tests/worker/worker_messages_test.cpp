@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/model_catalogue.h"
 #include "engine/worker/state_messages.h"
 #include "tests/worker/clean_end.h"
 #include "tests/worker/worker_fixture.h"
@@ -251,42 +252,49 @@ TEST(WorkerFinalMessageUsb, UsbDeviceCannotBeOpened) {
 
 // A 4 KiB-sector model keeps the image's last 4096 bytes: an image of exactly that length
 // would erase nothing and send nothing. It is refused before the PLC is reached, from either
-// mode; one byte more is a whole update.
+// mode; one byte more is a whole update. Every model of the catalogue's group, all on USB.
 TEST(WorkerSector4kImage, ImageOfOnlyTheReservedTailIsRefusedBeforeAnythingIsSent) {
-  for (const PlcMode start : {App, Loader}) {
-    const std::vector<std::uint8_t> image = TestImage(4096);
+  const auto run = [](const std::string& model, const std::vector<std::uint8_t>& image,
+                      PlcMode start) {
     UpdateSetup setup;
-    setup.model = "BT600";
+    setup.model = model;
     setup.port = "USB";
     setup.plc.startMode = start;
     setup.image = std::span<const std::uint8_t>(image);
-    const UpdateRun run = RunUpdate(setup);
-    ASSERT_EQ(run.boxes.size(), 1u) << ::testing::PrintToString(run.events);
-    EXPECT_EQ(run.boxes[0].text,
-              "The firmware image is 4096 bytes, but the BT600 needs at least 4097 bytes. Use "
-              "the complete image from the maker.");
-    EXPECT_EQ(run.boxes[0].caption, "ERROR");
-    EXPECT_EQ(run.boxes[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(run.opens.empty()) << ::testing::PrintToString(run.opens);
-    EXPECT_EQ(run.report.counters.hostOpens, 0);
-    for (const int requests : run.report.counters.requests) EXPECT_EQ(requests, 0);
-    EXPECT_EQ(run.report.counters.framesReceived, 0);
-    EXPECT_EQ(run.report.counters.updatesCompleted, 0);
-    EXPECT_EQ(run.events.back(), "start:on");
-    EXPECT_FALSE(run.imageHeldAfter);
+    return RunUpdate(setup);
+  };
+  const std::vector<std::uint8_t> tail = TestImage(4096);
+  const std::vector<std::uint8_t> oneMore = TestImage(4097);
+  int models = 0;
+  for (const std::string model : plcList) {
+    if (!IsInGroup(model, ModelGroup::Sector4kModels)) continue;
+    SCOPED_TRACE(model);
+    ++models;
+    for (const PlcMode start : {App, Loader}) {
+      const UpdateRun refused = run(model, tail, start);
+      ASSERT_EQ(refused.boxes.size(), 1u) << ::testing::PrintToString(refused.events);
+      EXPECT_EQ(refused.boxes[0].text, "The firmware image is 4096 bytes, but the " + model +
+                                           " needs at least 4097 bytes. Use the complete image "
+                                           "from the maker.");
+      EXPECT_EQ(refused.boxes[0].caption, "ERROR");
+      EXPECT_EQ(refused.boxes[0].icon, MessageIcon::Error);
+      EXPECT_TRUE(refused.opens.empty()) << ::testing::PrintToString(refused.opens);
+      EXPECT_EQ(refused.report.counters.hostOpens, 0);
+      for (const int requests : refused.report.counters.requests) EXPECT_EQ(requests, 0);
+      EXPECT_EQ(refused.report.counters.framesReceived, 0);
+      EXPECT_EQ(refused.report.counters.updatesCompleted, 0);
+      EXPECT_EQ(refused.events.back(), "start:on");
+      EXPECT_FALSE(refused.imageHeldAfter);
+    }
+    const UpdateRun taken = run(model, oneMore, Loader);
+    ASSERT_FALSE(taken.boxes.empty());
+    EXPECT_EQ(taken.boxes.back().text,
+              "Firmware update is SUCCESSFUL!, please REPLUG the USB cable");
+    EXPECT_TRUE(taken.report.updateComplete);
+    ASSERT_EQ(taken.report.image.size(), 1u);
+    EXPECT_EQ(taken.report.image[0], oneMore[0]);
   }
-  const std::vector<std::uint8_t> image = TestImage(4097);
-  UpdateSetup setup;
-  setup.model = "BT600";
-  setup.port = "USB";
-  setup.plc.startMode = Loader;
-  setup.image = std::span<const std::uint8_t>(image);
-  const UpdateRun run = RunUpdate(setup);
-  ASSERT_FALSE(run.boxes.empty());
-  EXPECT_EQ(run.boxes.back().text, "Firmware update is SUCCESSFUL!, please REPLUG the USB cable");
-  EXPECT_TRUE(run.report.updateComplete);
-  ASSERT_EQ(run.report.image.size(), 1u);
-  EXPECT_EQ(run.report.image[0], image[0]);
+  EXPECT_GT(models, 1);
 }
 
 // ConfirmComm, CheckID_A and SendErase_A never return the codes of the "UNKNOWN MESSAGE" rows;
