@@ -9,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "cli/console.h"
 #include "cli/console_operator.h"
+#include "cli/history_command.h"
 #include "cli/image_file.h"
 #include "cli/interrupt.h"
 #include "cli/interrupted_line.h"
@@ -18,12 +19,14 @@
 #include "cli/progress_reporter.h"
 #include "cli/status_text.h"
 #include "cli/terminal.h"
+#include "cli/trace_option.h"
 #include "engine/worker/clock.h"
 #include "engine/core/model_catalogue.h"
 #include "engine/core/model_selection.h"
 #include "engine/worker/update_worker.h"
 #include "link/port_list.h"
 #include "link/system_links.h"
+#include "records/update_recorder.h"
 
 namespace norvane::cli {
 
@@ -94,6 +97,8 @@ class Invocation {
       if (!image.error.empty()) return Usage(image.error);
       state.suppliedImage = std::span<const std::uint8_t>(image.bytes);
     }
+    TraceOption trace(o_.trace);  // opened before anything is sent
+    if (!trace.Error().empty()) return Usage(trace.Error());
 
     if (!o_.json) {
       const std::string over = !usb   ? "the serial port " + *o_.port
@@ -118,18 +123,26 @@ class Invocation {
       stop.Request(signal);
     });
 
-    CliLinkProvider links(MakeSystemLinkProvider(), usb ? o_.port : std::nullopt, stop);
+    CliLinkProvider links(trace.Wrap(MakeSystemLinkProvider()), usb ? o_.port : std::nullopt,
+                          stop);
     StoppableClock clock(stop);
     const ReportStyle style = o_.json               ? ReportStyle::Json
                               : IsTerminal(stderr) ? ReportStyle::LiveBar
                                                    : ReportStyle::Lines;
     ProgressReporter reporter(state, console_, style, TerminalColumns());
     ConsoleOperator window(console_, reporter, stop, o_.yes, o_.json);
-    BurnParams params{&window, &state, &links, &clock};
+    records::UpdateRecorder recorder(
+        window, state, std::string(kProgramName), build::kVersion,
+        o_.imagePath ? *o_.imagePath : std::string(build::kImageBuildName), HistoryPathOf(o_),
+        [this](const std::string& why) { console_.Err(HistoryWarning(why)); });
+    if (usb && o_.port) recorder.SetPort(*o_.port);
+    BurnParams params{&recorder, &state, &links, &clock};
 
     reporter.Start();
     StartBurn(&params);  // returns with the link closed
     reporter.Stop();
+    if (window.FinalMessage()) trace.Note("final message: " + window.FinalMessage()->text);
+    trace.Close(console_);
 
     // A final message that came after the stop only tells of the stop; one that came before
     // it is the run's real outcome.
@@ -222,11 +235,13 @@ int RunInvocation(Console& console, Invocation& invocation, const ParsedOptions&
   if (o.version) {
     console.Out(std::string(kProgramName) + " " + build::kVersion);
     console.Out(std::string("embedded image: ") + build::kImageBuildName);
+    console.Out("embedded image SHA-256: " + records::EmbeddedImageSha256());
     SharedState defaults;
     SelectDefaultModel(defaults, build::kImageBuildName);
     console.Out("default model: " + defaults.selectedPLC);
     return kExitSuccess;
   }
+  if (o.history) return ShowHistory(console, o);
   if (o.listModels || o.listPorts) return invocation.Listings();
   return invocation.Update();
 }

@@ -7,7 +7,9 @@ namespace norvane::cli {
 
 namespace {
 
-enum class Kind { Port, Model, Image, Yes, Json, ListModels, ListPorts, Version, Help };
+enum class Kind {
+  Port, Model, Image, Yes, Json, ListModels, ListPorts, Version, Help, History, HistoryFile, Trace
+};
 
 struct OptionRule {
   std::string_view name;
@@ -15,7 +17,7 @@ struct OptionRule {
   std::string_view valueName;  // empty for a flag
 };
 
-constexpr std::array<OptionRule, 9> kOptions = {{
+constexpr std::array<OptionRule, 12> kOptions = {{
     {"--port", Kind::Port, "DEVICE"},
     {"--model", Kind::Model, "NAME"},
     {"--image", Kind::Image, "FILE"},
@@ -25,6 +27,9 @@ constexpr std::array<OptionRule, 9> kOptions = {{
     {"--list-ports", Kind::ListPorts, ""},
     {"--version", Kind::Version, ""},
     {"--help", Kind::Help, ""},
+    {"--history", Kind::History, ""},
+    {"--history-file", Kind::HistoryFile, "FILE"},
+    {"--trace", Kind::Trace, "FILE"},
 }};
 
 const OptionRule* FindOption(std::string_view name) {
@@ -103,6 +108,9 @@ std::string Store(CliOptions& o, const OptionRule& rule, std::string_view value)
     case Kind::ListPorts: return setFlag(o.listPorts);
     case Kind::Version: return setFlag(o.version);
     case Kind::Help: return setFlag(o.help);
+    case Kind::History: return setFlag(o.history);
+    case Kind::HistoryFile: return setText(o.historyFile);
+    case Kind::Trace: return setText(o.trace);
   }
   return {};
 }
@@ -166,7 +174,16 @@ Writes the firmware image into the PLC: the same update as the desktop program's
                    counters, each prompt, and a final object with the result, message and caption
   --list-models    the catalogue, one model a line, with its ID code and link type
   --list-ports     the present serial ports, as the desktop program lists them
-  --version        the program's version and the build name of the embedded image
+  --version        the program's version, the build name of the embedded image and its SHA-256
+  --history        the updates this computer made, one line each, newest last; with --json the
+                   records as stored (one JSON object a line)
+  --history-file FILE
+                   the history to append each update's record to (and to show with --history);
+                   default: $XDG_STATE_HOME/norvane-fwupdate/history.jsonl
+                   (~/.local/state/... without XDG_STATE_HOME; %LOCALAPPDATA%\Norvane\fwupdate\
+                   history.jsonl on Windows). A record that cannot be kept is a warning only
+  --trace FILE     write everything that crosses the link to FILE, with times in microseconds:
+                   for support when an update fails
   --help           this text
 
 Progress goes to stderr; the final message, exactly as the desktop program shows it, is the last

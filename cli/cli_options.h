@@ -20,6 +20,9 @@ struct CliOptions {
   bool listModels = false;               // --list-models
   bool listPorts = false;                // --list-ports
   bool version = false;                  // --version
+  bool history = false;                  // --history
+  std::optional<std::string> historyFile;  // --history-file FILE
+  std::optional<std::string> trace;      // --trace FILE
   bool help = false;                     // --help
 };
 

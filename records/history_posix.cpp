@@ -35,7 +35,8 @@ std::string OpenFailure(const std::string& path, int error) {
   return "The history file " + path + " could not be opened: " + SystemReason(error) + ".";
 }
 
-std::string NotPlainFile(const std::string& path) {
+std::string NotPlainFile(const std::string& path, const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return OpenFailure(path, EISDIR);
   return "The history file " + path +
          " is not a plain file (a pipe, a device or a socket); name a file with --history-file.";
 }
@@ -63,7 +64,7 @@ std::string AppendHistory(const std::string& path, const HistoryRecord& record) 
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return NotPlainFile(path);
+    return NotPlainFile(path, info);
   }
   const std::string line = HistoryLine(record);
   // One write: on a file opened for appending, the whole line lands at the end at once.
@@ -100,7 +101,7 @@ HistoryContents ReadHistory(const std::string& path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    contents.error = NotPlainFile(path);
+    contents.error = NotPlainFile(path, info);
     return contents;
   }
   std::string bytes;

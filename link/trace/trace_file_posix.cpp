@@ -12,6 +12,15 @@ namespace norvane::trace {
 std::FILE* OpenTraceFile(const std::string& path, std::string& error) {
   // O_NONBLOCK: a pipe without a reader is refused at once instead of holding up the start.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EISDIR) {
+    error = "The trace file " + path + " is a folder; name a file to write the trace to.";
+    return nullptr;
+  }
+  if (fd < 0 && errno == ENXIO) {
+    error = "The trace file " + path + " is a pipe that nobody reads; name a file to write the "
+            "trace to.";
+    return nullptr;
+  }
   if (fd < 0) {
     error = "The trace file " + path + " cannot be written: " + std::strerror(errno) + ".";
     return nullptr;

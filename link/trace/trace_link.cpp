@@ -59,14 +59,23 @@ void TraceLink::SetTimeouts(TimeoutProfile profile) {
 
 std::size_t TraceLink::Write(std::span<const std::uint8_t> bytes) {
   const std::size_t written = inner_->Write(bytes);
+  if (IsBlockFrame(bytes) && written == bytes.size()) {
+    // The common case of a transfer, kept cheap: one formatted line, no hex.
+    ++blocks_;
+    char line[128];
+    const int n = std::snprintf(
+        line, sizeof line,
+        "W %zu/%zu block %u (frame %llu on this link, %zu data bytes, CRC %02X%02X)", written,
+        bytes.size(), static_cast<unsigned>(bytes[1]), static_cast<unsigned long long>(blocks_),
+        bytes.size() - kBlockOverhead, bytes[bytes.size() - 2], bytes[bytes.size() - 1]);
+    sink_.Note(std::string_view(line, static_cast<std::size_t>(n)));
+    return written;
+  }
   std::string line = "W " + Count(written, bytes.size()) + " ";
   if (IsBlockFrame(bytes)) {
     ++blocks_;
-    char crc[8];
-    std::snprintf(crc, sizeof crc, "%02X%02X", bytes[bytes.size() - 2], bytes[bytes.size() - 1]);
     line += "block " + std::to_string(bytes[1]) + " (frame " + std::to_string(blocks_) +
-            " on this link, " + std::to_string(bytes.size() - kBlockOverhead) +
-            " data bytes, CRC " + crc + ")";
+            " on this link, " + std::to_string(bytes.size() - kBlockOverhead) + " data bytes)";
   } else {
     line += TraceSink::Dump(bytes);
   }
@@ -80,6 +89,15 @@ std::size_t TraceLink::Write(std::span<const std::uint8_t> bytes) {
 
 std::size_t TraceLink::Read(std::span<std::uint8_t> buffer) {
   const std::size_t read = inner_->Read(buffer);
+  if (buffer.size() == 1 && read == 1) {
+    // An acknowledgement byte: the other common case of a transfer.
+    const std::uint8_t b = buffer[0];
+    char line[32];
+    const int n = std::snprintf(line, sizeof line, "R 1/1 %02X  |%c|", b,
+                                (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : '.');
+    sink_.Note(std::string_view(line, static_cast<std::size_t>(n)));
+    return read;
+  }
   std::string line = "R " + Count(read, buffer.size());
   if (read > 0) line += " " + TraceSink::Dump(buffer.first(read));
   if (read < buffer.size()) {
