@@ -65,13 +65,11 @@ Request ModbusRequest(std::mt19937_64& random) {
 
 // Up to seven in a row: six failures of one exchange exhaust it.
 sim::FaultRule Rule(std::mt19937_64& random, Request request, FaultKind kind, int blocks) {
-  sim::FaultRule rule;
-  rule.request = request;
-  rule.kind = kind;
-  rule.first = request == Request::Block ? Between(random, 1, std::max(blocks, 1))
-                                         : Between(random, 1, 3);
-  rule.count = Between(random, 1, 7);
-  return rule;
+  // Drawn one after the other, in this order, so that a seed keeps drawing the same runs.
+  const int first = request == Request::Block ? Between(random, 1, std::max(blocks, 1))
+                                              : Between(random, 1, 3);
+  const int count = Between(random, 1, 7);
+  return sim::Fault::Of(request, kind, first, count);
 }
 
 }  // namespace
