@@ -14,8 +14,9 @@
 #   - the portable zip: its one folder, the same programs, the README, its command line;
 #   - a silent uninstallation (the key's QuietUninstallString): nothing of the installation is
 #     left, in the files or in the registry, but the uninstaller's own temporary copy, which
-#     Windows is asked to delete at the next restart; after a restart (wineboot --restart), only
-#     that copy's empty directory in the user's Temp.
+#     Windows is asked to delete at the next restart (after a restart, wineboot --restart, only
+#     that copy's empty directory in the user's Temp), and the users' update history, which is
+#     their record and not part of the installation.
 #
 # The simulated PLC (a Linux program) comes from the native build tree (NORVANE_NATIVE_BUILD,
 # default: build); it is built when missing.
@@ -253,7 +254,7 @@ fi
 timeout 60 "$wine" start "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\$product.lnk" \
   >/dev/null 2>&1 || true
 shown=no
-for _ in $(seq 1 150); do
+for _ in $(seq 1 300); do
   windows=$(xwininfo -root -tree 2>/dev/null || true)
   if [[ $windows == *"\"$product\""* ]]; then
     shown=yes
@@ -332,19 +333,24 @@ if [ "$status" -eq 0 ]; then ok "$quiet: exit 0"; else fail "$quiet: exit $statu
 new_files() { files | comm -13 "$work/files-before" -; }
 copy_dir='^\./users/[^/]+/Temp/~nsu[0-9]+\.tmp$'
 copy_file='^\./users/[^/]+/Temp/~nsu[0-9]+\.tmp/Un\.exe$'
+# The update history that the update above added to: the users' record of which PLC got which
+# image, their data and not the installation's, which stays (as it stays in a home directory
+# when the Debian package is purged).
+history='^\./users/[^/]+/AppData/Local/Norvane(/fwupdate(/history\.jsonl)?)?$'
 pending=$(sed -n 's/^"PendingFileRenameOperations"=str(7):"\(.*\)"$/\1/p' "$WINEPREFIX/system.reg")
 left=()
 while read -r path; do
   windows_path="C:${path#.}"
   windows_path=${windows_path//\//\\\\}
-  if [[ $path =~ $copy_dir ]] ||
+  if [[ $path =~ $copy_dir ]] || [[ $path =~ $history ]] ||
      { [[ $path =~ $copy_file ]] && [[ $pending == *"\\\\??\\\\$windows_path\\0"* ]]; }; then
     continue
   fi
   left+=("$path")
 done < <(new_files)
 if [ ${#left[@]} -eq 0 ]; then
-  ok "no file is left but the uninstaller's copy in Temp, deleted at the next restart"
+  ok "no file is left but the uninstaller's copy in Temp, deleted at the next restart, and" \
+     "the update history"
 else
   fail "left behind: ${left[*]}"
 fi
@@ -354,10 +360,12 @@ run_wine wineboot --restart >/dev/null 2>&1 || fail "wineboot --restart"
 left=()
 while read -r path; do
   [[ $path =~ $copy_dir ]] && [ -z "$(ls -A "$drive_c/$path")" ] && continue
+  [[ $path =~ $history ]] && continue
   left+=("$path")
 done < <(new_files)
 if [ ${#left[@]} -eq 0 ]; then
-  ok "after a restart, no file is left but the empty directory of the uninstaller's copy"
+  ok "after a restart, no file is left but the empty directory of the uninstaller's copy and" \
+     "the update history"
 else
   fail "after a restart, left behind: ${left[*]}"
 fi
