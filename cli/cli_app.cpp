@@ -57,7 +57,7 @@ class Invocation {
       for (const std::string& line : ModelListing()) console_.Out(line);
     }
     if (o_.listPorts) {
-      const auto ports = ListSerialPorts();
+      const auto ports = PortListing();
       for (const std::string& port : ports) console_.Out(port);
       if (ports.empty()) console_.Err("No serial port is present.");
     }

@@ -2,6 +2,12 @@
 // hardware (USB serial adapters, ACM devices, on-board UARTs). Virtual consoles, pseudo-terminals
 // and everything else under /devices/virtual are left out, and so are the serial-core
 // placeholders that the 8250 driver creates for ports without hardware (their "type" is 0).
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -29,7 +35,77 @@ bool IsHardwarePort(udev_device* dev) {
   return type == nullptr || std::strcmp(type, "0") != 0;
 }
 
+constexpr std::string_view kByPath = "/dev/serial/by-path/";
+
+// The device's link under /dev/serial/by-path/: from the links udev recorded for it, or else
+// the link in that folder that leads to its node (udev's database may not hold the links, in a
+// container for one). Empty when it has none (an on-board UART, a system without the
+// persistent-serial rules).
+std::string ByPathLink(udev_device* dev) {
+  udev_list_entry* link = nullptr;
+  udev_list_entry_foreach(link, udev_device_get_devlinks_list_entry(dev)) {
+    const char* name = udev_list_entry_get_name(link);
+    if (name != nullptr && std::string_view(name).starts_with(kByPath)) return name;
+  }
+  const char* node = udev_device_get_devnode(dev);
+  struct stat device {};
+  if (node == nullptr || ::stat(node, &device) != 0 || !S_ISCHR(device.st_mode)) return {};
+  const std::string_view nodePath(node);
+  const std::string_view nodeName = nodePath.substr(nodePath.rfind('/') + 1);
+  const std::string folder(kByPath);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return {};
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string path = folder + entry->d_name;
+    // udev's links lead to the node by a relative path ("../../ttyACM0"): the same last name.
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    const std::string_view to(target, static_cast<std::size_t>(length));
+    const std::size_t slash = to.rfind('/');
+    if (to.substr(slash == std::string_view::npos ? 0 : slash + 1) == nodeName) {
+      found.push_back(path);
+      continue;
+    }
+    struct stat linked {};
+    if (::stat(path.c_str(), &linked) == 0 && S_ISCHR(linked.st_mode) && device.st_rdev != 0 &&
+        linked.st_rdev == device.st_rdev) {
+      found.push_back(path);
+    }
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());  // the same choice every time
+  return found.empty() ? std::string() : found.front();
+}
+
 }  // namespace
+
+std::vector<StablePortName> ListStablePortNames() {
+  std::vector<StablePortName> names;
+  UdevPtr u(udev_new());
+  if (!u) return names;
+  UdevEnumeratePtr e(udev_enumerate_new(u.get()));
+  if (!e) return names;
+  udev_enumerate_add_match_subsystem(e.get(), "tty");
+  if (udev_enumerate_scan_devices(e.get()) < 0) return names;
+
+  udev_list_entry* entry = nullptr;
+  udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get())) {
+    UdevDevicePtr dev(udev_device_new_from_syspath(u.get(), udev_list_entry_get_name(entry)));
+    if (!dev || !IsHardwarePort(dev.get())) continue;
+    const char* sysname = udev_device_get_sysname(dev.get());
+    if (sysname == nullptr) continue;
+    std::string name = sysname;
+    if (name.size() > kMaxEntryLength || !IsPortListName(name)) continue;
+    std::string byPath = ByPathLink(dev.get());
+    if (!byPath.empty()) names.push_back({std::move(name), std::move(byPath)});
+  }
+  std::sort(names.begin(), names.end(),
+            [](const StablePortName& a, const StablePortName& b) { return a.name < b.name; });
+  return names;
+}
 
 std::vector<std::string> ListSerialPorts() {
   std::vector<std::string> ports;

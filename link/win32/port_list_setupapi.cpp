@@ -47,4 +47,7 @@ std::vector<std::string> ListSerialPorts() {
   return ports;
 }
 
+// COM port names do not change when a device is plugged in again.
+std::vector<StablePortName> ListStablePortNames() { return {}; }
+
 }  // namespace norvane

@@ -1,5 +1,6 @@
 // Several PLCs in one run of norvane-fwupdate-cli: the real program against several
 // norvane-plcsim processes at once, each on its own pseudo-terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -169,6 +170,51 @@ TEST_F(ParallelRun, WithoutYesOnePromptAtATimeEachNamingItsPort) {
   EXPECT_EQ(r.err.find("Press Enter to continue. ", press + 1) > second, true) << r.err;
   EXPECT_NE(r.err.find(ma + prompt), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(mb + prompt), std::string::npos) << r.err;
+}
+
+// A re-plug can bring a USB PLC back under another device name; a link that follows it (as
+// /dev/serial/by-path/... does) keeps working only when the port is opened again by its name
+// after the prompt, not by what the name led to at the start.
+TEST_F(ParallelRun, AUsbPortGivenByALinkIsOpenedAgainByThatNameAfterTheReplug) {
+  const std::string before = StartPlc("before", {"--model", "BT600"});
+  const std::string after = StartPlc("after", {"--model", "BT600", "--mode", "loader",
+                                               "--expect-image", image_, "--once"});
+  const std::string other = StartPlc("other", {"--model", "BT600", "--expect-image", image_,
+                                               "--once"});
+  const std::string byPath = (dir_ / "by-path-usb-0:3:1.0").string();
+  fs::create_symlink(fs::read_symlink(before), byPath);
+  const std::string errPath = (dir_ / "cli.err").string();
+  std::ofstream(errPath).close();
+
+  SpawnOptions spawn;
+  spawn.err = StdStream::File(errPath, O_WRONLY | O_APPEND);
+  ChildProcess cli({kCli, "--model", "BT600", "--yes", "--image", image_, "--port", byPath,
+                    "--port", other},
+                   spawn);
+  ASSERT_TRUE(cli.Started());
+  // The prompt is answered at once; the program then waits 5 s before it opens the port again.
+  const std::string answered = byPath + ": (--yes: going on at once)";
+  bool prompted = false;
+  for (int i = 0; i < 300 && !prompted; ++i) {
+    std::ifstream err(errPath);
+    prompted = std::string(std::istreambuf_iterator<char>(err), {}).find(answered) !=
+               std::string::npos;
+    if (!prompted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(prompted);
+  fs::remove(byPath);  // the device came back under another name; the link follows it
+  fs::create_symlink(fs::read_symlink(after), byPath);
+
+  const ProcessResult r = cli.Finish(seconds(90));
+  std::ifstream errFile(errPath);
+  const std::string err(std::istreambuf_iterator<char>(errFile), {});
+  EXPECT_EQ(r.exitStatus, 0) << err;
+  const std::string success = ": Firmware update is SUCCESSFUL!, please REPLUG the USB cable\n";
+  EXPECT_EQ(r.out, byPath + success + other + success + "2 succeeded, 0 failed\n");
+  const ProcessResult sim = FinishPlc(after);
+  EXPECT_EQ(sim.exitStatus, 0) << sim.err;
+  EXPECT_NE(sim.out.find("received the image byte for byte"), std::string::npos) << sim.out;
+  EXPECT_EQ(FinishPlc(other).exitStatus, 0);
 }
 
 struct TwiceCase {

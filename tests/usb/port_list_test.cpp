@@ -47,5 +47,28 @@ TEST_F(PortListTest, AnEntryOpensAsTheDeviceOfThatName) {
   EXPECT_TRUE(ReachesMaster(*r.link, adapter.masterFd));
 }
 
+// A re-plug can bring an ACM device back as ttyACM1; its by-path link names its place on the
+// bus and stays. Ports without one (an on-board UART) have no stable name.
+TEST_F(PortListTest, StableNamesAreTheByPathLinksOfThePortsThatHaveOne) {
+  const std::string byPath = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:3:1.0";
+  const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/1-3";
+  const std::string records =
+      "P: " + usb + "\nE: SUBSYSTEM=usb\n\n" +                    //
+      "P: " + usb + "/1-3:1.0\nE: SUBSYSTEM=usb\n\n" +            //
+      "P: " + usb + "/1-3:1.0/tty/ttyACM1\nN: ttyACM1\n" +         //
+      "S: serial/by-path/pci-0000:00:14.0-usb-0:3:1.0\n" +        //
+      "S: serial/by-id/usb-Norvane_PLC-if00\n" +                  //
+      "E: SUBSYSTEM=tty\nE: DEVNAME=/dev/ttyACM1\nA: dev=166:1\n\n" +
+      "P: /devices/pnp0/00:05\nE: SUBSYSTEM=pnp\n\n" +
+      Tty("/devices/pnp0/00:05/tty/ttyS0", "ttyS0", "4:64", "A: type=4\n");
+  ASSERT_TRUE(bed.AddFromString(records));
+
+  EXPECT_EQ(ListSerialPorts(), (std::vector<std::string>{"ttyACM1", "ttyS0"}));
+  const std::vector<StablePortName> stable = ListStablePortNames();
+  ASSERT_EQ(stable.size(), 1u);
+  EXPECT_EQ(stable[0].name, "ttyACM1");
+  EXPECT_EQ(stable[0].byPath, byPath);
+}
+
 }  // namespace
 }  // namespace norvane

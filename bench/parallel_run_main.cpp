@@ -1,0 +1,196 @@
+// What updating several PLCs in one run of the command line costs against updating one:
+//
+//   alone     norvane-fwupdate-cli updates one simulated TN5 that paces its line at the real
+//             rates (115200 baud during the transfer);
+//   parallel  the same program updates N such PLCs at once (--port given N times), each
+//             simulated PLC a process of its own on its own pseudo-terminal.
+//
+// Both are measured in the same run, one after the other, round after round, because the machine
+// is shared. The figures: the parallel run's wall time over the lone run's (goal <= 1.03), and
+// the command line's CPU time per PLC in the parallel run against the lone run's CPU time (goal:
+// no more). Every simulated PLC compares the image byte for byte and exits 0 only when it is
+// intact; a round in which any did not counts as failed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_image.h"
+#include "bench/child_process.h"
+
+#ifndef NORVANE_BENCH_CLI
+#define NORVANE_BENCH_CLI ""
+#endif
+#ifndef NORVANE_BENCH_PLCSIM
+#define NORVANE_BENCH_PLCSIM ""
+#endif
+
+namespace norvane::bench {
+namespace {
+
+struct Options {
+  std::string cli = NORVANE_BENCH_CLI;
+  std::string sim = NORVANE_BENCH_PLCSIM;
+  std::vector<int> counts{8, 32};
+  double seconds = 8;  // transfer time of one update on the wire
+  int rounds = 1;
+};
+
+void Usage() {
+  std::puts(
+      "usage: norvane-bench-parallel-run [--plcs N[,N...]] [--seconds S] [--rounds R]\n"
+      "                                  [--cli PATH] [--sim PATH]\n"
+      "  --plcs N,M   the numbers of PLCs updated at once, each set against one alone\n"
+      "               (default 8,32)\n"
+      "  --seconds S  an image whose transfer takes S seconds on the wire (default 8; 60 for\n"
+      "               the figures in docs/performance.md)\n"
+      "  --rounds R   alone and parallel, R times each, interleaved (default 1)");
+}
+
+bool ParseCounts(const std::string& text, std::vector<int>& counts) {
+  counts.clear();
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    const int n = std::atoi(item.c_str());
+    if (n < 2 || n > 64) return false;
+    counts.push_back(n);
+  }
+  return !counts.empty();
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--plcs" && hasValue) {
+      if (!ParseCounts(argv[++i], o.counts)) return false;
+    } else if (arg == "--seconds" && hasValue) {
+      o.seconds = std::atof(argv[++i]);
+      if (!(o.seconds >= 1 && o.seconds <= 600)) return false;
+    } else if (arg == "--rounds" && hasValue) {
+      o.rounds = std::atoi(argv[++i]);
+      if (o.rounds < 1 || o.rounds > 20) return false;
+    } else if (arg == "--cli" && hasValue) {
+      o.cli = argv[++i];
+    } else if (arg == "--sim" && hasValue) {
+      o.sim = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct RunResult {
+  ChildUsage cli;
+  int intact = 0;  // simulated PLCs that received the image byte for byte
+  int plcs = 0;
+  bool ok() const { return cli.exitStatus == 0 && !cli.timedOut && intact == plcs; }
+};
+
+// Starts `count` paced simulated TN5s, updates them in one run of the command line and waits
+// for each to confirm the image.
+RunResult Run(const Options& o, const std::string& image, int count, double limit) {
+  RunResult r;
+  r.plcs = count;
+  std::vector<std::unique_ptr<Child>> sims;
+  std::vector<std::string> cliArgs{o.cli, "--model", "TN5", "--yes", "--image", image};
+  for (int i = 0; i < count; ++i) {
+    sims.push_back(std::make_unique<Child>(std::vector<std::string>{
+        o.sim, "--model", "TN5", "--pace", "--once", "--quiet", "--expect-image", image}));
+    const std::string line = sims.back()->WaitForLine("/dev/", 10);
+    const std::size_t at = line.find("/dev/");
+    if (!sims.back()->started() || at == std::string::npos) {
+      std::printf("  simulated PLC %d did not report its pseudo-terminal\n", i + 1);
+      return r;
+    }
+    std::string slave = line.substr(at);
+    slave = slave.substr(0, slave.find_first_of(" \t\r)"));
+    cliArgs.insert(cliArgs.end(), {"--port", slave});
+  }
+  r.cli = RunChild(cliArgs, limit);
+  for (auto& sim : sims) {
+    if (sim->Wait(30).exitStatus == 0) ++r.intact;
+  }
+  return r;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void Print(const char* what, const RunResult& r) {
+  std::printf("  %-14s wall %8.3f s   CPU %8.2f ms (%.2f ms per PLC)   peak RSS %6ld KiB   "
+              "wake-ups %6ld   exit %d   intact %d/%d%s\n",
+              what, r.cli.wallSeconds, r.cli.cpuSeconds() * 1e3,
+              r.cli.cpuSeconds() * 1e3 / r.plcs, r.cli.peakRssKiB, r.cli.wakeUps,
+              r.cli.exitStatus, r.intact, r.plcs, r.cli.timedOut ? " (KILLED)" : "");
+}
+
+}  // namespace
+}  // namespace norvane::bench
+
+int main(int argc, char** argv) {
+  using namespace norvane::bench;
+  Options o;
+  if (!Parse(argc, argv, o) || o.cli.empty() || o.sim.empty()) {
+    Usage();
+    return 2;
+  }
+  // TN5: 128-byte blocks in 133-byte frames, 10 bits a byte at 115200 baud.
+  const std::size_t blocks = static_cast<std::size_t>(o.seconds * 115200 / 10 / 133);
+  const std::size_t length = blocks * 128;
+  char dir[] = "/tmp/norvane-bench-parallel-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return 1;
+  const std::string image = std::string(dir) + "/image.bin";
+  {
+    const BenchImage bytes(length);
+    std::ofstream f(image, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.bytes().data()),
+            static_cast<std::streamsize>(bytes.bytes().size()));
+    if (!f) return 1;
+  }
+  const double wire = static_cast<double>(blocks * 133) * 10 / 115200;
+  std::printf("Several PLCs in one run: TN5, %zu-byte image (%zu blocks, %.1f s on the wire), "
+              "%d round(s)\n", length, blocks, wire, o.rounds);
+  const double limit = wire * 3 + 120;
+
+  bool allOk = true;
+  for (const int count : o.counts) {
+    std::printf("\n%d PLCs at once against one alone\n", count);
+    std::vector<double> wallRatios, cpuRatios;
+    for (int round = 0; round < o.rounds; ++round) {
+      const RunResult alone = Run(o, image, 1, limit);
+      const RunResult together = Run(o, image, count, limit);
+      Print("alone", alone);
+      Print("parallel", together);
+      if (!alone.ok() || !together.ok()) {
+        std::printf("  round %d FAILED: an update did not succeed or an image was not intact\n",
+                    round + 1);
+        allOk = false;
+        continue;
+      }
+      wallRatios.push_back(together.cli.wallSeconds / alone.cli.wallSeconds);
+      cpuRatios.push_back(together.cli.cpuSeconds() / count / alone.cli.cpuSeconds());
+      std::printf("  round %d: wall parallel / alone %.4f; CPU per PLC / alone %.3f\n",
+                  round + 1, wallRatios.back(), cpuRatios.back());
+    }
+    if (!wallRatios.empty()) {
+      std::printf("  %d PLCs: wall parallel / alone, median %.4f (goal <= 1.03); CPU per PLC / "
+                  "alone, median %.3f (goal <= 1)\n",
+                  count, Median(wallRatios), Median(cpuRatios));
+    }
+  }
+  std::remove(image.c_str());
+  rmdir(dir);
+  return allOk ? 0 : 1;
+}
