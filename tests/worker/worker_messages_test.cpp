@@ -186,7 +186,7 @@ const MessageCase kCases[] = {
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
-bool IsPrompt(const Box& box) { return box.text.starts_with("Please "); }
+bool IsPrompt(const Box& box) { return box.kind == MessageKind::Prompt; }
 
 class WorkerFinalMessage : public ::testing::TestWithParam<MessageCase> {};
 
