@@ -16,7 +16,9 @@
 #     left, in the files or in the registry, but the uninstaller's own temporary copy, which
 #     Windows is asked to delete at the next restart (after a restart, wineboot --restart, only
 #     that copy's empty directory in the user's Temp), and the users' update history, which is
-#     their record and not part of the installation.
+#     their record and not part of the installation;
+#   - the same installer on 32-bit Windows (a 32-bit prefix): installed under "Program Files",
+#     its entry, key and command line, and uninstalled without a trace.
 #
 # The simulated PLC (a Linux program) comes from the native build tree (NORVANE_NATIVE_BUILD,
 # default: build); it is built when missing.
@@ -105,6 +107,21 @@ run_wine() {
 registry_keys() { cat "$WINEPREFIX"/*.reg | sed -n 's/^\(\[.*\]\).*$/\1/p' | sort -u; }
 registry_mentions() { cat "$WINEPREFIX"/*.reg | grep -i 'norvane' | sort -u || true; }
 files() { (cd "$drive_c" && find . | sort); }
+# The program a Start-menu entry starts: its shell link's local base path.
+link_target() {
+  python3 - "$1" <<'PY' 2>&1 || true
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+flags = struct.unpack_from("<I", data, 20)[0]
+off = 76
+if flags & 1:  # a target ID list comes first
+    off += 2 + struct.unpack_from("<H", data, off)[0]
+if not flags & 2:
+    sys.exit("the link has no link information")
+base = off + struct.unpack_from("<I", data, off + 16)[0]
+print(data[base:data.index(b"\0", base)].decode("latin-1"))
+PY
+}
 
 # ---- The installer's own version information and icon -----------------------------------------
 if python3 - "$setup" "$version" "$root/resources/icon.ico" >"$work/resource.log" 2>&1 <<'PY'
@@ -192,19 +209,7 @@ for program in norvane-fwupdate.exe norvane-fwupdate-cli.exe; do
 done
 
 # The Start-menu entry (all users) and the program it starts (its link's local base path).
-target=$(python3 - "$link" <<'PY' 2>&1 || true
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-flags = struct.unpack_from("<I", data, 20)[0]
-off = 76
-if flags & 1:  # a target ID list comes first
-    off += 2 + struct.unpack_from("<H", data, off)[0]
-if not flags & 2:
-    sys.exit("the link has no link information")
-base = off + struct.unpack_from("<I", data, off + 16)[0]
-print(data[base:data.index(b"\0", base)].decode("latin-1"))
-PY
-)
+target=$(link_target "$link")
 if [ "$target" = "$install_dir_win\\norvane-fwupdate.exe" ]; then
   ok "Start-menu entry \"$product\" starts $target"
 else
@@ -382,6 +387,61 @@ if [ ! -s "$work/keys-new" ] && [ ! -s "$work/mentions-new" ]; then
 else
   fail "left in the registry:"
   show "$work/keys-new" "$work/mentions-new"
+fi
+
+# ---- 32-bit Windows ---------------------------------------------------------------------------
+# The same installer on 32-bit Windows (a 32-bit prefix, the 32-bit loader): "Program Files", the
+# one registry view; installed, run, uninstalled, nothing left.
+timeout 30 "$wineserver" -k 2>/dev/null || true
+timeout 30 "$wineserver" -w 2>/dev/null || true
+wine=/usr/lib/wine/wine
+export WINEPREFIX=$dir/wineprefix-win32 WINEARCH=win32
+drive_c=$WINEPREFIX/drive_c
+install_dir="$drive_c/Program Files/$product"
+install_dir_win="C:\\Program Files\\$product"
+link="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.lnk"
+rm -rf "$WINEPREFIX"
+if [ ! -x "$wine" ]; then
+  fail "32-bit Windows: no 32-bit Wine loader $wine (package wine32:i386)"
+elif ! { timeout 300 "$wine" wineboot --init >/dev/null 2>&1 && timeout 120 "$wineserver" -w; }; then
+  fail "32-bit Windows: the 32-bit Wine prefix could not be made"
+else
+  files >"$work/files-before"
+  registry_keys >"$work/keys-before"
+  status=0
+  run_wine "$setup" /S || status=$?
+  listing=$(cd "$install_dir" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ')
+  target=$(link_target "$link")
+  timeout 60 "$wine" reg query "$key" >"$work/key" 2>&1 || true
+  version_text=$(timeout 60 "$wine" "$install_dir/norvane-fwupdate-cli.exe" --version 2>&1 |
+                 tr -d '\r' || true)
+  if [ "$status" -eq 0 ] &&
+     [ "$listing" = "./norvane-fwupdate-cli.exe ./norvane-fwupdate.exe ./uninstall.exe " ] &&
+     [ "$target" = "$install_dir_win\\norvane-fwupdate.exe" ] &&
+     [ "$(reg_value DisplayVersion)" = "$version" ] &&
+     [ "$(reg_value InstallLocation)" = "$install_dir_win" ] &&
+     [ "${version_text%%$'\n'*}" = "norvane-fwupdate-cli $version" ]; then
+    ok "32-bit Windows: installed in $install_dir_win, entry, key of version $version, the CLI runs"
+  else
+    fail "32-bit Windows: setup exit $status; directory '$listing'; entry '$target';" \
+         "key's DisplayVersion '$(reg_value DisplayVersion)', InstallLocation" \
+         "'$(reg_value InstallLocation)'; --version '${version_text%%$'\n'*}'"
+  fi
+  status=0
+  run_wine "$install_dir/uninstall.exe" /S || status=$?
+  left=()
+  while read -r path; do
+    [[ $path =~ $copy_dir ]] || [[ $path =~ $copy_file ]] || left+=("$path")
+  done < <(new_files)
+  timeout 60 "$wine" reg query "$key" >/dev/null 2>&1 && left+=("the key $key")
+  timeout 120 "$wineserver" -w || true
+  registry_keys | comm -13 "$work/keys-before" - >"$work/keys-new"
+  mapfile -t -O "${#left[@]}" left <"$work/keys-new"
+  if [ "$status" -eq 0 ] && [ ${#left[@]} -eq 0 ]; then
+    ok "32-bit Windows: uninstall.exe /S leaves nothing but the uninstaller's copy in Temp"
+  else
+    fail "32-bit Windows: uninstall exit $status; left behind: ${left[*]}"
+  fi
 fi
 
 if [ "$failures" -gt 0 ]; then
