@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/common/status_fields.h"
+
 namespace norvane::cli {
 
 namespace {
@@ -39,11 +41,8 @@ StatusSample SampleStatus(const SharedState& state) {
 }
 
 std::string_view PhaseName(std::int32_t phase) {
-  switch (phase) {
-    case kErasing: return "Erasing";
-    case kProgramming: return "Programming";
-    default: return "Idle";
-  }
+  const char* word = panel::PhaseWord(phase);
+  return word != nullptr ? word : panel::PhaseWord(kIdle);
 }
 
 std::string StatusLine(const StatusSample& s) {

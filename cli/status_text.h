@@ -27,7 +27,7 @@ struct StatusSample {
 
 StatusSample SampleStatus(const SharedState& state);
 
-// "Idle", "Erasing", "Programming" as the status panel shows them.
+// "Idle", "Erasing", "Programming" as the status panel shows them; "Idle" for any other value.
 std::string_view PhaseName(std::int32_t phase);
 
 // "Programming  40 %  elapsed 12 s  retries 0 / 3"

@@ -1,39 +1,34 @@
 #include "app/qt/desktop_options.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/common/port_option.h"
+
 namespace norvane {
 
-namespace {
-constexpr char kPortOption[] = "--port";
-}  // namespace
-
 ParsedDesktopOptions ParseDesktopOptions(const QStringList& arguments) {
+  std::vector<std::string> words;
+  for (const QString& argument : arguments) words.push_back(argument.toStdString());
+  const std::vector<std::string_view> views(words.begin(), words.end());
+  const window::PortOption read = window::ParsePortOption(views);
+
   ParsedDesktopOptions parsed;
-  const QString option = QString::fromLatin1(kPortOption);
-  const QString withValue = option + QLatin1Char('=');
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    QString value;
-    if (argument == option) {
-      if (i + 1 >= arguments.size()) {
-        parsed.error = QStringLiteral("--port needs the name of a serial port.");
-        return parsed;
-      }
-      value = arguments[++i];
-    } else if (argument.startsWith(withValue)) {
-      value = argument.mid(withValue.size());
-    } else {
-      parsed.error = QStringLiteral("Unknown argument: %1").arg(argument);
-      return parsed;
-    }
-    if (value.isEmpty()) {
+  switch (read.fault) {
+    case window::PortOptionFault::None: parsed.options.port = read.port; break;
+    case window::PortOptionFault::UnknownArgument:
+      parsed.error = QStringLiteral("Unknown argument: %1").arg(QString::fromStdString(read.argument));
+      break;
+    case window::PortOptionFault::MissingName:
       parsed.error = QStringLiteral("--port needs the name of a serial port.");
-      return parsed;
-    }
-    if (parsed.options.port) {
+      break;
+    case window::PortOptionFault::GivenTwice:
       parsed.error = QStringLiteral("--port is given more than once.");
-      return parsed;
-    }
-    parsed.options.port = value.toStdString();
+      break;
+    case window::PortOptionFault::ControlCharacters:
+      parsed.error = QStringLiteral("The name given with --port holds control characters.");
+      break;
   }
   return parsed;
 }

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <string>
 
+#include "app/common/window_rules.h"
 #include "app/qt/carried_fonts.h"
 #include "app/qt/drop_down_list.h"
 #include "app/qt/focus_frame.h"
@@ -24,18 +25,16 @@ namespace norvane {
 
 namespace {
 
-constexpr int kSecondsPeriodMs = 1000;  // timer 5
-constexpr int kRepaintPeriodMs = 100;   // timer 6
-
-constexpr char kStartText[] = "Start Burn";
 constexpr char kIconResource[] = ":/norvane/icon.png";
 
-// The open-file dialog's filters, the first one selected.
-constexpr char kBinaryFilter[] = "Binary File (*.bin)";
-constexpr char kAllFilter[] = "All (*.*)";
-// The path buffer holds 260 characters with its terminator; a longer path is not taken.
-constexpr qsizetype kPathCapacity = 260;
-constexpr std::uint32_t kInvalidFileSize = 0xFFFFFFFF;
+// The dialog's filter names carry their patterns, as Qt reads them.
+QStringList FilterNames() {
+  QStringList names;
+  for (const window::FileFilter& filter : window::kFileFilters) {
+    names << QString::fromLatin1(filter.name);
+  }
+  return names;
+}
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -86,7 +85,7 @@ MainWindow::MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
   connect(&secondsTimer_, &QTimer::timeout, this,
           [this] { state_.elapsedTime.fetch_add(1, std::memory_order_relaxed); });
   connect(&repaintTimer_, &QTimer::timeout, this, [this] { update(); });
-  repaintTimer_.start(kRepaintPeriodMs);
+  repaintTimer_.start(static_cast<int>(window::kRepaintTimerPeriodMs));
 
   // The dialog keyboard interface: Enter and Escape are taken before any control sees them.
   qApp->installEventFilter(this);
@@ -103,7 +102,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::CreateControls() {
   // Created in the tab order: Start button, model list, port list.
-  startButton_ = new FocusFramedButton(QString::fromLatin1(kStartText), this);
+  startButton_ = new FocusFramedButton(QString::fromLatin1(window::kStartText), this);
   startButton_->setGeometry(layout::kStartButton);
   startButton_->setDefault(true);
   startButton_->setFocusPolicy(Qt::StrongFocus);
@@ -124,7 +123,7 @@ void MainWindow::CreateControls() {
 }
 
 void MainWindow::FillPortList() {
-  if (IsInGroup(state_.selectedPLC, ModelGroup::UsbModels)) {
+  if (window::PortListIsUsb(state_.selectedPLC)) {
     EnumUSBPort(*portList_, totalComPort_);
   } else {
     EnumComPort(*portList_, totalComPort_);
@@ -154,18 +153,17 @@ void MainWindow::SelectFirstPort() {
     PortChange();  // the named port is selected already
     return;
   }
-  portList_->setCurrentIndex(0);
+  portList_->setCurrentIndex(window::StartupPortSelection(std::nullopt));
   const int selected = portList_->currentIndex();
-  if (selected >= 0) state_.selectedComPort.Set(portList_->itemText(selected).toStdString());
+  if (selected >= 0) window::PickPort(state_, portList_->itemText(selected).toStdString());
 }
 
 void MainWindow::StartCommand() {
   isFileChosed_ = true;
-  // At most one worker: a Start command that arrives while a run is in progress (Escape, Enter
-  // on the button or a second click before the worker has disabled it) starts nothing.
-  if (RunInProgress()) return;
+  // At most one worker: a Start command that arrives while a run is in progress starts nothing.
+  if (!gate_.TryBegin()) return;
   paramStruct_ = BurnParams{&operator_, &state_, &links_, &clock_};
-  secondsTimer_.start(kSecondsPeriodMs);
+  secondsTimer_.start(static_cast<int>(window::kSecondsTimerPeriodMs));
   worker_ = std::thread([this] {
     StartBurn(&paramStruct_);
     QMetaObject::invokeMethod(this, [this] { OnWorkerEnded(); }, Qt::QueuedConnection);
@@ -175,10 +173,7 @@ void MainWindow::StartCommand() {
 void MainWindow::OnWorkerEnded() {
   // The worker has returned from StartBurn and touches nothing any more: joining is immediate.
   if (worker_.joinable()) worker_.join();
-  if (pendingFileLength_) {
-    state_.fileLength.store(*pendingFileLength_);
-    pendingFileLength_.reset();
-  }
+  gate_.End(state_);  // a file chosen during the run gives its size now
   emit runEnded();
 }
 
@@ -190,10 +185,10 @@ void MainWindow::FileOpenCommand() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setNameFilters({QString::fromLatin1(kBinaryFilter), QString::fromLatin1(kAllFilter)});
-  dialog->selectNameFilter(QString::fromLatin1(kBinaryFilter));
+  dialog->setNameFilters(FilterNames());
+  dialog->selectNameFilter(FilterNames().front());
   connect(dialog, &QFileDialog::fileSelected, this, [this, previous](const QString& path) {
-    if (path.toLocal8Bit().size() >= kPathCapacity) {
+    if (static_cast<std::size_t>(path.toLocal8Bit().size()) >= window::kPathCapacity) {
       szFile_ = previous;  // does not fit the path buffer: as if the dialog had failed
       return;
     }
@@ -208,37 +203,32 @@ void MainWindow::OnFileChosen(const QString& path) {
   QFile file(path);
   const std::uint32_t size = file.open(QIODevice::ReadOnly)
                                  ? static_cast<std::uint32_t>(file.size())
-                                 : kInvalidFileSize;
+                                 : window::kInvalidFileSize;
   file.close();
   isFileChosed_ = true;
-  // No update uses the chosen file. fileLength belongs to a run in progress: the size is kept
-  // back until the run has ended (the next run replaces it with the embedded image's anyway).
-  if (RunInProgress()) {
-    pendingFileLength_ = size;
-  } else {
-    state_.fileLength.store(size);
-  }
+  // No update uses the chosen file (the next run replaces the size with the embedded image's).
+  gate_.FileChosen(state_, size);
 }
 
 void MainWindow::PortChange() {
   ComSelidx_ = portList_->currentIndex();
-  if (ComSelidx_ >= 0) state_.selectedComPort.Set(portList_->itemText(ComSelidx_).toStdString());
+  if (ComSelidx_ >= 0) window::PickPort(state_, portList_->itemText(ComSelidx_).toStdString());
 }
 
 void MainWindow::ModelChange() {
-  // The selection is the worker's input: it may change only while no run is in progress.
-  if (RunInProgress()) return;
+  if (!window::ModelChangeAllowed(RunInProgress())) return;
   const int selected = modelList_->currentIndex();
   if (selected < 0) return;
   SelectModel(state_, modelList_->itemText(selected).toStdString());
   if (namedPortLinks_) {
     FillPortList();  // the named port stays the selection
     PortChange();
-  } else if (IsInGroup(state_.selectedPLC, ModelGroup::UsbModels)) {
+  } else if (window::PortListIsUsb(state_.selectedPLC)) {
     EnumUSBPort(*portList_, totalComPort_);
   } else {
     EnumComPort(*portList_, totalComPort_);
-    portList_->setCurrentIndex(ComSelidx_ < portList_->count() ? ComSelidx_ : -1);
+    portList_->setCurrentIndex(
+        window::PortSelectionAfterModelChange(ComSelidx_, portList_->count()).value_or(-1));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/common/run_gate.h"
 #include "app/qt/gui_relay.h"
 #include "app/qt/named_port_links.h"
 #include "app/qt/qt_operator.h"
@@ -47,7 +48,7 @@ class MainWindow : public QWidget {
   void ModelChange();      // a model-list pick (the list is disabled after start-up)
 
   // From the start of a run until its worker has returned.
-  bool RunInProgress() const { return worker_.joinable(); }
+  bool RunInProgress() const { return gate_.Running(); }
 
   // Gives up a run in progress when the program leaves: its waits on the window return and the
   // thread is detached. Returns whether a run was in progress; the process must then end
@@ -96,8 +97,8 @@ class MainWindow : public QWidget {
   int ComSelidx_ = 0;
   bool isFileChosed_ = false;
   QString szFile_;
-  // A file chosen during a run: its size waits until the run has ended.
-  std::optional<std::uint32_t> pendingFileLength_;
+  // The one run, and the size of a file chosen during it (held back until it has ended).
+  window::RunGate gate_;
 
   QTimer secondsTimer_;  // timer 5
   QTimer repaintTimer_;  // timer 6

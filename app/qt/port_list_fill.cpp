@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/common/window_rules.h"
 #include "link/port_list.h"
 
 namespace norvane {
@@ -27,7 +28,7 @@ void EnumComPort(QComboBox& portList, int& totalComPort) {
 
 void EnumUSBPort(QComboBox& portList, int& totalComPort) {
   RemoveLastFilling(portList, totalComPort);
-  portList.addItem(QStringLiteral("USB"));
+  portList.addItem(QString::fromLatin1(window::kUsbEntry));
   portList.setCurrentIndex(0);
   ++totalComPort;
 }

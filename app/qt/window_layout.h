@@ -5,27 +5,35 @@
 #include <QFont>
 #include <QRect>
 
+#include "app/common/status_fields.h"
+#include "app/common/window_rules.h"
+
 namespace norvane::layout {
 
-inline constexpr char kWindowTitle[] = "Norvane PLC Firmware Update Program";
+inline constexpr const char* kWindowTitle = window::kWindowTitle;
 
-// The outer size is 544 x 205 with a 19-pixel caption and 3-pixel fixed borders; Qt sizes the
-// client area and leaves the frame to the window manager, so the client area is given here.
-inline constexpr int kClientWidth = 544 - 2 * 3;
-inline constexpr int kClientHeight = 205 - 19 - 2 * 3;
+// Qt sizes the client area and leaves the frame to the window manager, so the client area is
+// given here: the outer size less the caption and the fixed borders.
+inline constexpr int kClientWidth = window::kWindowWidth - 2 * window::kBorder;
+inline constexpr int kClientHeight =
+    window::kWindowHeight - window::kCaptionHeight - 2 * window::kBorder;
 
-// Height of a closed drop-down list; the rest of the list's 200 pixels is its dropped part.
-inline constexpr int kClosedListHeight = 24;
-inline constexpr int kListHeight = 200;
+// A closed drop-down list is its control's rectangle; the rest of the list's height is its
+// dropped part.
+inline constexpr int kClosedListHeight = window::kClosedListHeight;
+inline constexpr int kListHeight = window::kListHeight;
 
-inline const QRect kStartButton{10, 60, 100, 30};
-inline const QRect kModelList{10, 20, 120, kClosedListHeight};
-inline const QRect kPortList{160, 20, 100, kClosedListHeight};
+inline QRect ClosedRect(window::ControlPlace p) {
+  return QRect(p.x, p.y, p.width, p.height == kListHeight ? kClosedListHeight : p.height);
+}
+inline const QRect kStartButton = ClosedRect(window::kStartButton);
+inline const QRect kModelList = ClosedRect(window::kModelList);
+inline const QRect kPortList = ClosedRect(window::kPortList);
 
-// The scroll-bar system colour of the classic desktop: the window background and the fields.
-inline const QColor kSystemColour{0xC8, 0xC8, 0xC8};
-inline const QColor kWhite{255, 255, 255};
-inline const QColor kRed{255, 0, 0};
+inline QColor ToQColor(panel::Colour c) { return QColor(c.red, c.green, c.blue); }
+inline const QColor kSystemColour = ToQColor(panel::kSystemColour);
+inline const QColor kWhite = ToQColor(panel::kBarBackground);
+inline const QColor kRed = ToQColor(panel::kBarColour);
 inline const QColor kText{0, 0, 0};
 
 // The text of disabled controls: the reference platform's grey for disabled text, which keeps

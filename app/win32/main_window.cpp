@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/common/window_rules.h"
 #include "app/win32/desktop_options.h"
 #include "app/win32/port_list_fill.h"
 #include "app/win32/status_panel.h"
@@ -26,7 +28,28 @@ namespace {
 constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_HASSTRINGS |
                              CBS_SORT | CBS_DROPDOWNLIST;
 
-bool IsUsbModel(const std::string& model) { return IsInGroup(model, ModelGroup::UsbModels); }
+// The dialog's filter string: name and pattern of each filter, each ending in a NUL, and one
+// more NUL at the end.
+const std::string& FilterString() {
+  static const std::string filters = [] {
+    std::string text;
+    for (const window::FileFilter& filter : window::kFileFilters) {
+      text += filter.name;
+      text += '\0';
+      text += filter.pattern;
+      text += '\0';
+    }
+    return text;
+  }();
+  return filters;
+}
+
+HWND CreateControl(const char* kind, const char* text, DWORD style, window::ControlPlace place,
+                   int id, HINSTANCE instance) {
+  return CreateWindowExA(0, kind, text, style, place.x, place.y, place.width, place.height,
+                         hMainWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         instance, nullptr);
+}
 
 std::string ListText(HWND list, LRESULT position) {
   if (position < 0) return {};
@@ -49,17 +72,19 @@ void RunFieldPainters(HWND window, HDC surface) {
 
 void PortChange(HWND portList) {
   ComSelidx = static_cast<int>(SendMessageA(portList, CB_GETCURSEL, 0, 0));
-  State().selectedComPort.Set(ListText(portList, ComSelidx));
+  window::PickPort(State(), ListText(portList, ComSelidx));
 }
 
 void ModelChange(HWND modelList) {
   const LRESULT position = SendMessageA(modelList, CB_GETCURSEL, 0, 0);
   SelectModel(State(), ListText(modelList, position));
-  if (IsUsbModel(State().selectedPLC)) {
+  if (window::PortListIsUsb(State().selectedPLC)) {
     EnumUSBPort(hComPortList);
   } else {
     EnumComPort(hComPortList);
-    SendMessageA(hComPortList, CB_SETCURSEL, static_cast<WPARAM>(ComSelidx), 0);
+    const int entries = static_cast<int>(SendMessageA(hComPortList, CB_GETCOUNT, 0, 0));
+    const std::optional<int> pick = window::PortSelectionAfterModelChange(ComSelidx, entries);
+    SendMessageA(hComPortList, CB_SETCURSEL, static_cast<WPARAM>(pick.value_or(-1)), 0);
   }
 }
 
@@ -73,7 +98,7 @@ void FileOpenCommand(HWND window) {
   szFile[0] = '\0';
   ofn.lpstrFile = szFile;
   ofn.nMaxFile = sizeof szFile;
-  ofn.lpstrFilter = "Binary File (*.bin)\0*.bin\0All (*.*)\0*.*\0";
+  ofn.lpstrFilter = FilterString().c_str();
   ofn.nFilterIndex = 1;
   ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
 
@@ -162,16 +187,12 @@ int RunWindow(HINSTANCE instance, int showMode) {
                                 CW_USEDEFAULT, CW_USEDEFAULT, kWindowWidth, kWindowHeight,
                                 HWND_DESKTOP, nullptr, instance, nullptr);
 
-  hStartButton = CreateWindowExA(0, "BUTTON", "Start Burn",
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 60,
-                                 100, 30, hMainWindow,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStartButtonId)),
-                                 instance, nullptr);
+  hStartButton = CreateControl("BUTTON", window::kStartText,
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                               window::kStartButton, kStartButtonId, instance);
 
-  hModelList = CreateWindowExA(0, "COMBOBOX", "", kListStyle | CBS_AUTOHSCROLL, 10, 20, 120, 200,
-                               hMainWindow,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kModelListId)),
-                               instance, nullptr);
+  hModelList = CreateControl("COMBOBOX", "", kListStyle | CBS_AUTOHSCROLL, window::kModelList,
+                             kModelListId, instance);
   for (int row = 0; row < kModelCount; ++row) {
     SendMessageA(hModelList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(plcList[row]));
   }
@@ -182,21 +203,19 @@ int RunWindow(HINSTANCE instance, int showMode) {
   SendMessageA(hModelList, CB_SETCURSEL, static_cast<WPARAM>(modelPosition), 0);
   EnableWindow(hModelList, FALSE);
 
-  hComPortList = CreateWindowExA(0, "COMBOBOX", "", kListStyle, 160, 20, 100, 200, hMainWindow,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPortListId)),
-                                 instance, nullptr);
-  if (IsUsbModel(State().selectedPLC)) {
+  hComPortList = CreateControl("COMBOBOX", "", kListStyle, window::kPortList, kPortListId,
+                               instance);
+  if (window::PortListIsUsb(State().selectedPLC)) {
     EnumUSBPort(hComPortList);
   } else {
     EnumComPort(hComPortList);
   }
-  if (commandLinePort) {
-    ComSelidx = SelectPortEntry(hComPortList, *commandLinePort);
-  } else {
-    SendMessageA(hComPortList, CB_SETCURSEL, 0, 0);
-  }
+  std::optional<int> namedAt;
+  if (commandLinePort) namedAt = ComSelidx = SelectPortEntry(hComPortList, *commandLinePort);
+  SendMessageA(hComPortList, CB_SETCURSEL,
+               static_cast<WPARAM>(window::StartupPortSelection(namedAt)), 0);
   const LRESULT portPosition = SendMessageA(hComPortList, CB_GETCURSEL, 0, 0);
-  State().selectedComPort.Set(ListText(hComPortList, portPosition));
+  window::PickPort(State(), ListText(hComPortList, portPosition));
 
   SetTimer(hMainWindow, kRepaintTimerId, kRepaintTimerPeriod, nullptr);
   ShowWindow(hMainWindow, showMode);

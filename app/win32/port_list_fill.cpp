@@ -39,10 +39,11 @@ void EnumComPort(HWND portList) {
 
 void EnumUSBPort(HWND portList) {
   RemoveEntries(portList);
-  EnsureEntry(portList, "USB");
+  EnsureEntry(portList, window::kUsbEntry);
   if (commandLinePort) EnsureEntry(portList, *commandLinePort);
   // The list is sorted: "USB" is found again after the command line's port was added.
-  SendMessageA(portList, CB_SETCURSEL, static_cast<WPARAM>(EnsureEntry(portList, "USB")), 0);
+  SendMessageA(portList, CB_SETCURSEL,
+               static_cast<WPARAM>(EnsureEntry(portList, window::kUsbEntry)), 0);
 }
 
 int SelectPortEntry(HWND portList, const std::string& name) {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "app/common/status_fields.h"
+
 namespace norvane::win32 {
 
 void DisplayElapsedTime(HWND window, HDC surface);
@@ -14,6 +16,6 @@ void DisplayDate(HWND window, HDC surface);
 void DisplayLogo(HWND window, HDC surface);
 
 // Right edge of the red bar for a progress in percent: 510 pixels stand for 100 %.
-constexpr int ProgressBarRight(int progress) { return 10 + (progress * 510) / 100; }
+using panel::ProgressBarRight;
 
 }  // namespace norvane::win32

@@ -16,7 +16,7 @@ HWND hComPortList = nullptr;
 int totalComPort = 0;
 int ComSelidx = 0;
 bool isFileChosed = false;
-char szFile[260] = {};
+char szFile[window::kPathCapacity] = {};
 OPENFILENAMEA ofn = {};
 std::optional<std::string> commandLinePort;
 

@@ -9,24 +9,25 @@
 #include <optional>
 #include <string>
 
+#include "app/common/window_rules.h"
 #include "engine/core/shared_state.h"
 
 namespace norvane::win32 {
 
 inline constexpr char szClassName[] = "WindowsApp";
-inline constexpr char kWindowTitle[] = "Norvane PLC Firmware Update Program";
+inline constexpr const char* kWindowTitle = window::kWindowTitle;
 
 // Control ids, timers and the window's outer size.
 inline constexpr int kFileOpenCommandId = 1;  // IDOK: only the Enter key issues it
 inline constexpr int kStartButtonId = 2;      // IDCANCEL too, so Escape issues the Start command
 inline constexpr int kPortListId = 7;
 inline constexpr int kModelListId = 8;
-inline constexpr UINT_PTR kSecondsTimerId = 5;
-inline constexpr UINT kSecondsTimerPeriod = 1000;
-inline constexpr UINT_PTR kRepaintTimerId = 6;
-inline constexpr UINT kRepaintTimerPeriod = 100;
-inline constexpr int kWindowWidth = 544;
-inline constexpr int kWindowHeight = 205;
+inline constexpr UINT_PTR kSecondsTimerId = window::kSecondsTimerId;
+inline constexpr UINT kSecondsTimerPeriod = window::kSecondsTimerPeriodMs;
+inline constexpr UINT_PTR kRepaintTimerId = window::kRepaintTimerId;
+inline constexpr UINT kRepaintTimerPeriod = window::kRepaintTimerPeriodMs;
+inline constexpr int kWindowWidth = window::kWindowWidth;
+inline constexpr int kWindowHeight = window::kWindowHeight;
 
 // Sent by the worker (through its Operator) so that the GUI thread, which owns timer 5, stops
 // it; SendMessage returns once it has.
@@ -41,7 +42,7 @@ extern HWND hComPortList;
 extern int totalComPort;   // entries the port-list filling has added
 extern int ComSelidx;      // position the operator last picked in the port list
 extern bool isFileChosed;
-extern char szFile[260];
+extern char szFile[window::kPathCapacity];
 extern OPENFILENAMEA ofn;
 
 // The port named on the command line (--port NAME), when one was; set before the window is made.

@@ -2,13 +2,11 @@
 
 #include <process.h>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 
+#include "app/common/run_gate.h"
 #include "app/win32/win32_operator.h"
 #include "app/win32/window_globals.h"
 #include "engine/worker/clock.h"
@@ -21,17 +19,12 @@ namespace {
 
 Win32Operator gOperator;
 BurnParams paramStruct;
-std::atomic<bool> gRunning{false};
 
-// A chosen file's size that waits for the end of the run in progress. Never destroyed, like the
-// shared state: the worker may still leave through it while the program ends.
-struct PendingFileLength {
-  std::mutex mutex;
-  std::optional<std::uint32_t> length;
-};
-PendingFileLength& Pending() {
-  static PendingFileLength* pending = new PendingFileLength();
-  return *pending;
+// The one run and a chosen file's size that waits for its end. Never destroyed, like the shared
+// state: the worker may still leave through it while the program ends.
+window::RunGate& Gate() {
+  static window::RunGate* gate = new window::RunGate();
+  return *gate;
 }
 
 // The system's links with the command line's port standing in for the USB device search while
@@ -62,20 +55,13 @@ LinkProvider& SystemLinks() {
 
 void __cdecl BurnThread(void* param) {
   StartBurn(static_cast<BurnParams*>(param));
-  PendingFileLength& pending = Pending();
-  std::lock_guard<std::mutex> lock(pending.mutex);
-  gRunning.store(false, std::memory_order_release);
-  if (pending.length) {
-    State().fileLength.store(*pending.length, std::memory_order_relaxed);
-    pending.length.reset();
-  }
+  Gate().End(State());
 }
 
 }  // namespace
 
 bool StartWorker(HWND mainWindow, HWND startButton) {
-  bool idle = false;
-  if (!gRunning.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) return false;
+  if (!Gate().TryBegin()) return false;
   gOperator.mainWindow = mainWindow;
   gOperator.startButton = startButton;
   paramStruct.window = &gOperator;
@@ -85,7 +71,7 @@ bool StartWorker(HWND mainWindow, HWND startButton) {
   SetTimer(mainWindow, kSecondsTimerId, kSecondsTimerPeriod, nullptr);
   if (_beginthread(BurnThread, 0, &paramStruct) == static_cast<uintptr_t>(-1)) {
     KillTimer(mainWindow, kSecondsTimerId);
-    gRunning.store(false, std::memory_order_release);
+    Gate().Cancel();
     MessageBoxA(mainWindow, "The update could not be started: Windows has no room for another "
                 "thread. Close other programs and press Start Burn again.",
                 "ERROR", MB_OK | MB_ICONERROR);
@@ -94,16 +80,8 @@ bool StartWorker(HWND mainWindow, HWND startButton) {
   return true;
 }
 
-bool WorkerRunning() { return gRunning.load(std::memory_order_acquire); }
+bool WorkerRunning() { return Gate().Running(); }
 
-void StoreChosenFileLength(std::uint32_t length) {
-  PendingFileLength& pending = Pending();
-  std::lock_guard<std::mutex> lock(pending.mutex);
-  if (gRunning.load(std::memory_order_acquire)) {
-    pending.length = length;
-  } else {
-    State().fileLength.store(length, std::memory_order_relaxed);
-  }
-}
+void StoreChosenFileLength(std::uint32_t length) { Gate().FileChosen(State(), length); }
 
 }  // namespace norvane::win32

@@ -34,6 +34,8 @@ TEST(DesktopOptions, ReadsPortInBothFormsAndRefusesTheRest) {
       {{"--port=a", "--port", "b"}, std::nullopt, "--port is given more than once."},
       {{"--baud", "9600"}, std::nullopt, "Unknown argument: --baud"},
       {{"/dev/ttyUSB0"}, std::nullopt, "Unknown argument: /dev/ttyUSB0"},
+      {{"--port", "ttyUSB0\n"}, std::nullopt,
+       "The name given with --port holds control characters."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -1,0 +1,45 @@
+#include "app/common/port_option.h"
+
+#include <algorithm>
+
+namespace norvane::window {
+
+namespace {
+
+constexpr std::string_view kPortOption = "--port";
+
+bool HoldsControlCharacters(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+PortOption Refused(PortOptionFault fault, std::string_view argument = {}) {
+  return PortOption{std::nullopt, fault, std::string(argument)};
+}
+
+}  // namespace
+
+PortOption ParsePortOption(std::span<const std::string_view> arguments) {
+  PortOption result;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    std::string_view name;
+    if (argument == kPortOption) {
+      name = i + 1 < arguments.size() ? arguments[++i] : std::string_view{};
+    } else if (argument.size() > kPortOption.size() && argument.starts_with(kPortOption) &&
+               argument[kPortOption.size()] == '=') {
+      name = argument.substr(kPortOption.size() + 1);
+    } else {
+      return Refused(PortOptionFault::UnknownArgument, argument);
+    }
+    if (result.port) return Refused(PortOptionFault::GivenTwice);
+    if (name.empty()) return Refused(PortOptionFault::MissingName);
+    if (HoldsControlCharacters(name)) return Refused(PortOptionFault::ControlCharacters);
+    result.port = std::string(name);
+  }
+  return result;
+}
+
+}  // namespace norvane::window
