@@ -76,6 +76,6 @@ if grep -q '@[A-Z]*@' "$out/$portable/README.txt"; then
   exit 1
 fi
 (cd "$out" && zip -q -X -r "$portable.zip" "$portable")
-rm -rf "$out/$portable"
+rm -rf "${out:?}/$portable"
 
 printf '%s\n' "$setup" "$out/$portable.zip"

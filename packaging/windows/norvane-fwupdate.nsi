@@ -16,9 +16,10 @@
 ; The uninstaller removes exactly what the installer put there: the three files, the entry, the
 ; key, and the directory when nothing else is left in it. The programs keep no settings; what
 ; they write is each user's update history (%LOCALAPPDATA%\Norvane\fwupdate\history.jsonl), the
-; record of which PLC got which image, and that stays: it is the users' data. As every NSIS uninstaller, it runs from a copy of itself in
-; the user's temporary directory (so that it can remove its own file), which Windows is asked to
-; delete at the next restart; "uninstall.exe /S" returns while that copy is still at work.
+; record of which PLC got which image, and that stays: it is the users' data.
+; As every NSIS uninstaller, it runs from a copy of itself in the user's temporary directory (so
+; that it can remove its own file), which Windows is asked to delete at the next restart;
+; "uninstall.exe /S" returns while that copy is still at work.
 
 !macro NORVANE_REQUIRE NAME
   !ifndef ${NAME}

@@ -37,7 +37,10 @@ fail() { echo "windows-installer: FAIL $*" >&2; failures=$((failures + 1)); }
 show() { sed 's/^/windows-installer:      /' "$@" >&2; }
 
 for tool in "$wine" "$wineserver"; do
-  [ -x "$tool" ] || { echo "windows-installer stage: $tool is missing (package wine64)" >&2; exit 1; }
+  if [ ! -x "$tool" ]; then
+    echo "windows-installer stage: $tool is missing (package wine64)" >&2
+    exit 1
+  fi
 done
 
 # ---- Build ------------------------------------------------------------------------------------
@@ -46,14 +49,18 @@ mapfile -t built < <(bash scripts/package-windows.sh "$dir")
 setup=${built[0]:-}
 zip=${built[1]:-}
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
-[ -f "$setup" ] && [ -f "$zip" ] || { echo "windows-installer stage: no packages built" >&2; exit 1; }
+if [ ! -f "$setup" ] || [ ! -f "$zip" ]; then
+  echo "windows-installer stage: scripts/package-windows.sh made no installer and zip" >&2
+  exit 1
+fi
 bin=$dir/packages/bin
 
 native=${NORVANE_NATIVE_BUILD:-$root/build}
 plcsim=$native/sim/norvane-plcsim
 if [ ! -x "$plcsim" ]; then
   if [ ! -f "$native/build.ninja" ]; then
-    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_WERROR=ON >/dev/null
+    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DNORVANE_WERROR=ON >/dev/null
   fi
   cmake --build "$native" --target norvane-plcsim
 fi
@@ -89,7 +96,8 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -s "$work/display" ] || { echo "windows-installer stage: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 
 drive_c=$WINEPREFIX/drive_c
 install_dir="$drive_c/Program Files (x86)/$product"
@@ -168,7 +176,8 @@ expected = {
 }
 problems = ["%s is %r, not %r" % (k, strings.get(k), v) for k, v in expected.items()
             if strings.get(k) != v]
-for label, got in (("file", numbers(file_ms, file_ls)), ("product", numbers(product_ms, product_ls))):
+for label, got in (("file", numbers(file_ms, file_ls)),
+                   ("product", numbers(product_ms, product_ls))):
     if signature != 0xFEEF04BD or got != version + ".0":
         problems.append("the fixed %s version is %s, not %s.0" % (label, got, version))
 # The icon: the one image of resources/icon.ico, byte for byte, among the installer's resources.
@@ -196,7 +205,11 @@ registry_mentions >"$work/mentions-before"
 
 status=0
 run_wine "$setup" /S || status=$?
-if [ "$status" -eq 0 ]; then ok "$(basename "$setup") /S: exit 0"; else fail "$(basename "$setup") /S: exit $status"; fi
+if [ "$status" -eq 0 ]; then
+  ok "$(basename "$setup") /S: exit 0"
+else
+  fail "$(basename "$setup") /S: exit $status"
+fi
 
 listing=$(cd "$install_dir" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ')
 if [ "$listing" = "./norvane-fwupdate-cli.exe ./norvane-fwupdate.exe ./uninstall.exe " ]; then
@@ -205,7 +218,8 @@ else
   fail "the installation directory $install_dir_win holds: '$listing'"
 fi
 for program in norvane-fwupdate.exe norvane-fwupdate-cli.exe; do
-  cmp -s "$bin/$program" "$install_dir/$program" || fail "the installed $program is not the built one"
+  cmp -s "$bin/$program" "$install_dir/$program" ||
+    fail "the installed $program is not the built one"
 done
 
 # The Start-menu entry (all users) and the program it starts (its link's local base path).
@@ -218,7 +232,8 @@ fi
 
 # The uninstall key, in the registry view of 32-bit programs.
 reg_value() {
-  tr -d '\r' <"$work/key" | awk -v name="$1" '$1 == name { sub(/^ *[^ ]+ +REG_[A-Z]+ +/, ""); print }'
+  tr -d '\r' <"$work/key" |
+    awk -v name="$1" '$1 == name { sub(/^ *[^ ]+ +REG_[A-Z]+ +/, ""); print }'
 }
 if timeout 60 "$wine" reg query "$key" /reg:32 >"$work/key" 2>&1; then
   problems=()
@@ -241,7 +256,8 @@ else
 fi
 
 # ---- The installed command line ---------------------------------------------------------------
-version_text=$(timeout 60 "$wine" "$install_dir/norvane-fwupdate-cli.exe" --version 2>&1 | tr -d '\r' || true)
+version_text=$(timeout 60 "$wine" "$install_dir/norvane-fwupdate-cli.exe" --version 2>&1 |
+               tr -d '\r' || true)
 if [ "${version_text%%$'\n'*}" = "norvane-fwupdate-cli $version" ]; then
   ok "installed norvane-fwupdate-cli.exe --version: norvane-fwupdate-cli $version"
 else
@@ -298,7 +314,9 @@ timeout 30 "$wineserver" -w 2>/dev/null || true
 # ---- The portable zip -------------------------------------------------------------------------
 folder=$(basename "$zip" .zip)
 unzip -Z1 "$zip" | sort >"$work/zip-list"
-if [ "$(tr '\n' ' ' <"$work/zip-list")" = "$folder/ $folder/README.txt $folder/norvane-fwupdate-cli.exe $folder/norvane-fwupdate.exe " ]; then
+expected_list="$folder/ $folder/README.txt $folder/norvane-fwupdate-cli.exe"
+expected_list+=" $folder/norvane-fwupdate.exe "
+if [ "$(tr '\n' ' ' <"$work/zip-list")" = "$expected_list" ]; then
   ok "$(basename "$zip"): one folder $folder with the two programs and README.txt"
 else
   fail "$(basename "$zip") holds:"
@@ -317,7 +335,8 @@ if grep -q "Program $version, portable"$'\r'"\$" "$readme" 2>/dev/null &&
 else
   fail "README.txt does not name version $version on its first line, or has Unix line ends"
 fi
-version_text=$(timeout 60 "$wine" "$portable/norvane-fwupdate-cli.exe" --version 2>&1 | tr -d '\r' || true)
+version_text=$(timeout 60 "$wine" "$portable/norvane-fwupdate-cli.exe" --version 2>&1 |
+               tr -d '\r' || true)
 if [ "${version_text%%$'\n'*}" = "norvane-fwupdate-cli $version" ]; then
   ok "the zip's norvane-fwupdate-cli.exe runs from its folder: norvane-fwupdate-cli $version"
 else
@@ -330,7 +349,9 @@ status=0
 run_wine "$install_dir/uninstall.exe" /S || status=$?
 if [ "$status" -eq 0 ]; then ok "$quiet: exit 0"; else fail "$quiet: exit $status"; fi
 
-[ ! -e "$install_dir" ] || fail "the installation directory is still there: $(ls -A "$install_dir" | tr '\n' ' ')"
+if [ -e "$install_dir" ]; then
+  fail "the installation directory is still there: $(ls -A "$install_dir" | tr '\n' ' ')"
+fi
 [ ! -e "$link" ] || fail "the Start-menu entry is still there"
 # Every file that is new since before the installation: only the uninstallers' own copies in
 # the temporary directory (~nsuN.tmp\Un.exe), each of which Windows is asked to delete at the
@@ -403,7 +424,8 @@ link="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.lnk"
 rm -rf "$WINEPREFIX"
 if [ ! -x "$wine" ]; then
   fail "32-bit Windows: no 32-bit Wine loader $wine (package wine32:i386)"
-elif ! { timeout 300 "$wine" wineboot --init >/dev/null 2>&1 && timeout 120 "$wineserver" -w; }; then
+elif ! { timeout 300 "$wine" wineboot --init >/dev/null 2>&1 &&
+          timeout 120 "$wineserver" -w; }; then
   fail "32-bit Windows: the 32-bit Wine prefix could not be made"
 else
   files >"$work/files-before"
