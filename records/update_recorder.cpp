@@ -63,6 +63,7 @@ void UpdateRecorder::ShowMessage(const OperatorMessage& message) {
     // On disk before the operator sees the result.
     historyError_ = AppendHistory(historyPath_, Record());
     recorded_ = true;
+    if (onFinal_) onFinal_(message);
   }
   window_.ShowMessage(message);
   if (record && !historyError_.empty() && warn_) warn_(historyError_);

@@ -43,9 +43,20 @@ class UpdateRecorder final : public Operator {
   // place of the USB search).
   void SetPort(std::string port) { port_ = std::move(port); }
 
-  void EnableStart(bool enabled) override { window_.EnableStart(enabled); }
+  // The worker greys out Start as its run begins: a window that runs update after update
+  // gets each run's own start.
+  void EnableStart(bool enabled) override {
+    if (!enabled) Start();
+    window_.EnableStart(enabled);
+  }
   void StopSecondsTimer() override { window_.StopSecondsTimer(); }
   void ShowMessage(const OperatorMessage& message) override;
+
+  // Called with the final message once its record is kept, before the window shows it (the
+  // trace notes it there).
+  void OnFinal(std::function<void(const OperatorMessage&)> onFinal) {
+    onFinal_ = std::move(onFinal);
+  }
 
   // Whether the run's record was appended (or tried); false until the final message.
   bool Recorded() const { return recorded_; }
@@ -64,6 +75,7 @@ class UpdateRecorder final : public Operator {
   std::chrono::steady_clock::time_point start_;
   const std::string historyPath_;
   const Warn warn_;
+  std::function<void(const OperatorMessage&)> onFinal_;
   std::optional<std::string> port_;
   std::optional<std::string> lastMessage_;
   bool lastSuccess_ = false;

@@ -5,33 +5,69 @@
 #include <QStringList>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/qt/carried_fonts.h"
 #include "app/qt/desktop_options.h"
 #include "app/qt/main_window.h"
 #include "app/qt/program_exit.h"
+#include "app/qt/window_history.h"
 #include "build_config.h"
 #include "engine/worker/clock.h"
 #include "engine/core/shared_state.h"
 #include "link/system_links.h"
+#include "link/trace/trace_link.h"
+#include "records/history.h"
+#include "records/support_options.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const QStringList arguments = QCoreApplication::arguments().mid(1);
+  // --trace and --history-file first; the rest is the window's own command line.
+  std::vector<std::string> words;
+  for (const QString& a : QCoreApplication::arguments().mid(1)) words.push_back(a.toStdString());
+  const norvane::records::SupportOptions support = norvane::records::TakeSupportOptions(words);
+  QStringList arguments;
+  for (const std::string& word : support.rest) arguments.push_back(QString::fromStdString(word));
   const norvane::ParsedDesktopOptions parsed = norvane::ParseDesktopOptions(arguments);
-  if (!parsed.ok()) {
-    std::fprintf(stderr, "norvane-fwupdate: %s\n%s", parsed.error.toLocal8Bit().constData(),
-                 norvane::DesktopUsage().toLocal8Bit().constData());
+  if (!parsed.ok() || !support.error.empty()) {
+    const std::string why =
+        support.error.empty() ? parsed.error.toLocal8Bit().toStdString() : support.error;
+    std::fprintf(stderr, "norvane-fwupdate: %s\n%s%s", why.c_str(),
+                 norvane::DesktopUsage().toLocal8Bit().constData(),
+                 norvane::records::SupportUsage().c_str());
     return 2;
+  }
+  // A trace that cannot be written is refused before the window opens.
+  std::unique_ptr<norvane::trace::TraceSink> trace;
+  if (support.trace) {
+    std::string error;
+    trace = norvane::trace::TraceSink::Open(*support.trace, error);
+    if (!trace) {
+      std::fprintf(stderr, "norvane-fwupdate: %s\n", error.c_str());
+      return 2;
+    }
   }
   // Said at start-up: without its font the window still opens, but its texts may overlap.
   for (const QString& missing : norvane::LoadCarriedFonts()) {
     std::fprintf(stderr, "norvane-fwupdate: %s\n", missing.toLocal8Bit().constData());
   }
   norvane::SharedState state;
-  const std::unique_ptr<norvane::LinkProvider> links = norvane::MakeSystemLinkProvider();
+  std::unique_ptr<norvane::LinkProvider> links = norvane::MakeSystemLinkProvider();
+  if (trace) {
+    links = std::make_unique<norvane::trace::TraceLinkProvider>(std::move(links), *trace);
+  }
   norvane::MainWindow window(state, *links, norvane::SystemClock(), norvane::build::kImageBuildName,
                              parsed.options.port);
+  const norvane::WindowHistory history(
+      window, state,
+      support.historyFile ? *support.historyFile : norvane::records::DefaultHistoryPath(),
+      trace.get());
   window.show();
-  return norvane::LeaveProgram(window, app.exec());
+  const int status = app.exec();
+  if (trace) {
+    const std::string problem = trace->Close();
+    if (!problem.empty()) std::fprintf(stderr, "norvane-fwupdate: %s\n", problem.c_str());
+  }
+  return norvane::LeaveProgram(window, status);
 }

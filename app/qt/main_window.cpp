@@ -162,7 +162,8 @@ void MainWindow::StartCommand() {
   isFileChosed_ = true;
   // At most one worker: a Start command that arrives while a run is in progress starts nothing.
   if (!gate_.TryBegin()) return;
-  paramStruct_ = BurnParams{&operator_, &state_, &links_, &clock_};
+  Operator* window = runOperator_ ? runOperator_ : &operator_;
+  paramStruct_ = BurnParams{window, &state_, &links_, &clock_};
   secondsTimer_.start(static_cast<int>(window::kSecondsTimerPeriodMs));
   worker_ = std::thread([this] {
     StartBurn(&paramStruct_);

@@ -62,6 +62,11 @@ class MainWindow : public QWidget {
   void ShowOperatorMessage(const QString& text, const QString& caption, MessageIcon icon,
                            std::function<void()> done);
 
+  // The window as the worker's Operator, and another that stands in for it in the runs that
+  // follow (one that wraps it: the history's recorder).
+  Operator& WindowOperator() { return operator_; }
+  void UseOperator(Operator* op) { runOperator_ = op; }
+
   QPushButton& startButton() { return *startButton_; }
   QComboBox& modelList() { return *modelList_; }
   QComboBox& portList() { return *portList_; }
@@ -105,6 +110,7 @@ class MainWindow : public QWidget {
 
   GuiRelay relay_;
   QtOperator operator_;
+  Operator* runOperator_ = nullptr;  // null: operator_
   BurnParams paramStruct_;
   std::thread worker_;
 };

@@ -1,0 +1,30 @@
+// The desktop program's history and trace: each update through the window appends its record
+// (records/update_recorder.h) before its final box is shown, and the final message goes into
+// the trace when one is kept. A record that cannot be kept is said in a warning box of its own
+// once the final box is closed: the technician who pressed OK is still at the window, and the
+// final message itself stays as it is.
+#pragma once
+
+#include <string>
+
+#include "app/qt/main_window.h"
+#include "link/trace/trace_sink.h"
+#include "records/update_recorder.h"
+
+namespace norvane {
+
+class WindowHistory {
+ public:
+  // Puts the recorder between `window` and its runs; `trace` may be null (no trace kept).
+  WindowHistory(MainWindow& window, SharedState& state, std::string historyPath,
+                trace::TraceSink* trace);
+
+  // The warning box's caption and the start of its text.
+  static constexpr const char* kWarningCaption = "History";
+  static constexpr const char* kWarningStart = "This update is not in the history: ";
+
+ private:
+  records::UpdateRecorder recorder_;
+};
+
+}  // namespace norvane
