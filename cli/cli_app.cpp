@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/common/window_rules.h"
 #include "build_config.h"
 #include "cli/cli_links.h"
 #include "cli/cli_options.h"
@@ -78,13 +79,13 @@ class Invocation {
     } else {
       SelectDefaultModel(state, build::kImageBuildName);
     }
-    const bool usb = IsInGroup(state.selectedPLC, ModelGroup::UsbModels);
+    const bool usb = window::PortListIsUsb(state.selectedPLC);
     if (!usb && !o_.port) {
       return Usage("The " + state.selectedPLC +
                    " is connected by a serial port: name it with --port DEVICE (--list-ports "
                    "shows the present ports).");
     }
-    state.selectedComPort.Set(usb ? "USB" : *o_.port);
+    window::PickPort(state, usb ? window::kUsbEntry : *o_.port);
     if (o_.port && IsOwnTerminal(*o_.port)) {
       return Usage("The port " + *o_.port +
                    " is the terminal this program runs on, not the PLC's serial port; name the "
