@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@
 #include "app/win32/status_panel.h"
 #include "app/win32/window_globals.h"
 #include "app/win32/worker_thread.h"
+#include "records/history.h"
+#include "records/support_options.h"
 #include "build_config.h"
 #include "engine/core/model_catalogue.h"
 #include "engine/core/model_selection.h"
@@ -240,12 +243,28 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showMode) {
   using namespace norvane::win32;
   // The C runtime splits the command line by the usual Windows rules (quotes, backslashes).
   std::vector<std::string_view> arguments;
-  for (int i = 1; i < __argc; ++i) arguments.emplace_back(__argv[i]);
+  // --trace and --history-file first; the rest is the window's own command line.
+  std::vector<std::string> words(__argv + 1, __argv + __argc);
+  const norvane::records::SupportOptions support = norvane::records::TakeSupportOptions(words);
+  for (const std::string& word : support.rest) arguments.emplace_back(word);
   DesktopOptions options = ParseDesktopArguments(arguments);
+  if (options.error.empty()) options.error = support.error;
+  // A trace that cannot be written is refused before the window opens.
+  std::unique_ptr<norvane::trace::TraceSink> trace;
+  if (options.error.empty() && support.trace) {
+    trace = norvane::trace::TraceSink::Open(*support.trace, options.error);
+  }
   if (!options.error.empty()) {
     MessageBoxA(nullptr, options.error.c_str(), "ERROR", MB_OK | MB_ICONERROR);
     return kExitUsage;
   }
   commandLinePort = std::move(options.port);
-  return RunWindow(instance, showMode);
+  UseRecords(support.historyFile ? *support.historyFile : norvane::records::DefaultHistoryPath(),
+             trace.get());
+  const int exitCode = RunWindow(instance, showMode);
+  if (trace) {
+    const std::string problem = trace->Close();
+    if (!problem.empty()) MessageBoxA(nullptr, problem.c_str(), "Trace", MB_OK | MB_ICONWARNING);
+  }
+  return exitCode;
 }

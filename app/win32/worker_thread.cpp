@@ -9,9 +9,12 @@
 #include "app/common/run_gate.h"
 #include "app/win32/win32_operator.h"
 #include "app/win32/window_globals.h"
+#include "build_config.h"
 #include "engine/worker/clock.h"
 #include "engine/worker/update_worker.h"
 #include "link/system_links.h"
+#include "link/trace/trace_link.h"
+#include "records/update_recorder.h"
 
 namespace norvane::win32 {
 
@@ -19,6 +22,8 @@ namespace {
 
 Win32Operator gOperator;
 BurnParams paramStruct;
+trace::TraceSink* gTrace = nullptr;
+records::UpdateRecorder* gRecorder = nullptr;  // lives as long as the program, once set
 
 // The one run and a chosen file's size that waits for its end. Never destroyed, like the shared
 // state: the worker may still leave through it while the program ends.
@@ -46,10 +51,15 @@ class PortInPlaceOfUsbSearch final : public LinkProvider {
 
 LinkProvider& SystemLinks() {
   // Lives as long as the program.
-  static LinkProvider* links =
-      commandLinePort
-          ? new PortInPlaceOfUsbSearch(MakeSystemLinkProvider(), *commandLinePort)
-          : MakeSystemLinkProvider().release();
+  static LinkProvider* links = [] {
+    std::unique_ptr<LinkProvider> system = MakeSystemLinkProvider();
+    if (gTrace != nullptr) {
+      system = std::make_unique<trace::TraceLinkProvider>(std::move(system), *gTrace);
+    }
+    if (!commandLinePort) return system.release();
+    return static_cast<LinkProvider*>(
+        new PortInPlaceOfUsbSearch(std::move(system), *commandLinePort));
+  }();
   return *links;
 }
 
@@ -64,7 +74,7 @@ bool StartWorker(HWND mainWindow, HWND startButton) {
   if (!Gate().TryBegin()) return false;
   gOperator.mainWindow = mainWindow;
   gOperator.startButton = startButton;
-  paramStruct.window = &gOperator;
+  paramStruct.window = gRecorder != nullptr ? static_cast<Operator*>(gRecorder) : &gOperator;
   paramStruct.state = &State();
   paramStruct.links = &SystemLinks();
   paramStruct.clock = &SystemClock();
@@ -81,6 +91,21 @@ bool StartWorker(HWND mainWindow, HWND startButton) {
 }
 
 bool WorkerRunning() { return Gate().Running(); }
+
+void UseRecords(std::string historyPath, trace::TraceSink* trace) {
+  gTrace = trace;
+  gRecorder = new records::UpdateRecorder(
+      gOperator, State(), "norvane-fwupdate", build::kVersion, build::kImageBuildName,
+      std::move(historyPath), [](const std::string& why) {
+        // On the worker, right after the final box: a box of its own, the final one unchanged.
+        const std::string text = "This update is not in the history: " + why;
+        MessageBoxA(gOperator.mainWindow, text.c_str(), "History", MB_OK | MB_ICONWARNING);
+      });
+  if (trace != nullptr) {
+    gRecorder->OnFinal(
+        [trace](const OperatorMessage& m) { trace->Note("final message: " + m.text); });
+  }
+}
 
 void StoreChosenFileLength(std::uint32_t length) { Gate().FileChosen(State(), length); }
 

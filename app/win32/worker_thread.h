@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+
+#include "link/trace/trace_sink.h"
 
 namespace norvane::win32 {
 
@@ -15,6 +18,11 @@ bool StartWorker(HWND mainWindow, HWND startButton);
 
 // Whether a run is in progress: from StartWorker until StartBurn has returned.
 bool WorkerRunning();
+
+// The history file for the runs' records, and the trace (null: none), both for the whole
+// program; set before the window opens. Each run's record is appended before its final box is
+// shown; a record that cannot be kept is said in a warning box after the final one.
+void UseRecords(std::string historyPath, trace::TraceSink* trace);
 
 // Stores the size of a file chosen in the open-file dialog in fileLength. During a run
 // fileLength belongs to the run; the size is then stored once the run has ended.
