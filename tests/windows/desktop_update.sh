@@ -41,6 +41,15 @@ done
 # as a USB device or a COM port is.
 stty -F "$(readlink "$link")" raw -echo
 
+# The program keeps its history in the prefix's %LOCALAPPDATA%: each update through the window
+# adds one record, the test program's first one over "USB" (which finds no device) as well.
+history_file() {
+  find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Norvane/fwupdate/history.jsonl' \
+    2>/dev/null | head -n1
+}
+records_before=0
+if [ -n "$(history_file)" ]; then records_before=$(wc -l <"$(history_file)"); fi
+
 set +e
 NORVANE_DESKTOP_EXE=$desktop NORVANE_TEST_COM_PORT=COM$com NORVANE_CAPTURE_BMP=$capture \
   timeout 400 "$wine" "$driver" >driver.out 2>&1
@@ -65,3 +74,27 @@ if [ "$received_length" -ne "$image_length" ] && [ "$received_length" -ne $((ima
 fi
 cmp -n "$received_length" "$image" received.bin || fail "the PLC did not receive the image byte for byte"
 echo "PASS: the PLC holds the image byte for byte ($received_length of its $image_length bytes sent)"
+
+history=$(history_file)
+[ -n "$history" ] || fail "no history.jsonl under the prefix's AppData/Local/Norvane/fwupdate"
+records_after=$(wc -l <"$history")
+[ "$records_after" -eq $((records_before + 2)) ] ||
+  fail "the history went from $records_before to $records_after records, not two more"
+first=$(tail -n2 "$history" | head -n1)
+for member in '"port":"USB"' '"message":"CANNOT open USB Port!!!"' '"success":false'; do
+  case $first in
+    *"$member"*) ;;
+    *) fail "the record of the run over USB lacks $member: $first" ;;
+  esac
+done
+record=$(tail -n1 "$history")
+sha=$(sha256sum "$image" | cut -d' ' -f1)
+for member in '"program":"norvane-fwupdate"' '"success":true' "\"port\":\"COM$com\"" \
+  "\"model\":\"$model\"" "\"image_length\":$image_length" "\"image_sha256\":\"$sha\"" \
+  '"message":"Firmware update is SUCCESSFUL'; do
+  case $record in
+    *"$member"*) ;;
+    *) fail "the record lacks $member: $record" ;;
+  esac
+done
+echo "PASS: the update's record is in $history"
