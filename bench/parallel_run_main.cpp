@@ -49,8 +49,9 @@ void Usage() {
       "                                  [--cli PATH] [--sim PATH]\n"
       "  --plcs N,M   the numbers of PLCs updated at once, each set against one alone\n"
       "               (default 8,32)\n"
-      "  --seconds S  an image whose transfer takes S seconds on the wire (default 8; 60 for\n"
-      "               the figures in docs/performance.md)\n"
+      "  --seconds S  an image whose transfer takes S seconds on the wire (default 8); the\n"
+      "               TN5's largest image takes 44.5 s (--seconds 45 or more: the figures in\n"
+      "               docs/performance.md)\n"
       "  --rounds R   alone and parallel, R times each, interleaved (default 1)");
 }
 
@@ -116,8 +117,10 @@ RunResult Run(const Options& o, const std::string& image, int count, double limi
     cliArgs.insert(cliArgs.end(), {"--port", slave});
   }
   r.cli = RunChild(cliArgs, limit);
+  // After a failed run the simulated PLCs wait for nothing: they are ended at once.
+  const double simLimit = r.cli.exitStatus == 0 ? 30 : 1;
   for (auto& sim : sims) {
-    if (sim->Wait(30).exitStatus == 0) ++r.intact;
+    if (sim->Wait(simLimit).exitStatus == 0) ++r.intact;
   }
   return r;
 }
@@ -141,13 +144,18 @@ void Print(const char* what, const RunResult& r) {
 
 int main(int argc, char** argv) {
   using namespace norvane::bench;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   Options o;
   if (!Parse(argc, argv, o) || o.cli.empty() || o.sim.empty()) {
     Usage();
     return 2;
   }
   // TN5: 128-byte blocks in 133-byte frames, 10 bits a byte at 115200 baud.
-  const std::size_t blocks = static_cast<std::size_t>(o.seconds * 115200 / 10 / 133);
+  // The TN5 takes at most 0x78800 bytes (3,856 blocks, 44.5 s on the wire): a longer transfer
+  // is cut to that.
+  constexpr std::size_t kTn5MaxBlocks = 0x78800 / 128;
+  const std::size_t blocks =
+      std::min(static_cast<std::size_t>(o.seconds * 115200 / 10 / 133), kTn5MaxBlocks);
   const std::size_t length = blocks * 128;
   char dir[] = "/tmp/norvane-bench-parallel-XXXXXX";
   if (mkdtemp(dir) == nullptr) return 1;
@@ -174,6 +182,9 @@ int main(int argc, char** argv) {
       Print("alone", alone);
       Print("parallel", together);
       if (!alone.ok() || !together.ok()) {
+        for (const RunResult* r : {&alone, &together}) {
+          if (!r->ok()) std::printf("  its output:\n%s\n", r->cli.output.c_str());
+        }
         std::printf("  round %d FAILED: an update did not succeed or an image was not intact\n",
                     round + 1);
         allOk = false;
