@@ -18,6 +18,7 @@
 #include "cli/cli_app.h"
 #include "cli/cli_links.h"
 #include "cli/console_operator.h"
+#include "cli/history_command.h"
 #include "cli/image_file.h"
 #include "cli/interrupt.h"
 #include "cli/interrupted_line.h"
@@ -28,6 +29,7 @@
 #include "engine/core/model_selection.h"
 #include "engine/worker/update_worker.h"
 #include "link/system_links.h"
+#include "records/update_recorder.h"
 
 namespace norvane::cli {
 
@@ -57,6 +59,7 @@ struct Unit {
   SharedState state;
   CliLinkProvider links;
   std::unique_ptr<Operator> window;
+  std::unique_ptr<records::UpdateRecorder> recorder;  // between the worker and `window`
   std::unique_ptr<StoppableClock> clock;
   BurnParams params;
   std::thread thread;
@@ -335,6 +338,10 @@ int RunParallel(Console& console, const CliOptions& o,
     }
   }
 
+  if (o.trace) {
+    return usage("The option --trace follows the link of one PLC; give it with a single --port.");
+  }
+
   std::string model;
   if (o.model) {
     if (FindModelRow(*o.model) < 0) {
@@ -399,8 +406,14 @@ int RunParallel(Console& console, const CliOptions& o,
     unit->state.selectedComPort.Set(usb ? "USB" : port);
     if (o.imagePath) unit->state.suppliedImage = std::span<const std::uint8_t>(image.bytes);
     unit->window = std::make_unique<UnitOperator>(board, *unit);
+    // Each PLC's update leaves its own record, under the port as it was named.
+    unit->recorder = std::make_unique<records::UpdateRecorder>(
+        *unit->window, unit->state, std::string(kProgramName), build::kVersion,
+        o.imagePath ? *o.imagePath : std::string(build::kImageBuildName), HistoryPathOf(o),
+        [&console, port](const std::string& why) { console.Err(port + ": " + HistoryWarning(why)); });
+    unit->recorder->SetPort(port);
     unit->clock = std::make_unique<StoppableClock>(stop);
-    unit->params = BurnParams{unit->window.get(), &unit->state, &unit->links, unit->clock.get()};
+    unit->params = BurnParams{unit->recorder.get(), &unit->state, &unit->links, unit->clock.get()};
     units.push_back(std::move(unit));
   }
   {

@@ -86,8 +86,21 @@ class ParallelRun : public ::testing::Test {
 TEST_F(ParallelRun, EveryPlcGetsTheImageByteForByte) {
   std::vector<std::string> ports;
   for (int i = 0; i < 4; ++i) ports.push_back(StartGoodPlc("plc" + std::to_string(i)));
-  const ProcessResult r = Cli(ports, {"--yes"});
+  const std::string history = (dir_ / "history.jsonl").string();
+  const ProcessResult r = Cli(ports, {"--yes", "--history-file", history});
   EXPECT_EQ(r.exitStatus, 0) << r.err;
+  // One record per PLC, each under its own port, none lost to the others' appends.
+  std::ifstream records(history);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(records, line);) lines.push_back(line);
+  EXPECT_EQ(lines.size(), ports.size());
+  for (const std::string& p : ports) {
+    const auto mine = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find("\"port\":\"" + p + "\"") != std::string::npos &&
+             l.find("\"success\":true") != std::string::npos;
+    });
+    EXPECT_EQ(mine, 1) << p;
+  }
   std::string expected;
   for (const std::string& p : ports) expected += p + ": Firmware update is SUCCESSFUL\n";
   expected += "4 succeeded, 0 failed\n";
@@ -215,6 +228,16 @@ TEST_F(ParallelRun, AUsbPortGivenByALinkIsOpenedAgainByThatNameAfterTheReplug) {
   EXPECT_EQ(sim.exitStatus, 0) << sim.err;
   EXPECT_NE(sim.out.find("received the image byte for byte"), std::string::npos) << sim.out;
   EXPECT_EQ(FinishPlc(other).exitStatus, 0);
+}
+
+// One trace file cannot follow several links; it is refused before anything is sent.
+TEST_F(ParallelRun, TraceWithSeveralPortsIsAUsageError) {
+  const std::string a = StartPlc("a", {"--model", "TN5"});
+  const std::string b = StartPlc("b", {"--model", "TN5"});
+  const ProcessResult r = Cli({a, b}, {"--yes", "--trace", (dir_ / "trace.txt").string()});
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_NE(r.err.find("give it with a single --port"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "trace.txt"));
 }
 
 struct TwiceCase {
