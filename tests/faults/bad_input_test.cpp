@@ -204,18 +204,21 @@ TEST_P(BadInput, IsRefusedWithItsSentenceAndThePlcIsNeverTouched) {
       GTEST_SKIP() << a << " is not on this system";
     }
   }
-  if (c.unprivileged && ::geteuid() == 0) {
-    // setpriv still holds root's capabilities when it executes the program, so a build tree in
-    // a private (0700) directory is no obstacle; what the program opens afterwards must be open
-    // to that user: the scratch folder (made so in SetUp) and a sanitizer's suppression file
-    // (the sanitizer stages copy theirs into a folder open to all).
-    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  }
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // The program runs with its address space limited, so reading an image without a bound ends
   // it (a sanitizer reserves far more address space than this for itself).
   for (const char* a : {"/usr/bin/prlimit", "--as=1073741824", "--"}) argv.emplace_back(a);
 #endif
+  if (c.unprivileged && ::geteuid() == 0) {
+    // setpriv comes last before the program: it still holds root's capabilities when it
+    // executes it, so a build tree in a private (0700) directory is no obstacle (a prlimit run
+    // after it would be refused there); what the program opens afterwards must be open to that
+    // user: the scratch folder (made so in SetUp) and a sanitizer's suppression file (the
+    // sanitizer stages copy theirs into a folder open to all).
+    for (const char* a : {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) {
+      argv.emplace_back(a);
+    }
+  }
   argv.push_back(kCli);
   for (const std::string& a : c.args) argv.push_back(Expand(a));
   const ProcessResult r = RunProcess(argv, std::chrono::seconds(20));
