@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -133,18 +133,27 @@ TEST_F(ParallelRun, FailingPlcsDoNotHoldUpTheOthers) {
 
   std::map<std::string, std::string> result;   // port -> its result object
   std::map<std::string, int> doneAt;           // port -> elapsedTime of its last status
-  const std::regex portOf(R"re(^\{"port":"([^"]+)",)re");
-  const std::regex elapsed(R"re("elapsedTime":(\d+))re");
+  // The text after `key` up to `end`: {"port":"NAME",... and "elapsedTime":N.
+  const auto field = [](const std::string& line, const std::string& key,
+                        const std::string& end) -> std::optional<std::string> {
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t from = at + key.size();
+    const std::size_t to = line.find_first_of(end, from);
+    return line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  };
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_FALSE(lines.empty());
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(lines[i], m, portOf)) << "an object without its port: " << lines[i];
-    const std::string port = m[1];
-    if (lines[i].find(R"("event":"result")") != std::string::npos) result[port] = lines[i];
-    if (lines[i].find(R"("event":"status")") != std::string::npos &&
-        std::regex_search(lines[i], m, elapsed)) {
-      doneAt[port] = std::stoi(m[1]);
+    const std::optional<std::string> port =
+        lines[i].rfind(R"({"port":")", 0) == 0 ? field(lines[i], R"({"port":")", "\"")
+                                                : std::nullopt;
+    ASSERT_TRUE(port) << "an object without its port: " << lines[i];
+    if (lines[i].find(R"("event":"result")") != std::string::npos) result[*port] = lines[i];
+    if (lines[i].find(R"("event":"status")") != std::string::npos) {
+      if (const auto elapsed = field(lines[i], R"("elapsedTime":)", ",}")) {
+        doneAt[*port] = std::stoi(*elapsed);
+      }
     }
   }
   EXPECT_EQ(lines.back(), R"({"event":"summary","succeeded":2,"failed":2,"exitStatus":1})");
