@@ -80,16 +80,16 @@ std::string ByPathLink(udev_device* dev) {
   return found.empty() ? std::string() : found.front();
 }
 
-}  // namespace
-
-std::vector<StablePortName> ListStablePortNames() {
-  std::vector<StablePortName> names;
+// Calls visit(name, device) for every present hardware serial port whose kernel name fits a
+// port-list entry and opens again as /dev/NAME.
+template <class Visit>
+void ForEachPresentPort(Visit visit) {
   UdevPtr u(udev_new());
-  if (!u) return names;
+  if (!u) return;
   UdevEnumeratePtr e(udev_enumerate_new(u.get()));
-  if (!e) return names;
+  if (!e) return;
   udev_enumerate_add_match_subsystem(e.get(), "tty");
-  if (udev_enumerate_scan_devices(e.get()) < 0) return names;
+  if (udev_enumerate_scan_devices(e.get()) < 0) return;
 
   udev_list_entry* entry = nullptr;
   udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get())) {
@@ -99,9 +99,18 @@ std::vector<StablePortName> ListStablePortNames() {
     if (sysname == nullptr) continue;
     std::string name = sysname;
     if (name.size() > kMaxEntryLength || !IsPortListName(name)) continue;
-    std::string byPath = ByPathLink(dev.get());
-    if (!byPath.empty()) names.push_back({std::move(name), std::move(byPath)});
+    visit(std::move(name), dev.get());
   }
+}
+
+}  // namespace
+
+std::vector<StablePortName> ListStablePortNames() {
+  std::vector<StablePortName> names;
+  ForEachPresentPort([&names](std::string name, udev_device* dev) {
+    std::string byPath = ByPathLink(dev);
+    if (!byPath.empty()) names.push_back({std::move(name), std::move(byPath)});
+  });
   std::sort(names.begin(), names.end(),
             [](const StablePortName& a, const StablePortName& b) { return a.name < b.name; });
   return names;
@@ -109,24 +118,7 @@ std::vector<StablePortName> ListStablePortNames() {
 
 std::vector<std::string> ListSerialPorts() {
   std::vector<std::string> ports;
-  UdevPtr u(udev_new());
-  if (!u) return ports;
-  UdevEnumeratePtr e(udev_enumerate_new(u.get()));
-  if (!e) return ports;
-  udev_enumerate_add_match_subsystem(e.get(), "tty");
-  if (udev_enumerate_scan_devices(e.get()) < 0) return ports;
-
-  udev_list_entry* entry = nullptr;
-  udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get())) {
-    UdevDevicePtr dev(udev_device_new_from_syspath(u.get(), udev_list_entry_get_name(entry)));
-    if (!dev || !IsHardwarePort(dev.get())) continue;
-    const char* sysname = udev_device_get_sysname(dev.get());
-    if (sysname == nullptr) continue;
-    std::string name = sysname;
-    // Only names that fit the entry and open again as /dev/NAME.
-    if (name.size() > kMaxEntryLength || !IsPortListName(name)) continue;
-    ports.push_back(std::move(name));
-  }
+  ForEachPresentPort([&ports](std::string name, udev_device*) { ports.push_back(std::move(name)); });
   std::sort(ports.begin(), ports.end());
   ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
   return ports;
