@@ -115,6 +115,16 @@ run_wine() {
 registry_keys() { cat "$WINEPREFIX"/*.reg | sed -n 's/^\(\[.*\]\).*$/\1/p' | sort -u; }
 registry_mentions() { cat "$WINEPREFIX"/*.reg | grep -i 'norvane' | sort -u || true; }
 files() { (cd "$drive_c" && find . | sort); }
+# check_cli_version EXE OK-TEXT FAIL-TEXT: the command line answers --version with this build's.
+check_cli_version() {
+  local text
+  text=$(timeout 60 "$wine" "$1" --version 2>&1 | tr -d '\r' || true)
+  if [ "${text%%$'\n'*}" = "norvane-fwupdate-cli $version" ]; then
+    ok "$2: norvane-fwupdate-cli $version"
+  else
+    fail "$3 says '${text%%$'\n'*}'"
+  fi
+}
 # The program a Start-menu entry starts: its shell link's local base path.
 link_target() {
   python3 - "$1" <<'PY' 2>&1 || true
@@ -256,13 +266,8 @@ else
 fi
 
 # ---- The installed command line ---------------------------------------------------------------
-version_text=$(timeout 60 "$wine" "$install_dir/norvane-fwupdate-cli.exe" --version 2>&1 |
-               tr -d '\r' || true)
-if [ "${version_text%%$'\n'*}" = "norvane-fwupdate-cli $version" ]; then
-  ok "installed norvane-fwupdate-cli.exe --version: norvane-fwupdate-cli $version"
-else
-  fail "installed norvane-fwupdate-cli.exe --version says '${version_text%%$'\n'*}'"
-fi
+check_cli_version "$install_dir/norvane-fwupdate-cli.exe" \
+  "installed norvane-fwupdate-cli.exe --version" "installed norvane-fwupdate-cli.exe --version"
 if bash tests/windows/cli_com_update.sh "$wine" "$plcsim" "$install_dir/norvane-fwupdate-cli.exe" \
      "$work/update" success 7 >"$work/update.log" 2>&1; then
   ok "full update of a simulated TN5 on COM7 through the installed command line"
@@ -335,13 +340,9 @@ if grep -q "Program $version, portable"$'\r'"\$" "$readme" 2>/dev/null &&
 else
   fail "README.txt does not name version $version on its first line, or has Unix line ends"
 fi
-version_text=$(timeout 60 "$wine" "$portable/norvane-fwupdate-cli.exe" --version 2>&1 |
-               tr -d '\r' || true)
-if [ "${version_text%%$'\n'*}" = "norvane-fwupdate-cli $version" ]; then
-  ok "the zip's norvane-fwupdate-cli.exe runs from its folder: norvane-fwupdate-cli $version"
-else
-  fail "the zip's norvane-fwupdate-cli.exe --version says '${version_text%%$'\n'*}'"
-fi
+check_cli_version "$portable/norvane-fwupdate-cli.exe" \
+  "the zip's norvane-fwupdate-cli.exe runs from its folder" \
+  "the zip's norvane-fwupdate-cli.exe --version"
 
 # ---- Silent uninstallation --------------------------------------------------------------------
 quiet=$(reg_value QuietUninstallString)
