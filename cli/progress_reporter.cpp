@@ -45,11 +45,6 @@ void ProgressReporter::StopSecondsTimer() {
   timerRunning_ = false;
 }
 
-bool ProgressReporter::SecondsTimerRunning() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return timerRunning_;
-}
-
 void ProgressReporter::SetPromptOpen(bool open) {
   std::lock_guard<std::mutex> lock(mutex_);
   promptOpen_ = open;

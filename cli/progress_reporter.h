@@ -33,7 +33,6 @@ class ProgressReporter {
   // Starts the seconds timer and the reporting, as the Start command does.
   void Start();
   void StopSecondsTimer();
-  bool SecondsTimerRunning() const;
   // While a prompt waits for the operator, the live bar is not drawn over it.
   void SetPromptOpen(bool open);
   // Reports the values as they stand and then nothing more: the final message has come and
@@ -51,7 +50,7 @@ class ProgressReporter {
   const ReportStyle style_;
   const int columns_;
 
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
   bool frozen_ = false;
