@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/common/window_rules.h"
 #include "build_config.h"
 #include "cli/cli_app.h"
 #include "cli/cli_links.h"
@@ -354,7 +355,7 @@ int RunParallel(Console& console, const CliOptions& o,
     SelectDefaultModel(defaults, build::kImageBuildName);
     model = defaults.selectedPLC;
   }
-  const bool usb = IsInGroup(model, ModelGroup::UsbModels);
+  const bool usb = window::PortListIsUsb(model);
   for (const std::string& port : ports) {
     if (IsOwnTerminal(port)) {
       return usage("The port " + port +
@@ -403,7 +404,7 @@ int RunParallel(Console& console, const CliOptions& o,
   for (const std::string& port : ports) {
     auto unit = std::make_unique<Unit>(port, stop);
     SelectModel(unit->state, model);
-    unit->state.selectedComPort.Set(usb ? "USB" : port);
+    window::PickPort(unit->state, usb ? window::kUsbEntry : port);
     if (o.imagePath) unit->state.suppliedImage = std::span<const std::uint8_t>(image.bytes);
     unit->window = std::make_unique<UnitOperator>(board, *unit);
     // Each PLC's update leaves its own record, under the port as it was named.
