@@ -78,13 +78,20 @@ void PortChange(HWND portList) {
   window::PickPort(State(), ListText(portList, ComSelidx));
 }
 
+// The port list of the selected model: "USB" for the USB models, the present COM ports else.
+void FillPortList(HWND portList) {
+  if (window::PortListIsUsb(State().selectedPLC)) {
+    EnumUSBPort(portList);
+  } else {
+    EnumComPort(portList);
+  }
+}
+
 void ModelChange(HWND modelList) {
   const LRESULT position = SendMessageA(modelList, CB_GETCURSEL, 0, 0);
   SelectModel(State(), ListText(modelList, position));
-  if (window::PortListIsUsb(State().selectedPLC)) {
-    EnumUSBPort(hComPortList);
-  } else {
-    EnumComPort(hComPortList);
+  FillPortList(hComPortList);
+  if (!window::PortListIsUsb(State().selectedPLC)) {
     const int entries = static_cast<int>(SendMessageA(hComPortList, CB_GETCOUNT, 0, 0));
     const std::optional<int> pick = window::PortSelectionAfterModelChange(ComSelidx, entries);
     SendMessageA(hComPortList, CB_SETCURSEL, static_cast<WPARAM>(pick.value_or(-1)), 0);
@@ -208,11 +215,7 @@ int RunWindow(HINSTANCE instance, int showMode) {
 
   hComPortList = CreateControl("COMBOBOX", "", kListStyle, window::kPortList, kPortListId,
                                instance);
-  if (window::PortListIsUsb(State().selectedPLC)) {
-    EnumUSBPort(hComPortList);
-  } else {
-    EnumComPort(hComPortList);
-  }
+  FillPortList(hComPortList);
   std::optional<int> namedAt;
   if (commandLinePort) namedAt = ComSelidx = SelectPortEntry(hComPortList, *commandLinePort);
   SendMessageA(hComPortList, CB_SETCURSEL,
