@@ -15,11 +15,11 @@ void CountFailure(SharedState& state, std::uint8_t& failures) {
   Set(state.totalErrCounter, Get(state.totalErrCounter) + 1);
 }
 
-// The rest of a reply that missed its time-out, read under the late-reply wait. The loader
-// exchanges run under the standard profile, which is put back afterwards.
-std::size_t ReadLateRest(Link& link, std::span<std::uint8_t> rest) {
-  link.SetTimeouts(TimeoutProfile::LateReply);
-  const std::size_t got = std::min(link.Read(rest), rest.size());
+// One read under another time-out profile. The loader exchanges run under the standard
+// profile, which is put back afterwards.
+std::size_t ReadUnder(Link& link, TimeoutProfile profile, std::span<std::uint8_t> buffer) {
+  link.SetTimeouts(profile);
+  const std::size_t got = std::min(link.Read(buffer), buffer.size());
   link.SetTimeouts(TimeoutProfile::Standard);
   return got;
 }
@@ -28,12 +28,8 @@ std::size_t ReadLateRest(Link& link, std::span<std::uint8_t> rest) {
 // arrives during the settle wait either.
 bool NothingFollows(Link& link, bool settle) {
   if (link.DiscardInput() != 0) return false;
-  if (!settle) return true;
   std::array<std::uint8_t, 1> scratch{};
-  link.SetTimeouts(TimeoutProfile::Settle);
-  const std::size_t got = link.Read(scratch);
-  link.SetTimeouts(TimeoutProfile::Standard);
-  return got == 0;
+  return !settle || ReadUnder(link, TimeoutProfile::Settle, scratch) == 0;
 }
 
 }  // namespace
@@ -58,7 +54,7 @@ ExchangeEnd Exchange(SharedState& state, Link& link, std::span<const std::uint8_
     // A reply still incomplete at the time-out may be late rather than lost; when a retry
     // would follow, it gets the late-reply wait first.
     if (rules.loader && countRead < reply.size() && readFailures + 1 < limit) {
-      countRead += ReadLateRest(link, reply.subspan(countRead));
+      countRead += ReadUnder(link, TimeoutProfile::LateReply, reply.subspan(countRead));
     }
     Verdict verdict = judge(reply, countRead);
     if (verdict == Verdict::Accept && rules.loader && !NothingFollows(link, rules.settle)) {
