@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <span>
-#include <string_view>
 
 #include "engine/core/firmware_image.h"
 #include "engine/core/model_catalogue.h"
@@ -21,21 +20,11 @@ constexpr std::uint8_t kFlashWriteErrorReply = 0x16;
 constexpr std::uint8_t kFiller = 0x1A;  // pads the last block to its full size
 constexpr std::size_t kHeaderLength = 3;  // start byte, block number, its complement
 constexpr std::size_t kCrcLength = 2;
-constexpr std::size_t kLargeBlock = 256;
-constexpr std::size_t kSmallBlock = 128;
-constexpr std::size_t kFrameCapacity = kHeaderLength + kLargeBlock + kCrcLength;  // 261
+constexpr std::size_t kFrameCapacity = kHeaderLength + kLargestBlockSize + kCrcLength;  // 261
 
-std::size_t BlockSize(std::string_view model) {
-  const bool large = IsOneOf(model, {"HU", "HU-W"}) ||
-                     IsInGroup(model, ModelGroup::Sector4kModels) ||
-                     IsInGroup(model, ModelGroup::AioModels);
-  return large ? kLargeBlock : kSmallBlock;
-}
-
-// Image bytes to send; a 4 KiB-sector image shorter than its reserved tail has none.
-std::uint32_t TransferLength(std::string_view model, std::uint32_t fileLength) {
-  if (!IsInGroup(model, ModelGroup::Sector4kModels)) return fileLength;
-  return fileLength > kSectorReserve ? fileLength - kSectorReserve : 0;
+// Image bytes to send: all but the model's reserved tail, none for an image no longer than it.
+std::uint32_t TransferLength(const ModelFacts& model, std::uint32_t fileLength) {
+  return fileLength > model.reserve ? fileLength - model.reserve : 0;
 }
 
 // The reply to a block: ACK goes on, 0x16 ends the transfer, anything else repeats the frame.
@@ -50,8 +39,8 @@ Verdict JudgeBlockReply(std::span<std::uint8_t> reply, std::size_t countRead) {
 
 ResultCode SendFW(SharedState& state, Link& link) {
   link.SetTimeouts(TimeoutProfile::Standard);
-  const std::string_view model = SelectedModel(state);
-  const std::size_t blockSize = BlockSize(model);
+  const ModelFacts& model = SelectedFacts(state);
+  const std::size_t blockSize = model.blockSize;
   const std::uint32_t length =
       TransferLength(model, state.fileLength.load(std::memory_order_relaxed));
   const std::uint32_t remainder = static_cast<std::uint32_t>(length % blockSize);

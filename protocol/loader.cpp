@@ -21,21 +21,21 @@ constexpr std::string_view kEraseCommand = "ERASE";
 constexpr std::string_view kUpdateCommand = "UPDATE";
 constexpr std::array<std::uint8_t, 1> kEotCommand = {kEot};
 
-// The erase classes: how many "ERASE" steps an image of L bytes needs.
-std::uint32_t EraseSteps(std::string_view model, std::uint32_t length) {
-  if (IsOneOf(model, {"MR5-R-V2", "MR5-R-V4", "KW5-MOB", "GB58", "MR5-N", "HU46"})) {
-    return length / 131072 + 1;  // 128 KiB blocks, one more even for an exact multiple
+// How many "ERASE" steps an image of L bytes needs, by the model's erase class. The classes
+// counted in whole units take one step more even for an exact multiple.
+std::uint32_t EraseSteps(const ModelFacts& model, std::uint32_t length) {
+  switch (model.erase) {
+    case EraseClass::Blocks128k: return length / 131072 + 1;
+    case EraseClass::Blocks16k: return length / 16384 + 1;
+    case EraseClass::Sectors4k: {
+      // The reserved tail is never erased; a shorter image leaves nothing to erase.
+      const std::uint32_t erased = length > model.reserve ? length - model.reserve : 0;
+      return (erased + 4095) / 4096;
+    }
+    case EraseClass::Rounded2k: return length / 2048 + (length % 2048 != 0 ? 1 : 0);
+    case EraseClass::Fixed4: return 4;
+    case EraseClass::Blocks2k: return length / 2048 + 1;
   }
-  if (IsOneOf(model, {"HU", "HU-W"})) return length / 16384 + 1;
-  if (IsInGroup(model, ModelGroup::Sector4kModels)) {
-    // The last 4096 bytes are never erased; a shorter image leaves nothing to erase.
-    const std::uint32_t erased = length > kSectorReserve ? length - kSectorReserve : 0;
-    return (erased + 4095) / 4096;
-  }
-  if (IsOneOf(model, {"BT600-AIO", "KW6-AIO", "PH6-AIO"})) {
-    return length / 2048 + (length % 2048 != 0 ? 1 : 0);
-  }
-  if (model == "40KW5-AIO") return 4;
   return length / 2048 + 1;
 }
 
@@ -89,11 +89,11 @@ ResultCode read_fu_version_B(SharedState& state) {
 
 ResultCode SendErase_B(SharedState& state, Link& link) {
   link.SetTimeouts(TimeoutProfile::Standard);
-  const std::string_view model = SelectedModel(state);
+  const ModelFacts& model = SelectedFacts(state);
   const std::uint32_t steps = EraseSteps(model, state.fileLength.load(std::memory_order_relaxed));
   // A 4 KiB-sector loader does not take a repeated step: the first failure ends the erase.
   const std::uint8_t stepLimit =
-      IsInGroup(model, ModelGroup::Sector4kModels) ? 1 : kExchangeFailureLimit;
+      InGroup(model, ModelGroup::Sector4kModels) ? 1 : kExchangeFailureLimit;
   Set(state.flashStatus, kErasing);
   Set(state.progress, 0);
   for (std::uint32_t k = 0; k < steps; ++k) {

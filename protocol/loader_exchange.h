@@ -12,9 +12,6 @@ namespace norvane {
 inline constexpr std::uint8_t kAck = 0x06;  // every accepted loader reply begins with it
 inline constexpr std::uint8_t kEot = 0x04;  // closes the erase and the transfer
 
-// 4 KiB-sector loaders never erase nor receive the image's last 4096 bytes.
-inline constexpr std::uint32_t kSectorReserve = 4096;
-
 // A loader reply of the expected length whose first byte is ACK.
 // The rules of every loader exchange, and of those that close something.
 inline constexpr ExchangeRules kLoaderRules{.loader = true};

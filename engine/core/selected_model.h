@@ -15,8 +15,13 @@ inline std::string_view SelectedModel(const SharedState& state) {
   return plcList[state.selectedPLCIdx];
 }
 
+// The catalogue row the selection names, or the facts of a model outside the catalogue.
+inline const ModelFacts& SelectedFacts(const SharedState& state) {
+  return ModelRowFacts(state.selectedPLCIdx);
+}
+
 inline bool SelectedIn(const SharedState& state, ModelGroup group) {
-  return IsInGroup(SelectedModel(state), group);
+  return InGroup(SelectedFacts(state), group);
 }
 
 }  // namespace norvane

@@ -92,7 +92,8 @@ std::optional<std::string_view> FamilyCheck(const WorkerRun& run) {
   switch (state.selectedPLCID) {
     case 0x000C:
       if (IsMr5RFamily(READ_D1386(state, link))) {
-        if (!IsOneOf(model, {"MR5-R-V2", "MR5-R-V4"})) return kKw5IsNotR;  // D1001 not read
+        // D1001 is read only when an MR5-R image is selected.
+        if (model != kMr5R.v4Model && model != kMr5R.v2Model) return kKw5IsNotR;
         return CheckVersion(kMr5R, model, READ_D1001(state, link));
       }
       return CheckVersion(kMr5Kw5, model, READ_D1001(state, link));
@@ -107,21 +108,18 @@ std::optional<std::string_view> FamilyCheck(const WorkerRun& run) {
 // After the accepted erase request: the USB models are re-plugged and the power-cycle models
 // powered off and on, both with the link closed and reopened once the wait is over (the COM
 // port by the name selected at that moment); every other model keeps its open link.
+// The wait is the model's own: how long its loader takes to come up after the prompt.
 void Reconnect(const WorkerRun& run) {
-  const std::string_view model = SelectedModel(run.state());
-  if (IsInGroup(model, ModelGroup::UsbModels)) {
-    run.CloseLink();
-    run.Prompt(kReplugPrompt);
-    run.clock().SleepSeconds(IsOneOf(model, {"HU", "HU-W", "HU46"}) ? 2 : 5);
-    run.OpenLink();  // a failed reopen shows up as no reply to the next handshake
-  } else if (IsInGroup(model, ModelGroup::PowerCycleModels)) {
-    run.CloseLink();
-    run.Prompt(kPowerCyclePrompt);
-    run.clock().SleepSeconds(2);
-    run.OpenLink();
-  } else {
-    run.clock().SleepSeconds(1);
+  const ModelFacts& model = SelectedFacts(run.state());
+  const bool replug = InGroup(model, ModelGroup::UsbModels);
+  if (!replug && !InGroup(model, ModelGroup::PowerCycleModels)) {
+    run.clock().SleepSeconds(model.reconnectWait);
+    return;
   }
+  run.CloseLink();
+  run.Prompt(replug ? kReplugPrompt : kPowerCyclePrompt);
+  run.clock().SleepSeconds(model.reconnectWait);
+  run.OpenLink();  // a failed reopen shows up as no reply to the next handshake
 }
 
 }  // namespace
