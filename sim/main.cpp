@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
     std::fputs(PlcsimHelp(DefaultModel()).c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("norvane-plcsim %s\n", build::kVersion);
+    return 0;
+  }
 
   // The image it expects: a file, a length, or this build's embedded image.
   std::vector<std::uint8_t> expected;

@@ -1,6 +1,9 @@
 #include "sim/plcsim_options.h"
 
+#include <unistd.h>
+
 #include <charconv>
+#include <cstdlib>
 
 #include "sim/sim_model.h"
 
@@ -40,7 +43,39 @@ std::string RequestList() {
   return list;
 }
 
+// `words`, a list separated by ", ", broken into lines of at most 80 columns, each after
+// `indent` spaces, the first line after `first` (which takes the indent's place).
+std::string Wrapped(const std::string& first, const std::string& words, std::size_t indent) {
+  constexpr std::size_t kWidth = 80;
+  std::string out = first;
+  std::size_t column = first.size();
+  std::size_t start = 0;
+  while (start < words.size()) {
+    std::size_t end = words.find(", ", start);
+    end = end == std::string::npos ? words.size() : end + 1;  // the comma stays with its word
+    const std::string word = words.substr(start, end - start);
+    const bool firstWord = column == first.size();
+    if (!firstWord && column + 1 + word.size() > kWidth) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+    } else if (!firstWord) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    start = end == words.size() ? end : end + 1;
+  }
+  return out + "\n";
+}
+
 }  // namespace
+
+std::string DefaultLinkPath() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  return dir + "/norvane-plc-" + std::to_string(getuid());
+}
 
 bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error) {
   rule = FaultRule{};
@@ -171,7 +206,13 @@ bool ParsePlcsimOptions(const std::vector<std::string>& args, PlcsimOptions& o,
         return bad(v, "write app or loader");
       }
     } else if (a == "--link") {
-      if (!value(o.linkPath)) return false;
+      // PATH is optional: without one (the last argument, or another option next) the link
+      // goes to the user's own default.
+      if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
+        o.linkPath = args[++i];
+      } else {
+        o.linkPath = DefaultLinkPath();
+      }
     } else if (a == "--save-image") {
       if (!value(o.saveImage)) return false;
     } else if (a == "--expect-image") {
@@ -194,6 +235,8 @@ bool ParsePlcsimOptions(const std::vector<std::string>& args, PlcsimOptions& o,
       if (a == "--d1001") o.config.d1001 = n;
       if (a == "--d1148") o.config.d1148 = n;
     } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--loader-version") {
       if (!value(v)) return false;
       const auto comma = v.find(',');
       if (comma == std::string::npos || !Number(v.substr(0, comma), o.config.versionByte1, 255) ||
@@ -232,12 +275,12 @@ bool ParsePlcsimOptions(const std::vector<std::string>& args, PlcsimOptions& o,
 }
 
 std::string PlcsimHelp(const std::string& defaultModel) {
-  return "usage: norvane-plcsim [options]\n"
+  return "Usage: norvane-plcsim [options]\n"
          "\n"
          "A simulated PLC on a pseudo-terminal, for trying the firmware update program\n"
          "without hardware. It prints the path of the terminal to open as the serial port,\n"
-         "answers like the chosen model in both of its modes, checks everything it receives\n"
-         "and reports what the host did wrong on standard error.\n"
+         "answers like the chosen model in both of its modes, checks everything it\n"
+         "receives and reports what the host did wrong on standard error.\n"
          "\n"
          "The PLC:\n"
          "  --model NAME        the model to play (default " + defaultModel + ", this build's)\n"
@@ -246,8 +289,10 @@ std::string PlcsimHelp(const std::string& defaultModel) {
          "  --loader-id N       ID code its loader reports\n"
          "  --d1386 N, --d1001 N, --d1148 N\n"
          "                      register values (default: values the model's checks pass)\n"
-         "  --version B1,B2     the two bytes of the loader's VERSION reply (default 0x01,0x20)\n"
-         "  --app-version N     the version the firmware reports (default: the same version)\n"
+         "  --loader-version B1,B2\n"
+         "                      the two bytes of the loader's VERSION reply\n"
+         "                      (default 0x01,0x20)\n"
+         "  --app-version N     the version the firmware reports (default: the same)\n"
          "  Numbers are decimal, or hexadecimal as 0x3010 or 3010h.\n"
          "\n"
          "The image it expects:\n"
@@ -260,23 +305,28 @@ std::string PlcsimHelp(const std::string& defaultModel) {
          "  --silent            answer nothing at all\n"
          "  --run-mode          answer the handshake with exception class 1 (run mode)\n"
          "  --fault REQUEST:KIND[=VALUE][@FIRST[+COUNT]]\n"
-         "                      a fault on requests of one kind, from the FIRST one (default 1)\n"
-         "                      on, COUNT times (default 1; 0: all). Repeatable.\n"
-         "                      REQUEST: " + RequestList() + "\n"
-         "                      KIND: drop, exception=CLASS/CODE, wrong-ack[=HEX], lower-case,\n"
-         "                      wrong-lrc, short[=N], garbage[=HEX], split=MS, late=MS,\n"
-         "                      hang-up (the PLC's end closes), hang-up-back (and comes back)\n"
+         "                      a fault on requests of one kind, from the FIRST one\n"
+         "                      (default 1) on, COUNT times (default 1; 0: all).\n"
+         "                      Repeatable.\n" +
+         Wrapped("                      REQUEST: ", RequestList(), 22) +
+         "                      KIND: drop, exception=CLASS/CODE, wrong-ack[=HEX],\n"
+         "                      lower-case, wrong-lrc, short[=N], garbage[=HEX], split=MS,\n"
+         "                      late=MS, hang-up (the PLC's end closes), hang-up-back\n"
+         "                      (and comes back)\n"
          "                      e.g. --fault app-id:exception=2/2  --fault block:drop@100\n"
          "  --nak BLOCK:K       answer the block of 0-based index BLOCK K times with NAK\n"
          "  --flash-error BLOCK answer that block with 0x16 (flash write error)\n"
          "\n"
          "Serving:\n"
-         "  --link PATH         also make PATH a symbolic link to the terminal\n"
+         "  --link [PATH]       also make PATH a symbolic link to the terminal; without\n"
+         "                      PATH: /tmp/norvane-plc-UID, UID the user's number\n"
+         "                      ($TMPDIR in place of /tmp when it is set)\n"
          "  --pace              pace the line at its real rate (10 bits per byte)\n"
          "  --once              exit after one completed update: status 0 when it arrived\n"
          "                      without any violation, 1 otherwise\n"
          "  --quiet             print only the terminal's path and the violations\n"
-         "  --help              this text\n"
+         "  --version           the program's version\n"
+         "  -h, --help          this text\n"
          "\n"
          "Stop it with Ctrl-C. A USB model re-plugged or a PLC power-cycled is the host\n"
          "closing and opening the terminal again.\n";

@@ -16,6 +16,7 @@ struct PlcsimOptions {
   bool once = false;
   bool quiet = false;
   bool help = false;
+  bool version = false;         // --version: the program's version
   bool lengthGiven = false;     // --image-length or --expect-image: no default image
 };
 
@@ -28,5 +29,9 @@ bool ParsePlcsimOptions(const std::vector<std::string>& args, PlcsimOptions& opt
 bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error);
 
 std::string PlcsimHelp(const std::string& defaultModel);
+
+// Where `--link` without a path puts the link: a name of the user's own in $TMPDIR (or /tmp),
+// so that two users' simulated PLCs never take each other's.
+std::string DefaultLinkPath();
 
 }  // namespace norvane::sim

@@ -143,12 +143,11 @@ if [ "$first_line" = "norvane-fwupdate-cli $version" ]; then
 else
   fail "norvane-fwupdate-cli --version says '$first_line', expected 'norvane-fwupdate-cli $version'"
 fi
-# The simulated PLC's --version is one of its options (the loader's reply): it shows its help.
-help_text=$(/usr/bin/norvane-plcsim --help 2>&1 || true)
-if [[ $help_text == "usage: norvane-plcsim "* ]]; then
-  ok "norvane-plcsim --help"
+sim_version=$(/usr/bin/norvane-plcsim --version 2>&1 || true)
+if [ "$sim_version" = "norvane-plcsim $version" ]; then
+  ok "norvane-plcsim --version: $sim_version"
 else
-  fail "norvane-plcsim --help does not start with its usage line"
+  fail "norvane-plcsim --version says '$sim_version', expected 'norvane-plcsim $version'"
 fi
 
 # A whole update of a TN5 (a COM model, 128-byte blocks) through the installed command line,

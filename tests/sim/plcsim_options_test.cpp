@@ -2,6 +2,9 @@
 #include "sim/plcsim_options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace norvane::sim {
 namespace {
@@ -63,7 +66,7 @@ TEST(PlcsimOptions, BuildsTheConfiguration) {
   PlcsimOptions o;
   std::string error;
   ASSERT_TRUE(ParsePlcsimOptions({"--model", "TN5", "--mode", "loader", "--loader-id", "0x2001",
-                                  "--d1001", "41h", "--version", "0x01,0x23", "--nak", "7:3",
+                                  "--d1001", "41h", "--loader-version", "0x01,0x23", "--nak", "7:3",
                                   "--flash-error", "9", "--run-mode", "--image-length", "4097",
                                   "--once", "--pace"},
                                  o, error))
@@ -83,9 +86,61 @@ TEST(PlcsimOptions, BuildsTheConfiguration) {
 
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"--model", "XYZ"}, {"--mode", "run"}, {"--d1001"},
-        {"--app-id", "0x10000"}, {"--bogus"}}) {
+        {"--app-id", "0x10000"}, {"--bogus"}, {"--loader-version"}, {"--loader-version", "1"}}) {
     PlcsimOptions other;
     EXPECT_FALSE(ParsePlcsimOptions(bad, other, error)) << bad[0];
+  }
+}
+
+TEST(PlcsimOptions, VersionIsTheProgramsAndTheLinkPathIsOptional) {
+  PlcsimOptions o;
+  std::string error;
+  ASSERT_TRUE(ParsePlcsimOptions({"--version"}, o, error)) << error;
+  EXPECT_TRUE(o.version);
+
+  // Without a path, whether last or before another option, --link takes the user's default.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--link"}, {"--link", "--once"}, {"--link", "-h"}}) {
+    PlcsimOptions linked;
+    ASSERT_TRUE(ParsePlcsimOptions(args, linked, error)) << error;
+    EXPECT_EQ(linked.linkPath, DefaultLinkPath()) << args.back();
+  }
+  PlcsimOptions named;
+  ASSERT_TRUE(ParsePlcsimOptions({"--link", "/somewhere/plc", "--once"}, named, error));
+  EXPECT_EQ(named.linkPath, "/somewhere/plc");
+  EXPECT_TRUE(named.once);
+}
+
+TEST(PlcsimOptions, DefaultLinkIsTheUsersOwnInTheTemporaryDirectory) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  const std::string uid = std::to_string(getuid());
+  setenv("TMPDIR", "/scratch/dir", 1);
+  EXPECT_EQ(DefaultLinkPath(), "/scratch/dir/norvane-plc-" + uid);
+  unsetenv("TMPDIR");
+  EXPECT_EQ(DefaultLinkPath(), "/tmp/norvane-plc-" + uid);
+  setenv("TMPDIR", "", 1);
+  EXPECT_EQ(DefaultLinkPath(), "/tmp/norvane-plc-" + uid);
+  if (saved != nullptr) {
+    setenv("TMPDIR", savedValue.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
+TEST(PlcsimOptions, HelpFitsEightyColumnsAndNamesEveryRequest) {
+  const std::string help = PlcsimHelp("BT600");
+  std::size_t start = 0;
+  while (start < help.size()) {
+    const std::size_t end = help.find('\n', start);
+    const std::string line = help.substr(start, end - start);
+    EXPECT_LE(line.size(), 80u) << line;
+    start = end + 1;
+  }
+  for (int i = 0; i < kRequestKinds; ++i) {
+    const std::string name(RequestName(static_cast<Request>(i)));
+    const char after = i + 1 < kRequestKinds ? ',' : '\n';
+    EXPECT_NE(help.find(" " + name + after), std::string::npos) << name;
   }
 }
 
