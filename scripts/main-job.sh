@@ -11,7 +11,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
-bash scripts/build.sh build
+# Only what the job runs: the simulated PLC, the command line, and the window's demo (when this
+# build has the Qt window).
+echo "==> Building the simulated PLC, the command line and the desktop demo in build/"
+NORVANE_TARGETS="norvane-plcsim norvane-fwupdate-cli norvane-fwupdate-demo" \
+  bash scripts/build.sh build
 
 demo=build/app/qt/demo/norvane-fwupdate-demo
 display=${DISPLAY:-${WAYLAND_DISPLAY:-}}
@@ -33,7 +37,14 @@ else
   # no umockdev); it says why, and the command line below runs the update instead.
   demo_status=0
   umockdev-wrapper "$demo" --auto || demo_status=$?
-  [ "$demo_status" -eq 2 ] || exit "$demo_status"
+  case $demo_status in
+    0) echo "==> Passed: the window updated the simulated PLC, which received the image byte" \
+            "for byte (its line above gives the length)"
+       exit 0 ;;
+    2) ;;
+    *) echo "==> FAILED (the window's demo: exit $demo_status)" >&2
+       exit "$demo_status" ;;
+  esac
   echo "==> Running the same update through the command-line front end instead"
 fi
 
@@ -71,7 +82,8 @@ fi
 
 echo "==> Updating the simulated $model on $port with the embedded image"
 status=0
-"$cli" --port "$port" --yes || status=$?
+# The update goes into a history of its own: a simulated PLC is no entry for the user's record.
+"$cli" --port "$port" --yes --history-file "$work/history.jsonl" || status=$?
 
 # The simulated PLC ends by itself once the update is complete; give it a few seconds.
 for _ in $(seq 50); do
@@ -86,12 +98,26 @@ fi
 wait "$sim_pid" || sim_status=$?
 sim_pid=
 
-echo "==> What the simulated PLC received"
-sed -n '2,$p' "$work/plcsim.out"
 if [ "$status" -ne 0 ] || [ "$sim_status" -ne 0 ]; then
   echo "The update did not complete (command line: exit $status, simulated PLC: exit" \
        "$sim_status). The simulated PLC reported:" >&2
-  cat "$work/plcsim.err" >&2
+  cat "$work/plcsim.out" "$work/plcsim.err" >&2
+  echo "==> FAILED" >&2
   exit 1
 fi
-grep -q "received the image byte for byte" "$work/plcsim.out"
+# "norvane-plcsim: received the image byte for byte: N bytes in M blocks"
+received=$(sed -n 's/^norvane-plcsim: received the image byte for byte: //p' "$work/plcsim.out")
+if [ -z "$received" ]; then
+  echo "The simulated PLC did not confirm the image:" >&2
+  cat "$work/plcsim.out" "$work/plcsim.err" >&2
+  echo "==> FAILED" >&2
+  exit 1
+fi
+bytes=${received%% bytes*}
+# "norvane-plcsim: BT600 in application mode on ..., expecting a N-byte image ..."
+image_bytes=$(sed -n 's/.*expecting a \([0-9]*\)-byte image.*/\1/p' "$work/plcsim.err")
+echo "==> Passed: the simulated $model received the image byte for byte ($received)"
+if [ -n "$image_bytes" ] && [ "$bytes" != "$image_bytes" ]; then
+  echo "    of the image's $image_bytes: a $model's loader never receives the last" \
+       "$((image_bytes - bytes))"
+fi
