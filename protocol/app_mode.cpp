@@ -94,9 +94,10 @@ ResultCode CheckID_A(SharedState& state, Link& link) {
   link.SetTimeouts(TimeoutProfile::Standard);
   const std::uint16_t expected = state.selectedPLCID;
   Reply64 reply{};
-  auto judge = [expected](std::span<std::uint8_t> r, std::size_t n) {
+  auto judge = [expected, &state](std::span<std::uint8_t> r, std::size_t n) {
     if (!DecodeReply(r, n) || r[kStatusPos] != kAccepted) return Verdict::ReadFailure;
     const auto id = static_cast<std::uint16_t>(r[kData1Pos] << 8 | r[kData2Pos]);
+    state.reported.idCode = id;  // a refused ID too: it names the model that is connected
     // The four models with code 0x000C share a loader family that may also answer 0x000D.
     const bool match = expected == 0x000C ? (id == 0x000C || id == 0x000D) : id == expected;
     return match ? Verdict::Accept : Verdict::ReadFailure;

@@ -11,6 +11,7 @@ namespace norvane {
 
 void DummyComm(SharedState& state, Link& link);
 ResultCode ConfirmComm(SharedState& state, Link& link);
+// Keeps the ID code of every reply with status 6 in state.reported.idCode, refused or not.
 ResultCode CheckID_A(SharedState& state, Link& link);
 std::uint16_t READ_D1386(SharedState& state, Link& link);
 std::uint16_t READ_D1001(SharedState& state, Link& link);

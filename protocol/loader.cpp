@@ -59,6 +59,7 @@ ResultCode CheckID_B(SharedState& state, Link& link) {
   auto judge = [&](std::span<std::uint8_t> r, std::size_t n) {
     if (!Acknowledged(r, n)) return Verdict::ReadFailure;
     const auto id = static_cast<std::uint16_t>(r[1] << 8 | r[2]);
+    state.reported.loaderIdCode = id;  // a refused ID too: it names the loader that answered
     const bool match = familyRule ? (id == 0x000C || id == 0x000D) : id == expected;
     return match ? Verdict::Accept : Verdict::ReadFailure;
   };

@@ -7,6 +7,7 @@
 
 namespace norvane {
 
+// Keeps the ID code of every acknowledged reply in state.reported.loaderIdCode, refused or not.
 ResultCode CheckID_B(SharedState& state, Link& link);
 ResultCode read_fu_version_B(SharedState& state);  // works on state.hSerial
 ResultCode SendErase_B(SharedState& state, Link& link);

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "engine/core/plc_report.h"
 #include "engine/core/port_text.h"
 #include "link/link.h"
 
@@ -37,6 +38,11 @@ struct SharedState {
   // Bytes to update with instead of the embedded image (tests, the command line's --image).
   // They must outlive every run that uses them.
   std::optional<std::span<const std::uint8_t>> suppliedImage;
+
+  // What the PLC reported about itself in this run (its ID code, the registers and versions
+  // the checks read): written by the worker's thread, read by the records after the final
+  // message, on the same thread. Cleared at the start of every run.
+  PlcReport reported;
 
   // ---- Panel values: written by the worker, read by the GUI thread ----
   std::atomic<std::int32_t> flashStatus{kIdle};

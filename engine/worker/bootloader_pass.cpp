@@ -1,20 +1,17 @@
 #include "engine/worker/bootloader_pass.h"
 
-#include <cstdint>
 #include <string_view>
 
-#include "engine/worker/loader_version_gate.h"
 #include "engine/core/model_catalogue.h"
+#include "engine/core/selected_model.h"
+#include "engine/worker/model_checks.h"
 #include "protocol/block_transfer.h"
 #include "protocol/loader.h"
-#include "engine/core/selected_model.h"
 
 namespace norvane {
 
 namespace {
 
-constexpr std::string_view kWrongType = "PLC type is WRONG";
-constexpr std::string_view kNoVersion = "PLC DOES NOT respond to the version read";
 constexpr std::string_view kNoErase = "PLC DOES NOT respond to the erasing signal";
 constexpr std::string_view kNoUpdate = "PLC DOES NOT respond to the update signal";
 constexpr std::string_view kFlashWriteErrorText =
@@ -24,21 +21,12 @@ constexpr std::string_view kUsbSuccess =
     "Firmware update is SUCCESSFUL!, please REPLUG the USB cable";
 constexpr std::string_view kComSuccess = "Firmware update is SUCCESSFUL";
 
-
 }  // namespace
 
 void RunBootloaderPass(const WorkerRun& run) {
   SharedState& state = run.state();
 
-  if (CheckID_B(state, run.link()) != kSuccess) return run.Fail(kWrongType);
-
-  if (ReportsLoaderVersion(state.selectedPLCID)) {
-    // Only the version just read is judged; a failed read ends the run before the gate.
-    if (read_fu_version_B(state) != kSuccess) return run.Fail(kNoVersion);
-    if (const auto refusal = LoaderVersionGate(SelectedModel(state), state.BT_fu_version)) {
-      return run.FailThenStopTimer(*refusal);
-    }
-  }
+  if (const auto refusal = CheckLoaderMode(state, run.link())) return run.Refuse(*refusal);
 
   if (SendErase_B(state, run.link()) != kSuccess) return run.Fail(kNoErase);
   if (SendUpdate(state, run.link()) != kSuccess) return run.Fail(kNoUpdate);

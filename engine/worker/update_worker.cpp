@@ -1,6 +1,7 @@
 #include "engine/worker/update_worker.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/worker/application_pass.h"
 #include "engine/worker/bootloader_pass.h"
@@ -18,13 +19,6 @@ namespace {
 constexpr char kNoImage[] =
     "The firmware image could not be loaded, so nothing was sent to the PLC. "
     "Rebuild the program with its firmware image, or supply the image file again.";
-
-// "CANNOT open USB Port!!!" over USB, "CANNOT open COM3 Port!!!" over a COM port.
-std::string CannotOpenText(const SharedState& state) {
-  const std::string port =
-      SelectedIn(state, ModelGroup::UsbModels) ? "USB" : state.selectedComPort.Get();
-  return "CANNOT open " + port + " Port!!!";
-}
 
 // The ends before the link was opened: no counters have moved, so only the elapsed time goes
 // back to 0 (after the timer was stopped with the message) and the button comes back.
@@ -48,9 +42,24 @@ bool RunPass(const WorkerRun& run) {
 
 }  // namespace
 
+std::string CannotOpenText(const SharedState& state) {
+  const std::string port =
+      SelectedIn(state, ModelGroup::UsbModels) ? "USB" : state.selectedComPort.Get();
+  return "CANNOT open " + port + " Port!!!";
+}
+
+std::optional<std::string> ImageRefusal(SharedState& state) {
+  if (!LoadFile(state)) return std::string(kNoImage);
+  SizeCheck size = CheckFileSize(state);
+  CloseFile(state);
+  if (!size.pass) return std::move(size.message);
+  return std::nullopt;
+}
+
 int StartBurn(BurnParams* param) {
   const WorkerRun run(*param);
   SharedState& state = run.state();
+  state.reported = {};
 
   if (!LoadFile(state)) {
     run.Fail(kNoImage);

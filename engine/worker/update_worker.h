@@ -3,6 +3,9 @@
 // tests) runs the same code.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "engine/worker/clock.h"
 #include "engine/worker/operator.h"
 #include "engine/core/shared_state.h"
@@ -23,6 +26,15 @@ struct BurnParams {
 // message, stops the seconds timer exactly once and releases the image exactly once; the
 // window is ready for the next run afterwards. Returns 0, which nobody reads.
 int StartBurn(BurnParams* param);
+
+// The end a run meets before it opens the link because of its image: none could be loaded, or
+// it is too large for the selected model. Nothing when the image may be sent. Loads the image
+// and releases it again.
+std::optional<std::string> ImageRefusal(SharedState& state);
+
+// The message of a link that cannot be opened: "CANNOT open USB Port!!!" over USB, "CANNOT open
+// COM3 Port!!!" over a COM port.
+std::string CannotOpenText(const SharedState& state);
 
 // The end-of-run clean-up after the link was opened: panel values to 0 (phase Idle), Start
 // enabled, link closed, image released. It never touches the seconds timer.

@@ -29,6 +29,14 @@ class AbsentLink final : public Link {
 
 }  // namespace
 
+OpenResult OpenSelectedLink(const SharedState& state, LinkProvider& links) {
+  OpenResult opened = SelectedIn(state, ModelGroup::UsbModels)
+                          ? links.OpenUsbDevice()
+                          : links.OpenComPort(state.selectedComPort.Get());
+  if (!opened.link && opened.reason.empty()) opened.reason = kNoReasonGiven;
+  return opened;
+}
+
 WorkerRun::WorkerRun(const BurnParams& params)
     : window_(*params.window), state_(*params.state), links_(*params.links),
       clock_(*params.clock) {}
@@ -40,12 +48,10 @@ Link& WorkerRun::link() const {
 }
 
 bool WorkerRun::OpenLink() const {
-  OpenResult opened = SelectedIn(state_, ModelGroup::UsbModels)
-                          ? links_.OpenUsbDevice()
-                          : links_.OpenComPort(state_.selectedComPort.Get());
+  OpenResult opened = OpenSelectedLink(state_, links_);
   state_.hSerial = std::move(opened.link);
   openFailure_.clear();
-  if (!state_.hSerial) openFailure_ = opened.reason.empty() ? kNoReasonGiven : opened.reason;
+  if (!state_.hSerial) openFailure_ = std::move(opened.reason);
   return state_.hSerial != nullptr;
 }
 
@@ -67,6 +73,14 @@ void WorkerRun::FailThenStopTimer(std::string_view text) const {
   window_.ShowMessage({MessageKind::Failure, std::string(text), kFailureCaption,
                        MessageIcon::Error, openFailure_});
   window_.StopSecondsTimer();
+}
+
+void WorkerRun::Refuse(const Refusal& refusal) const {
+  if (refusal.timerAfterBox) {
+    FailThenStopTimer(refusal.text);
+  } else {
+    Fail(refusal.text);
+  }
 }
 
 void WorkerRun::Succeed(std::string_view text) const {

@@ -6,9 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "engine/worker/model_checks.h"
 #include "engine/worker/update_worker.h"
 
 namespace norvane {
+
+// Opens the link of the selection: the USB device for a model of UsbModels, otherwise the COM
+// port that selectedComPort names at this moment. A link that cannot be opened always comes
+// with a reason.
+OpenResult OpenSelectedLink(const SharedState& state, LinkProvider& links);
 
 class WorkerRun {
  public:
@@ -38,6 +44,8 @@ class WorkerRun {
   // The loader-version gate's failure: the "ERROR" box first; the seconds timer stops once the
   // operator has closed it, so the elapsed time keeps counting while it is open.
   void FailThenStopTimer(std::string_view text) const;
+  // A model check's refusal: Fail, or FailThenStopTimer for the loader-version gate.
+  void Refuse(const Refusal& refusal) const;
   // The success message: the seconds timer stops, then the information box, "Information" over
   // USB and "INFORMATION" over a COM port.
   void Succeed(std::string_view text) const;
