@@ -184,6 +184,8 @@ std::string HistoryLine(const HistoryRecord& r) {
   key("host"); AppendJsonString(out, r.host);
   key("port"); AppendJsonString(out, r.port);
   key("model"); AppendJsonString(out, r.model);
+  key("plc_model"); AppendJsonString(out, r.plcModel);
+  key("plc_version"); AppendJsonString(out, r.plcVersion);
   key("image"); AppendJsonString(out, r.image);
   key("image_length"); out += std::to_string(r.imageLength);
   key("image_sha256"); AppendJsonString(out, r.imageSha256);
@@ -226,6 +228,18 @@ std::optional<HistoryRecord> ParseHistoryLine(std::string_view line) {
   text("host", r.host);
   text("port", r.port);
   text("model", r.model);
+  // Kept since the records name what the PLC reported; older records lack them.
+  auto optionalText = [&](const char* name, std::string& into) {
+    const auto it = members->find(name);
+    if (it == members->end()) return;
+    if (!std::holds_alternative<std::string>(it->second)) {
+      complete = false;
+      return;
+    }
+    into = std::get<std::string>(it->second);
+  };
+  optionalText("plc_model", r.plcModel);
+  optionalText("plc_version", r.plcVersion);
   text("image", r.image);
   r.imageLength = static_cast<std::uint64_t>(number("image_length"));
   text("image_sha256", r.imageSha256);

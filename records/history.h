@@ -22,6 +22,13 @@ struct HistoryRecord {
   std::string host;         // the computer's name
   std::string port;         // the port as named: "/dev/ttyUSB0", "COM3", "USB"
   std::string model;        // the selected model
+  // What the PLC reported before it was written, as the model checks read it: its model
+  // ("MR5-KW5-V4", or its ID code when the catalogue has none of it) and its firmware
+  // generation or loader version ("V4.xx", "loader V1.2"). Empty when it did not say
+  // (no answer, no version read for its model); records from before they were kept read as
+  // empty too.
+  std::string plcModel;
+  std::string plcVersion;
   std::string image;        // the image's build name, or the image file given
   std::uint64_t imageLength = 0;
   std::string imageSha256;  // 64 lower-case hexadecimal digits

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "engine/core/image_resource.h"
+#include "engine/worker/model_checks.h"
 #include "records/sha256.h"
 
 namespace norvane::records {
@@ -79,6 +80,8 @@ HistoryRecord UpdateRecorder::Record() const {
   r.elapsedSeconds = std::chrono::duration<double>(end - start_).count();
   r.port = port_ ? *port_ : state_.selectedComPort.Get();
   r.model = state_.selectedPLC;
+  r.plcModel = ReportedModel(state_.selectedPLCID, state_.reported);
+  r.plcVersion = ReportedVersion(state_.selectedPLCID, state_.reported);
   const ImageFacts image = DescribeImage(state_);
   r.imageLength = image.length;
   r.imageSha256 = image.sha256;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "build_config.h"
 #include "engine/core/image_resource.h"
@@ -32,6 +33,16 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
   }
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
+}
+
+// The run's last line: whether anything asked the PLC to enter its loader, to erase or to
+// write, so that a read-only look can be confirmed from outside.
+std::string TouchSummary(const SimReport& report) {
+  if (report.Untouched()) return "untouched: no loader request, no erase and no write came";
+  const SimCounters& c = report.counters;
+  return std::to_string(c.LoaderRequests()) + " loader requests, " +
+         std::to_string(c.Of(Request::LoaderErase)) + " erase steps and " +
+         std::to_string(c.Of(Request::Block)) + " block frames came";
 }
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -81,6 +92,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   // A shell starts background jobs with SIGINT ignored; an ignored signal would never arrive.
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  // A script that has read what it needs may close its end of stdout: the last line is then
+  // lost, the exit status (the verdict of --once) is not.
+  signal(SIGPIPE, SIG_IGN);
 
   const std::string model = options.config.model;
   const bool loader = options.config.startMode == PlcMode::Loader;
@@ -149,6 +163,7 @@ int main(int argc, char** argv) {
   server->Stop();
   const auto violations = server->Violations();
   showViolations(violations);
+  std::printf("norvane-plcsim: %s\n", TouchSummary(server->Report()).c_str());
   if (options.once && (!violations.empty() || updatesShown == 0)) status = 1;
   return status;
 }

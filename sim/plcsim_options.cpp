@@ -328,8 +328,10 @@ std::string PlcsimHelp(const std::string& defaultModel) {
          "  --version           the program's version\n"
          "  -h, --help          this text\n"
          "\n"
-         "Stop it with Ctrl-C. A USB model re-plugged or a PLC power-cycled is the host\n"
-         "closing and opening the terminal again.\n";
+         "Stop it with Ctrl-C. Its last line on standard output says whether the host asked\n"
+         "it to enter its loader, to erase or to write (\"untouched: ...\" when it did not).\n"
+         "A USB model re-plugged or a PLC power-cycled is the host closing and opening the\n"
+         "terminal again.\n";
 }
 
 }  // namespace norvane::sim

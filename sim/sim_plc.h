@@ -49,6 +49,14 @@ struct SimCounters {
   int updatesCompleted = 0;  // transfers closed with every block received
 
   int Of(Request r) const { return requests[static_cast<std::size_t>(r)]; }
+  // Requests to hand over to the loader: the application-mode "ERASE" and its follow-up.
+  int LoaderRequests() const { return Of(Request::AppErase) + Of(Request::EraseFollowUp); }
+  // Requests that erase or write the flash: the loader's "ERASE" steps and closing byte,
+  // "UPDATE", block frames and the end of transfer.
+  int FlashRequests() const {
+    return Of(Request::LoaderErase) + Of(Request::EraseClose) + Of(Request::Update) +
+           Of(Request::Block) + Of(Request::EndOfTransfer);
+  }
 };
 
 struct SimReport {
@@ -61,6 +69,11 @@ struct SimReport {
   std::vector<std::string> violations;
   std::vector<std::uint8_t> image;  // data bytes of the last transfer, filler removed
   SimCounters counters;
+
+  // Nothing asked it to enter its loader, to erase or to write: what a read-only look leaves.
+  bool Untouched() const {
+    return counters.LoaderRequests() == 0 && counters.FlashRequests() == 0;
+  }
 };
 
 class SimPlc {

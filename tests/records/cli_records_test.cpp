@@ -109,6 +109,9 @@ TEST_F(CliRecords, TraceOfAFailingUpdateShowsItsFramesItsTimeOutsAndItsEnd) {
   EXPECT_EQ(record->program, "norvane-fwupdate-cli");
   EXPECT_EQ(record->port, Path("plc"));
   EXPECT_EQ(record->model, "MR5-R-V2");
+  // What the PLC said in application mode before it was written.
+  EXPECT_EQ(record->plcModel, "MR5-R-V2");
+  EXPECT_EQ(record->plcVersion, "V2.xx / V3.xx");
   EXPECT_EQ(record->image, Path("image.bin"));
   EXPECT_EQ(record->imageLength, 3'001u);
   EXPECT_EQ(record->imageSha256, Sha256Hex(Bytes(ReadFile(Path("image.bin")))));

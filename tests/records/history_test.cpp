@@ -48,6 +48,8 @@ HistoryRecord Sample() {
   r.host = "line-3";
   r.port = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0";
   r.model = "BT600";
+  r.plcModel = "BT600 or BT600-AIO or BT600-TO-BT700";
+  r.plcVersion = "loader V1.2";
   r.image = "BT600_v1.12.80_20230328_01_MC_V60e.bin";
   r.imageLength = 2'076'672;
   r.imageSha256 = std::string(64, 'a');
@@ -78,6 +80,8 @@ TEST(HistoryLine, ReadsBackAsWrittenWhateverTheTextsHold) {
     EXPECT_EQ(back->end, r.end);
     EXPECT_EQ(back->host, r.host);
     EXPECT_EQ(back->model, r.model);
+    EXPECT_EQ(back->plcModel, r.plcModel);
+    EXPECT_EQ(back->plcVersion, r.plcVersion);
     EXPECT_EQ(back->image, r.image);
     EXPECT_EQ(back->imageLength, r.imageLength);
     EXPECT_EQ(back->imageSha256, r.imageSha256);
@@ -86,6 +90,21 @@ TEST(HistoryLine, ReadsBackAsWrittenWhateverTheTextsHold) {
     EXPECT_EQ(back->retries, 3);
     EXPECT_EQ(back->exchangeFailures, 1);
   }
+}
+
+// Records written before they named what the PLC reported are records all the same.
+TEST(HistoryLine, ARecordWithoutThePlcsReportReadsWithItEmpty) {
+  const std::string line = HistoryLine(Sample());
+  std::string older = line.substr(0, line.size() - 1);
+  const std::size_t from = older.find(",\"plc_model\"");
+  const std::size_t to = older.find(",\"image\"");
+  ASSERT_LT(from, to);
+  older.erase(from, to - from);
+  const auto back = ParseHistoryLine(older);
+  ASSERT_TRUE(back) << older;
+  EXPECT_EQ(back->plcModel, "");
+  EXPECT_EQ(back->plcVersion, "");
+  EXPECT_EQ(back->model, "BT600");
 }
 
 TEST(HistoryLine, AnythingButACompleteRecordIsNoRecord) {
