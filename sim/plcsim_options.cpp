@@ -328,10 +328,10 @@ std::string PlcsimHelp(const std::string& defaultModel) {
          "  --version           the program's version\n"
          "  -h, --help          this text\n"
          "\n"
-         "Stop it with Ctrl-C. Its last line on standard output says whether the host asked\n"
-         "it to enter its loader, to erase or to write (\"untouched: ...\" when it did not).\n"
-         "A USB model re-plugged or a PLC power-cycled is the host closing and opening the\n"
-         "terminal again.\n";
+         "Stop it with Ctrl-C. Its last line on standard output says whether the host\n"
+         "asked it to enter its loader, to erase or to write (\"untouched: ...\" when it\n"
+         "did not). A USB model re-plugged or a PLC power-cycled is the host closing and\n"
+         "opening the terminal again.\n";
 }
 
 }  // namespace norvane::sim

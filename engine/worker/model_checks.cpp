@@ -171,12 +171,12 @@ const VersionPair* JudgedVersionPair(std::uint16_t selectedId, const PlcReport& 
 std::string ModelsReporting(std::uint16_t id, bool loader) {
   std::string names;
   for (int row = 0; row < kModelCount; ++row) {
-    const std::uint16_t code = plcID[row];
+    const ModelFacts& model = ModelRowFacts(row);
     // Loaders reached over a COM port report the code without bit 15.
-    const bool fullCode = !loader || IsInGroup(plcList[row], ModelGroup::UsbModels);
-    if ((fullCode ? code : (code & 0x7FFF)) != id) continue;
+    const bool fullCode = !loader || InGroup(model, ModelGroup::UsbModels);
+    if ((fullCode ? model.id : (model.id & 0x7FFF)) != id) continue;
     if (!names.empty()) names += " or ";
-    names += plcList[row];
+    names += model.name;
   }
   return names.empty() ? Hex(id, 4) : names;
 }
