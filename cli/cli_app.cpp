@@ -98,6 +98,32 @@ class Invocation {
       if (!image.error.empty()) return Usage(image.error);
       state.suppliedImage = std::span<const std::uint8_t>(image.bytes);
     }
+    StopRequest stop;
+    const ReportStyle style = o_.json               ? ReportStyle::Json
+                              : IsTerminal(stderr) ? ReportStyle::LiveBar
+                                                   : ReportStyle::Lines;
+    ProgressReporter reporter(state, console_, style, TerminalColumns());
+    ConsoleOperator window(console_, reporter, stop, o_.yes, o_.json);
+    records::UpdateRecorder recorder(
+        window, state, std::string(kProgramName), build::kVersion,
+        o_.imagePath ? *o_.imagePath : std::string(build::kImageBuildName), HistoryPathOf(o_),
+        [this](const std::string& why) { console_.Err(HistoryWarning(why)); });
+    if (usb && o_.port) recorder.SetPort(*o_.port);
+
+    // From here on a signal stops the run instead of ending the program in the middle of it.
+    // The watcher comes before every other thread (the trace's writer, the reporter), so that
+    // they all start with the signals blocked and none can be ended by one.
+    std::mutex atStopMutex;
+    StatusSample atStop;  // the panel when the stop was asked for
+    const SignalWatcher watcher([&](int signal) {
+      {
+        std::lock_guard<std::mutex> lock(atStopMutex);
+        atStop = SampleStatus(state);
+        recorder.Interrupt(SignalName(signal), InterruptedLine(signal, atStop));
+      }
+      stop.Request(signal);
+    });
+
     TraceOption trace(o_.trace);  // opened before anything is sent
     if (!trace.Error().empty()) return Usage(trace.Error());
 
@@ -112,42 +138,27 @@ class Invocation {
       console_.Err("Updating " + state.selectedPLC + " over " + over + " with " + with + ".");
     }
 
-    // From here on a signal stops the run instead of ending the program in the middle of it.
-    StopRequest stop;
-    std::mutex atStopMutex;
-    StatusSample atStop;  // the panel when the stop was asked for
-    const SignalWatcher watcher([&](int signal) {
-      {
-        std::lock_guard<std::mutex> lock(atStopMutex);
-        atStop = SampleStatus(state);
-      }
-      stop.Request(signal);
-    });
-
     CliLinkProvider links(trace.Wrap(MakeSystemLinkProvider()), usb ? o_.port : std::nullopt,
                           stop);
     StoppableClock clock(stop);
-    const ReportStyle style = o_.json               ? ReportStyle::Json
-                              : IsTerminal(stderr) ? ReportStyle::LiveBar
-                                                   : ReportStyle::Lines;
-    ProgressReporter reporter(state, console_, style, TerminalColumns());
-    ConsoleOperator window(console_, reporter, stop, o_.yes, o_.json);
-    records::UpdateRecorder recorder(
-        window, state, std::string(kProgramName), build::kVersion,
-        o_.imagePath ? *o_.imagePath : std::string(build::kImageBuildName), HistoryPathOf(o_),
-        [this](const std::string& why) { console_.Err(HistoryWarning(why)); });
-    if (usb && o_.port) recorder.SetPort(*o_.port);
     BurnParams params{&recorder, &state, &links, &clock};
 
     reporter.Start();
     StartBurn(&params);  // returns with the link closed
     reporter.Stop();
     if (window.FinalMessage()) trace.Note("final message: " + window.FinalMessage()->text);
+    if (recorder.Interrupted()) {
+      std::lock_guard<std::mutex> lock(atStopMutex);
+      trace.Note("interrupted: " + InterruptedLine(stop.Signal(), atStop));
+    }
     trace.Close(console_);
 
-    // A final message that came after the stop only tells of the stop; one that came before
-    // it is the run's real outcome.
-    if (stop.Requested() && (!window.FinalMessage() || window.FinalCameAfterStop())) {
+    // The recorder tells whether the stop came first: then the run is reported as interrupted
+    // (what the worker said after it only tells of the stop); else its final message, which
+    // came before the stop, is the real outcome.
+    if (recorder.Interrupted()) {
+      const std::string why = recorder.HistoryError();
+      if (!why.empty()) console_.Err(HistoryWarning(why));
       std::lock_guard<std::mutex> lock(atStopMutex);
       return Interrupted(stop.Signal(), atStop);
     }

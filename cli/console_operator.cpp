@@ -18,7 +18,6 @@ void ConsoleOperator::ShowMessage(const OperatorMessage& message) {
   }
   reporter_.Freeze();
   final_ = message;
-  finalAfterStop_ = stop_.Requested();
 }
 
 void ConsoleOperator::AskOperator(const std::string& text, const std::string& caption) {

@@ -27,9 +27,6 @@ class ConsoleOperator final : public Operator {
 
   // The last message that was not a prompt; the worker shows exactly one per run.
   const std::optional<ShownMessage>& FinalMessage() const { return final_; }
-  // Whether the final message came after a stop was requested, so that it tells of the stop
-  // and not of the PLC.
-  bool FinalCameAfterStop() const { return finalAfterStop_; }
 
  private:
   void AskOperator(const std::string& text, const std::string& caption);
@@ -40,7 +37,6 @@ class ConsoleOperator final : public Operator {
   const bool answerAtOnce_;
   const bool json_;
   std::optional<ShownMessage> final_;
-  bool finalAfterStop_ = false;
 };
 
 }  // namespace norvane::cli

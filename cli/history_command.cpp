@@ -39,7 +39,7 @@ int ShowHistory(Console& console, const CliOptions& options) {
   } else {
     if (contents.lines.empty()) console.Err("The history " + path + " holds no update yet.");
     else {
-      console.Out(Fit("END (UTC)", 21) + Fit("RESULT", 8) + Fit("PORT", 16) + Fit("MODEL", 15) +
+      console.Out(Fit("END (UTC)", 21) + Fit("RESULT", 12) + Fit("PORT", 16) + Fit("MODEL", 15) +
                   Fit("SECONDS", 8) + Fit("RETRIES", 8) + Fit("IMAGE SHA-256", 14) + "MESSAGE");
     }
     int unreadable = 0;
@@ -51,7 +51,7 @@ int ShowHistory(Console& console, const CliOptions& options) {
       }
       char seconds[16];
       std::snprintf(seconds, sizeof seconds, "%.0f", r->elapsedSeconds);
-      console.Out(Fit(r->end, 21) + Fit(r->success ? "success" : "FAILED", 8) +
+      console.Out(Fit(r->end, 21) + Fit(r->Interrupted() ? "INTERRUPTED" : r->success ? "success" : "FAILED", 12) +
                   Fit(r->port, 16) + Fit(r->model, 15) + Fit(seconds, 8) +
                   Fit(std::to_string(r->retries), 8) + Fit(r->imageSha256.substr(0, 12), 14) +
                   r->message);

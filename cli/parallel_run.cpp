@@ -73,7 +73,9 @@ struct Unit {
   bool reportedOnce = false;
   StatusSample last{};
   std::optional<ShownMessage> final;
-  bool finalAfterStop = false;
+
+  // Guarded by the stop's mutex.
+  bool interrupted = false;  // stopped before its final message, and so recorded
   StatusSample atStop{};
 };
 
@@ -111,12 +113,6 @@ class Board {
     ClearLinesLocked();
   }
 
-  void SampleAtStop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (units_ == nullptr) return;
-    for (auto& u : *units_) u->atStop = SampleStatus(u->state);
-  }
-
   void StopSecondsTimer(Unit& u) {
     std::lock_guard<std::mutex> lock(mutex_);
     TickLocked(u, Clock::now());
@@ -129,7 +125,6 @@ class Board {
       if (!u.frozen) ReportLocked(u);
       u.frozen = true;
       u.final = message;
-      u.finalAfterStop = stop_.Requested();
       return;
     }
     Ask(u, message.text, message.caption);
@@ -387,18 +382,7 @@ int RunParallel(Console& console, const CliOptions& o,
   for (const std::string& port : ports) portWidth = std::max(portWidth, port.size());
   const Style style = o.json ? Style::Json : IsTerminal(stderr) ? Style::LiveLines : Style::Lines;
 
-  // A signal stops every update; each one's panel at that moment goes into its line.
   StopRequest stop;
-  Board* boardForSignal = nullptr;
-  std::mutex boardMutex;
-  const SignalWatcher watcher([&](int signal) {
-    {
-      std::lock_guard<std::mutex> lock(boardMutex);
-      if (boardForSignal != nullptr) boardForSignal->SampleAtStop();
-    }
-    stop.Request(signal);
-  });
-
   Board board(console, style, TerminalColumns(), stop, o.yes, portWidth);
   std::vector<std::unique_ptr<Unit>> units;
   for (const std::string& port : ports) {
@@ -417,10 +401,24 @@ int RunParallel(Console& console, const CliOptions& o,
     unit->params = BurnParams{unit->recorder.get(), &unit->state, &unit->links, unit->clock.get()};
     units.push_back(std::move(unit));
   }
-  {
-    std::lock_guard<std::mutex> lock(boardMutex);
-    boardForSignal = &board;
-  }
+  // A signal stops every update: each one's panel at that moment goes into its line and its
+  // record. The watcher comes before the board's and the workers' threads, which then start
+  // with the signals blocked.
+  std::mutex atStopMutex;
+  bool running = true;  // whether the stop still finds runs to stop
+  const SignalWatcher watcher([&](int signal) {
+    {
+      std::lock_guard<std::mutex> lock(atStopMutex);
+      if (running) {
+        for (auto& u : units) {
+          u->atStop = SampleStatus(u->state);
+          u->interrupted =
+              u->recorder->Interrupt(SignalName(signal), InterruptedLine(signal, u->atStop));
+        }
+      }
+    }
+    stop.Request(signal);
+  });
   board.Start(units);
   for (auto& unit : units) {
     unit->thread = std::thread([u = unit.get()] { StartBurn(&u->params); });
@@ -428,8 +426,8 @@ int RunParallel(Console& console, const CliOptions& o,
   for (auto& unit : units) unit->thread.join();  // each run returns with its link closed
   board.Stop();
   {
-    std::lock_guard<std::mutex> lock(boardMutex);
-    boardForSignal = nullptr;
+    std::lock_guard<std::mutex> lock(atStopMutex);
+    running = false;
   }
 
   int succeeded = 0;
@@ -437,8 +435,12 @@ int RunParallel(Console& console, const CliOptions& o,
   int interrupted = 0;
   for (auto& unit : units) {
     Unit& u = *unit;
-    if (stop.Requested() && (!u.final || u.finalAfterStop)) {
+    // Its recorder tells whether the stop came before its final message: then what the worker
+    // said after it only tells of the stop.
+    if (u.interrupted) {
       ++interrupted;
+      const std::string why = u.recorder->HistoryError();
+      if (!why.empty()) console.Err(u.port + ": " + HistoryWarning(why));
       const std::string line = InterruptedLine(stop.Signal(), u.atStop);
       if (o.json) {
         ResultFields fields;

@@ -196,6 +196,11 @@ std::string HistoryLine(const HistoryRecord& r) {
   key("elapsed_seconds"); out += seconds;
   key("retries"); out += std::to_string(r.retries);
   key("exchange_failures"); out += std::to_string(r.exchangeFailures);
+  if (r.Interrupted()) {
+    key("interrupted"); AppendJsonString(out, r.interrupted);
+    key("phase"); AppendJsonString(out, r.phase);
+    key("progress"); out += std::to_string(r.progress);
+  }
   out += "}\n";
   return out;
 }
@@ -253,6 +258,14 @@ std::optional<HistoryRecord> ParseHistoryLine(std::string_view line) {
   r.elapsedSeconds = number("elapsed_seconds");
   r.retries = static_cast<std::int64_t>(number("retries"));
   r.exchangeFailures = static_cast<std::int64_t>(number("exchange_failures"));
+  // Only a stopped update's record has these three (a record without them ran to its end).
+  if (members->count("interrupted") != 0) {
+    text("interrupted", r.interrupted);
+    text("phase", r.phase);
+    const double progress = number("progress");
+    if (r.interrupted.empty() || !(progress >= 0 && progress <= 100)) complete = false;
+    else r.progress = static_cast<std::int32_t>(progress);
+  }
   if (!complete) return std::nullopt;
   return r;
 }

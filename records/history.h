@@ -37,6 +37,15 @@ struct HistoryRecord {
   double elapsedSeconds = 0;
   std::int64_t retries = 0;            // failed writes and reads of the whole run
   std::int64_t exchangeFailures = 0;   // failures of the exchange that was running at the end
+
+  // An update stopped before its end: what stopped it ("SIGINT", "SIGTERM", "SIGHUP", "window
+  // closed"), the panel's phase then ("Idle", "Erasing", "Programming") and its progress in
+  // percent; the counters and the time above are those of that moment. Empty in the record of
+  // an update that ran to its end (and in every record of the versions before these fields).
+  std::string interrupted;
+  std::string phase;
+  std::int32_t progress = 0;
+  bool Interrupted() const { return !interrupted.empty(); }
 };
 
 // The record as one line of the history, newline included.

@@ -42,35 +42,115 @@ UpdateRecorder::UpdateRecorder(Operator& window, const SharedState& state, std::
 }
 
 void UpdateRecorder::Start() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  StartLocked();
+}
+
+void UpdateRecorder::StartLocked() {
   startWall_ = std::chrono::system_clock::now();
   start_ = std::chrono::steady_clock::now();
   lastMessage_.reset();
+  workerSeen_ = false;
+  finalSeen_ = false;
   recorded_ = false;
+  interrupted_.clear();
+  phase_.clear();
+  progress_ = 0;
   historyError_.clear();
   retries_ = 0;
   exchangeFailures_ = 0;
 }
 
-void UpdateRecorder::ShowMessage(const OperatorMessage& message) {
-  // Before the box: the time and counters at the moment the run reached its message.
+void UpdateRecorder::BeginRun() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A stop that came before the worker did anything stopped the run it is beginning now.
+  if (!interrupted_.empty() && !workerSeen_) {
+    workerSeen_ = true;
+    KeepLocked();
+    return;
+  }
+  StartLocked();
+  workerSeen_ = true;
+}
+
+void UpdateRecorder::KeepLocked() {
+  if (recorded_) return;
+  historyError_ = AppendHistory(historyPath_, RecordLocked());
+  recorded_ = true;
+}
+
+void UpdateRecorder::MarkEndLocked() {
   endWall_ = std::chrono::system_clock::now();
   end_ = std::chrono::steady_clock::now();
   retries_ = Get(state_.totalErrCounter);
   exchangeFailures_ = Get(state_.errCounter);
-  lastMessage_ = message.text;
-  lastSuccess_ = message.kind == MessageKind::Success;
-  const bool record = IsFinal(message.kind) && !recorded_;
-  if (record) {
-    // On disk before the operator sees the result.
-    historyError_ = AppendHistory(historyPath_, Record());
-    recorded_ = true;
-    if (onFinal_) onFinal_(message);
+}
+
+void UpdateRecorder::ShowMessage(const OperatorMessage& message) {
+  bool record = false;
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    workerSeen_ = true;
+    if (!interrupted_.empty()) {
+      KeepLocked();  // a stop that came before this run's first step
+    } else {
+      // Before the box: the time and counters at the moment the run reached its message.
+      MarkEndLocked();
+      lastMessage_ = message.text;
+      lastSuccess_ = message.kind == MessageKind::Success;
+    }
+    first = IsFinal(message.kind) && !finalSeen_;
+    if (first) finalSeen_ = true;
+    record = first && !recorded_;
+    if (record) KeepLocked();  // on disk before the operator sees the result
   }
+  if (first && onFinal_) onFinal_(message);
   window_.ShowMessage(message);
-  if (record && !historyError_.empty() && warn_) warn_(historyError_);
+  if (record && warn_) {
+    const std::string why = HistoryError();
+    if (!why.empty()) warn_(why);
+  }
+}
+
+bool UpdateRecorder::Interrupt(const std::string& cause, const std::string& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (recorded_ || !interrupted_.empty()) return false;
+  MarkEndLocked();
+  interrupted_ = cause.empty() ? std::string("unknown") : cause;
+  const std::int32_t phase = Get(state_.flashStatus);
+  // The panel's words, as the operator saw them when the run was stopped.
+  phase_ = phase == kErasing ? "Erasing" : phase == kProgramming ? "Programming" : "Idle";
+  progress_ = Get(state_.progress);
+  lastMessage_ = message;
+  lastSuccess_ = false;
+  // Before the worker has begun, the stop may still be the run's only event (the program
+  // stops before it starts the worker): the record waits for the run to begin.
+  if (workerSeen_) KeepLocked();
+  return true;
+}
+
+bool UpdateRecorder::Interrupted() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !interrupted_.empty();
+}
+
+bool UpdateRecorder::Recorded() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return recorded_;
+}
+
+std::string UpdateRecorder::HistoryError() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return historyError_;
 }
 
 HistoryRecord UpdateRecorder::Record() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return RecordLocked();
+}
+
+HistoryRecord UpdateRecorder::RecordLocked() const {
   HistoryRecord r = base_;
   r.start = UtcText(startWall_);
   const bool ended = lastMessage_.has_value();
@@ -89,6 +169,9 @@ HistoryRecord UpdateRecorder::Record() const {
   r.success = ended && lastSuccess_;
   r.retries = retries_;
   r.exchangeFailures = exchangeFailures_;
+  r.interrupted = interrupted_;
+  r.phase = phase_;
+  r.progress = progress_;
   return r;
 }
 

@@ -3,10 +3,16 @@
 // after it) appends the record with the counters as they were, before the window shows the
 // message. A record that cannot be kept changes nothing of the run: the warning goes to the
 // front end's `warn` once the window has shown the final message.
+//
+// A run stopped before its end (a signal, the window closed mid-update) is recorded as
+// interrupted: the front end calls Interrupt() when the stop is asked for, and the record is
+// kept then, with the panel and counters of that moment; what the worker says afterwards, as its
+// link is taken away, is no outcome of the PLC and is not recorded.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -46,11 +52,23 @@ class UpdateRecorder final : public Operator {
   // The worker greys out Start as its run begins: a window that runs update after update
   // gets each run's own start.
   void EnableStart(bool enabled) override {
-    if (!enabled) Start();
+    if (!enabled) BeginRun();
     window_.EnableStart(enabled);
   }
   void StopSecondsTimer() override { window_.StopSecondsTimer(); }
   void ShowMessage(const OperatorMessage& message) override;
+
+  // The run is being stopped by `cause` ("SIGINT", "window closed"); `message` is what the
+  // operator is told of it. Keeps the run's record now as interrupted, with the phase, progress
+  // and counters as they stand, and returns true; the run's later final message is then shown
+  // but not recorded. Returns false when the run's record is kept already (its final message
+  // came first: that outcome stands) or a stop was recorded before. A stop asked for before the
+  // worker began its run is that run's, recorded as the worker begins (nothing is recorded when
+  // no run follows). Any thread may call it. A record that could not be kept is in
+  // HistoryError(), for the caller to say.
+  bool Interrupt(const std::string& cause, const std::string& message);
+  // Whether the run was recorded as interrupted.
+  bool Interrupted() const;
 
   // Called with the final message once its record is kept, before the window shows it (the
   // trace notes it there).
@@ -59,15 +77,23 @@ class UpdateRecorder final : public Operator {
   }
 
   // Whether the run's record was appended (or tried); false until the final message.
-  bool Recorded() const { return recorded_; }
+  bool Recorded() const;
   // Why the record could not be kept; empty when it was (or none was due yet).
-  const std::string& HistoryError() const { return historyError_; }
+  std::string HistoryError() const;
 
   // The record of the run so far: the last message counts as the final one. Reads the image
   // for its SHA-256.
   HistoryRecord Record() const;
 
  private:
+  void BeginRun();
+  void StartLocked();
+  // Appends the run's record, once.
+  void KeepLocked();
+  HistoryRecord RecordLocked() const;
+  // Takes the time and counters of this moment as the run's end.
+  void MarkEndLocked();
+
   Operator& window_;
   const SharedState& state_;
   HistoryRecord base_;
@@ -77,9 +103,17 @@ class UpdateRecorder final : public Operator {
   const Warn warn_;
   std::function<void(const OperatorMessage&)> onFinal_;
   std::optional<std::string> port_;
+
+  // The worker's thread and the one that stops the run meet here.
+  mutable std::mutex mutex_;
   std::optional<std::string> lastMessage_;
   bool lastSuccess_ = false;
+  bool workerSeen_ = false;  // the worker has begun this run or shown a message in it
+  bool finalSeen_ = false;
   bool recorded_ = false;
+  std::string interrupted_;  // the cause, once the run was recorded as interrupted
+  std::string phase_;
+  std::int32_t progress_ = 0;
   std::string historyError_;
   std::chrono::system_clock::time_point endWall_;
   std::chrono::steady_clock::time_point end_;

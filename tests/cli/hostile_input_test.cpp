@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -187,19 +188,23 @@ struct SignalCase {
   const char* name;
   int signal;
   bool json;
+  bool trace;
 };
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class SignalMidTransfer : public HostileInput, public ::testing::WithParamInterface<SignalCase> {};
 
 // In the middle of the block transfer: the program says what state the PLC is in and what to
-// do, ends with 128 + the signal, and leaves the port free for the next run.
-TEST_P(SignalMidTransfer, EndsWithItsOwnLineAndLeavesThePortFree) {
+// do, ends with 128 + the signal, records the update as interrupted with the counters as they
+// stood, closes the trace whole, and leaves the port free for the next run. With --trace the
+// trace's writer thread must not be the one the signal ends.
+TEST_P(SignalMidTransfer, EndsWithItsOwnLineItsRecordAndLeavesThePortFree) {
   const SignalCase& c = GetParam();
   StartPlc("TN5", 40'000, /*pace=*/true);
-  const std::vector<std::string> argv = Args("TN5", c.json ? std::vector<std::string>{"--json"}
-                                                           : std::vector<std::string>{});
-  ChildProcess cli(argv, SpawnOptions{});
+  std::vector<std::string> more{"--history-file", Path("history.jsonl")};
+  if (c.json) more.push_back("--json");
+  if (c.trace) more.insert(more.end(), {"--trace", Path("trace.txt")});
+  ChildProcess cli(Args("TN5", more), SpawnOptions{});
   ASSERT_TRUE(WaitForFrames(30));
   cli.Signal(c.signal);
   const ProcessResult r = cli.Finish(seconds(20));
@@ -207,7 +212,8 @@ TEST_P(SignalMidTransfer, EndsWithItsOwnLineAndLeavesThePortFree) {
   EXPECT_FALSE(r.signaled);
   EXPECT_EQ(r.exitStatus, 128 + c.signal) << r.err;
   const std::string name = c.name;
-  const std::string line = "Update INTERRUPTED by " + name + " while Programming (";
+  const std::string line = "Update INTERRUPTED by " + name.substr(0, name.find('_')) +
+                           " while Programming (";
   const std::string advice =
       "waits in its loader. Power the PLC off and on, then run the update again.";
   const std::string last = LastLine(r.out);
@@ -217,18 +223,46 @@ TEST_P(SignalMidTransfer, EndsWithItsOwnLineAndLeavesThePortFree) {
                          0),
               0u)
         << last;
-    EXPECT_TRUE(Contains(last, advice + R"(","signal":")" + name + "\"}")) << last;
+    EXPECT_TRUE(Contains(last, advice + R"(","signal":")" + name.substr(0, name.find('_')) +
+                                   "\"}"))
+        << last;
   } else {
     EXPECT_EQ(last.rfind(line, 0), 0u) << r.out;
     EXPECT_TRUE(Contains(last, advice)) << last;
   }
   EXPECT_FALSE(PortStillExclusive());
+
+  // One record, as the operator was told: the signal, the phase, the progress, and the
+  // counters of a transfer that had no failure yet (not those of the reads after the stop).
+  std::ifstream history(Path("history.jsonl"));
+  std::vector<std::string> records;
+  for (std::string l; std::getline(history, l);) records.push_back(l);
+  ASSERT_EQ(records.size(), 1u);
+  const std::string& record = records[0];
+  EXPECT_TRUE(Contains(record, "\"success\":false")) << record;
+  EXPECT_TRUE(Contains(record, "\"retries\":0,\"exchange_failures\":0")) << record;
+  EXPECT_TRUE(Contains(record, "\"interrupted\":\"" + name.substr(0, name.find('_')) +
+                                   "\",\"phase\":\"Programming\",\"progress\":"))
+      << record;
+  EXPECT_TRUE(Contains(record, "\"message\":\"" + line)) << record;
+
+  if (c.trace) {
+    std::ifstream in(Path("trace.txt"), std::ios::binary);
+    const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n') << "the trace was cut mid-line";
+    EXPECT_TRUE(Contains(LastLine(trace), "trace ends")) << LastLine(trace);
+    EXPECT_TRUE(Contains(trace, "interrupted: " + line)) << "the trace says why it ends";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignalMidTransfer,
-                         ::testing::Values(SignalCase{"SIGINT", SIGINT, false},
-                                           SignalCase{"SIGTERM", SIGTERM, true},
-                                           SignalCase{"SIGHUP", SIGHUP, false}),
+                         ::testing::Values(SignalCase{"SIGINT", SIGINT, false, false},
+                                           SignalCase{"SIGTERM", SIGTERM, true, false},
+                                           SignalCase{"SIGHUP", SIGHUP, false, false},
+                                           SignalCase{"SIGINT_trace", SIGINT, false, true},
+                                           SignalCase{"SIGTERM_trace", SIGTERM, true, true},
+                                           SignalCase{"SIGHUP_trace", SIGHUP, false, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // A second signal ends the program at once, even while it waits out a read time-out (here for

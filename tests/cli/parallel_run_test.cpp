@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -171,6 +173,77 @@ TEST_F(ParallelRun, FailingPlcsDoNotHoldUpTheOthers) {
   EXPECT_NE(result[other].find(R"("message":"NO RESPONSE @ State 2")"), std::string::npos)
       << result[other];
   EXPECT_NE(result[other].find(R"("result":"failure")"), std::string::npos);
+}
+
+// A signal in the middle of a parallel run stops every PLC still being updated: each says so
+// under its port and leaves a record of its own as interrupted, with its own phase and the
+// counters as they stood; a PLC whose update had ended before keeps its real outcome.
+TEST_F(ParallelRun, ASignalStopsEveryPlcAndEachIsRecordedAsInterrupted) {
+  {
+    std::ofstream out(image_, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < 200'000; ++i) out.put(static_cast<char>((i * 7 + i / 300) & 0xFF));
+  }
+  const std::string a = StartPlc("a", {"--model", "TN5", "--pace"});
+  const std::string b = StartPlc("b", {"--model", "TN5", "--pace"});
+  const std::string other = StartPlc("other", {"--model", "MR5-R-V2"});
+  const std::string history = (dir_ / "history.jsonl").string();
+  const std::string outPath = (dir_ / "out.jsonl").string();
+  std::vector<std::string> argv{kCli,     "--model", "TN5",   "--image", image_, "--port",
+                                a,        "--port",  b,       "--port",  other,  "--yes",
+                                "--json", "--history-file", history};
+  std::ofstream(outPath).close();  // the program's stdout, which the test reads as it grows
+  SpawnOptions options;
+  options.out = StdStream::File(outPath, O_WRONLY | O_TRUNC);
+  ChildProcess cli(argv, options);
+  const auto shown = [](const std::string& path, const std::string& part) {
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find(part) != std::string::npos;
+  };
+  const std::string programming = R"(,"event":"status","phase":"Programming")";
+  bool ready = false;
+  for (int i = 0; i < 600 && !ready; ++i) {
+    // The results are printed at the end; the other model's ended update is in the history.
+    ready = shown(outPath, R"({"port":")" + a + "\"" + programming) &&
+            shown(outPath, R"({"port":")" + b + "\"" + programming) &&
+            shown(history, R"("port":")" + other + "\"");
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(ready) << "the two TN5s never reached their transfer, or the other never ended";
+  cli.Signal(SIGTERM);
+  const ProcessResult r = cli.Finish(seconds(30));
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.exitStatus, 128 + SIGTERM) << r.err;
+  std::ifstream in(outPath);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            R"({"event":"summary","succeeded":0,"failed":1,"interrupted":2,"exitStatus":143})");
+
+  std::map<std::string, std::string> records;  // port -> its record
+  std::ifstream stored(history);
+  for (std::string line; std::getline(stored, line);) {
+    const std::string key = R"("port":")";
+    const std::size_t at = line.find(key);
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::size_t from = at + key.size();
+    records[line.substr(from, line.find('"', from) - from)] = line;
+  }
+  ASSERT_EQ(records.size(), 3u);
+  for (const std::string& port : {a, b}) {
+    EXPECT_NE(records[port].find(R"("message":"Update INTERRUPTED by SIGTERM while Programming ()"),
+              std::string::npos)
+        << records[port];
+    EXPECT_NE(records[port].find(R"("retries":0,"exchange_failures":0,"interrupted":"SIGTERM",)"
+                                 R"("phase":"Programming","progress":)"),
+              std::string::npos)
+        << records[port];
+  }
+  EXPECT_NE(records[other].find(R"("message":"NO RESPONSE @ State 2","success":false)"),
+            std::string::npos)
+      << records[other];
+  EXPECT_EQ(records[other].find("interrupted"), std::string::npos) << records[other];
 }
 
 TEST_F(ParallelRun, WithoutYesOnePromptAtATimeEachNamingItsPort) {

@@ -174,6 +174,13 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
   r.success = false;
   r.retries = 6;
   ASSERT_EQ(AppendHistory(path, r), "");
+  r.end = "2026-12-21T09:05:00Z";
+  r.message = "Update INTERRUPTED by SIGTERM while Programming (40 %)";
+  r.interrupted = "SIGTERM";
+  r.phase = "Programming";
+  r.progress = 40;
+  r.retries = 1;
+  ASSERT_EQ(AppendHistory(path, r), "");
   {
     std::ofstream(path, std::ios::app) << "not a record\n";
   }
@@ -181,12 +188,14 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
   const ProcessResult table = RunProcess({kCli, "--history", "--history-file", path}, seconds(20));
   EXPECT_EQ(table.exitStatus, 0) << table.err;
   const std::string expected =
-      "END (UTC)            RESULT  PORT            MODEL          SECONDS RETRIES IMAGE SHA-256 "
-      "MESSAGE\n"
-      "2026-12-20T08:03:06Z success USB             BT600          186     0       0123456789ab  "
-      "Firmware update is SUCCESSFUL\n"
-      "2026-12-21T09:00:10Z FAILED  /dev/ttyUSB1    TN5            186     6       0123456789ab  "
-      "Firmware update is FAILED\n";
+      "END (UTC)            RESULT      PORT            MODEL          SECONDS RETRIES "
+      "IMAGE SHA-256 MESSAGE\n"
+      "2026-12-20T08:03:06Z success     USB             BT600          186     0       "
+      "0123456789ab  Firmware update is SUCCESSFUL\n"
+      "2026-12-21T09:00:10Z FAILED      /dev/ttyUSB1    TN5            186     6       "
+      "0123456789ab  Firmware update is FAILED\n"
+      "2026-12-21T09:05:00Z INTERRUPTED /dev/ttyUSB1    TN5            186     1       "
+      "0123456789ab  Update INTERRUPTED by SIGTERM while Programming (40 %)\n";
   EXPECT_EQ(table.out, expected);
   EXPECT_NE(table.err.find("1 line(s) of " + path + " are no update record"), std::string::npos)
       << table.err;

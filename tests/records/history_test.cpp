@@ -118,6 +118,51 @@ TEST(HistoryLine, AnythingButACompleteRecordIsNoRecord) {
   }
 }
 
+// A stopped update's record carries what stopped it, the phase and the progress; one that ran
+// to its end carries none of them, as every record of the versions before these fields.
+TEST(HistoryLine, AStoppedUpdateReadsBackAsInterruptedAndOlderRecordsStillRead) {
+  HistoryRecord stopped = Sample();
+  stopped.success = false;
+  stopped.interrupted = "SIGTERM";
+  stopped.phase = "Programming";
+  stopped.progress = 37;
+  const std::string line = HistoryLine(stopped);
+  const auto back = ParseHistoryLine(std::string_view(line).substr(0, line.size() - 1));
+  ASSERT_TRUE(back) << line;
+  EXPECT_TRUE(back->Interrupted());
+  EXPECT_EQ(back->interrupted, "SIGTERM");
+  EXPECT_EQ(back->phase, "Programming");
+  EXPECT_EQ(back->progress, 37);
+  EXPECT_FALSE(back->success);
+
+  const std::string whole = HistoryLine(Sample());
+  EXPECT_EQ(whole.find("interrupted"), std::string::npos) << whole;
+
+  // As the version before wrote it.
+  const auto older = ParseHistoryLine(
+      R"({"start":"2026-12-23T20:31:05Z","end":"2026-12-23T20:34:11Z","program":)"
+      R"("norvane-fwupdate-cli","version":"1.0.0","host":"line-3","port":"/dev/ttyUSB0",)"
+      R"("model":"TN5","image":"x.bin","image_length":4097,"image_sha256":")" +
+      std::string(64, 'b') +
+      R"(","message":"Firmware update is FAILED","success":false,"elapsed_seconds":12.5,)"
+      R"("retries":6,"exchange_failures":6})");
+  ASSERT_TRUE(older);
+  EXPECT_FALSE(older->Interrupted());
+  EXPECT_EQ(older->retries, 6);
+
+  // An interruption without its cause, or with a progress no panel shows, is no record.
+  const std::string body = line.substr(0, line.size() - 1);
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"\"SIGTERM\"", "\"\""},
+        {"\"progress\":37", "\"progress\":1e300"},
+        {"\"progress\":37", "\"progress\":-1"},
+        {"\"phase\":\"Programming\"", "\"phase\":3"}}) {
+    std::string bad = body;
+    bad.replace(bad.find(from), from.size(), to);
+    EXPECT_FALSE(ParseHistoryLine(bad)) << bad;
+  }
+}
+
 TEST_F(HistoryFiles, AppendsOneLinePerRecordCreatingTheFolders) {
   const std::string path = Path("state/norvane-fwupdate/history.jsonl");
   HistoryRecord a = Sample();
@@ -311,6 +356,94 @@ TEST_F(HistoryFiles, RecorderWarnsAfterTheFinalMessageWhenTheRecordCannotBeKept)
   EXPECT_EQ(window.shown, (std::vector<std::string>{"Firmware update is SUCCESSFUL"}));
   EXPECT_EQ(recorder.Record().port, "/dev/ttyACM0");
   EXPECT_TRUE(recorder.Record().success);
+}
+
+// A stop mid-run: the record is kept at once, interrupted, with the counters as they stood;
+// what the worker says after it (its link taken away) is shown but not recorded.
+TEST_F(HistoryFiles, RecorderKeepsAStoppedRunAsInterruptedWithTheCountersOfThatMoment) {
+  const std::string path = Path("history.jsonl");
+  SharedState state;
+  state.selectedPLC = "TN5";
+  state.selectedComPort.Set("/dev/ttyUSB0");
+  LookingWindow window(path);
+  UpdateRecorder recorder(window, state, "norvane-fwupdate-cli", "1.0.0", "x.bin", path, {});
+  recorder.EnableStart(false);
+  Set(state.flashStatus, kProgramming);
+  Set(state.progress, 41);
+  Set(state.totalErrCounter, 2);
+  Set(state.errCounter, 1);
+  EXPECT_TRUE(recorder.Interrupt("SIGINT", "Update INTERRUPTED by SIGINT while Programming"));
+  EXPECT_EQ(ReadHistory(path).lines.size(), 1u) << "kept when the stop is asked for";
+
+  // The worker runs out: every read fails up to the sixth, then its failure message.
+  Set(state.totalErrCounter, 8);
+  Set(state.errCounter, 6);
+  recorder.ShowMessage({MessageKind::Failure, "Firmware update is FAILED", "ERROR",
+                        MessageIcon::Error, ""});
+  EXPECT_FALSE(recorder.Interrupt("SIGTERM", "again")) << "a run is stopped once";
+
+  EXPECT_EQ(window.shown, (std::vector<std::string>{"Firmware update is FAILED"}));
+  EXPECT_TRUE(recorder.Interrupted());
+  const HistoryContents read = ReadHistory(path);
+  ASSERT_EQ(read.lines.size(), 1u);
+  const auto r = ParseHistoryLine(read.lines[0]);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->interrupted, "SIGINT");
+  EXPECT_EQ(r->phase, "Programming");
+  EXPECT_EQ(r->progress, 41);
+  EXPECT_EQ(r->retries, 2);
+  EXPECT_EQ(r->exchangeFailures, 1);
+  EXPECT_FALSE(r->success);
+  EXPECT_EQ(r->message, "Update INTERRUPTED by SIGINT while Programming");
+
+  // The next run of the same window is recorded as it ends.
+  recorder.EnableStart(false);
+  recorder.ShowMessage({MessageKind::Success, "Firmware update is SUCCESSFUL", "INFORMATION",
+                        MessageIcon::Information, ""});
+  const HistoryContents two = ReadHistory(path);
+  ASSERT_EQ(two.lines.size(), 2u);
+  const auto next = ParseHistoryLine(two.lines[1]);
+  ASSERT_TRUE(next);
+  EXPECT_FALSE(next->Interrupted());
+  EXPECT_TRUE(next->success);
+}
+
+// A stop after the final message changes nothing: that outcome stands. A stop before the worker
+// began is the run's that follows, recorded as it begins, and no second record comes after.
+TEST_F(HistoryFiles, RecorderStopAfterTheEndOrBeforeTheStart) {
+  SharedState state;
+  state.selectedPLC = "TN5";
+  state.selectedComPort.Set("/dev/ttyUSB0");
+  {
+    const std::string path = Path("after.jsonl");
+    LookingWindow window(path);
+    UpdateRecorder recorder(window, state, "cli", "1.0.0", "x.bin", path, {});
+    recorder.EnableStart(false);
+    recorder.ShowMessage({MessageKind::Success, "Firmware update is SUCCESSFUL", "INFORMATION",
+                          MessageIcon::Information, ""});
+    EXPECT_FALSE(recorder.Interrupt("SIGINT", "too late"));
+    EXPECT_FALSE(recorder.Interrupted());
+    const HistoryContents read = ReadHistory(path);
+    ASSERT_EQ(read.lines.size(), 1u);
+    EXPECT_TRUE(ParseHistoryLine(read.lines[0])->success);
+  }
+  {
+    const std::string path = Path("before.jsonl");
+    LookingWindow window(path);
+    UpdateRecorder recorder(window, state, "cli", "1.0.0", "x.bin", path, {});
+    EXPECT_TRUE(recorder.Interrupt("SIGHUP", "Update INTERRUPTED by SIGHUP"));
+    EXPECT_TRUE(ReadHistory(path).lines.empty()) << "no run has begun: nothing to record yet";
+    recorder.EnableStart(false);
+    EXPECT_EQ(ReadHistory(path).lines.size(), 1u);
+    recorder.ShowMessage({MessageKind::OpenFailure, "CANNOT open /dev/ttyUSB0 Port!!!", "ERROR",
+                          MessageIcon::Error, "stopped"});
+    const HistoryContents read = ReadHistory(path);
+    ASSERT_EQ(read.lines.size(), 1u);
+    const auto r = ParseHistoryLine(read.lines[0]);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->interrupted, "SIGHUP");
+    EXPECT_EQ(r->phase, "Idle");
+  }
 }
 
 }  // namespace
