@@ -61,6 +61,22 @@ void UpdateRecorder::StartLocked() {
   exchangeFailures_ = 0;
 }
 
+void UpdateRecorder::EnableStart(bool enabled) {
+  if (enabled) WorkerStep();  // the run's end
+  else BeginRun();
+  window_.EnableStart(enabled);
+}
+
+void UpdateRecorder::StopSecondsTimer() {
+  WorkerStep();
+  window_.StopSecondsTimer();
+}
+
+void UpdateRecorder::WorkerStep() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!interrupted_.empty()) KeepLocked();
+}
+
 void UpdateRecorder::BeginRun() {
   std::lock_guard<std::mutex> lock(mutex_);
   // A stop that came before the worker did anything stopped the run it is beginning now.
@@ -93,7 +109,7 @@ void UpdateRecorder::ShowMessage(const OperatorMessage& message) {
     std::lock_guard<std::mutex> lock(mutex_);
     workerSeen_ = true;
     if (!interrupted_.empty()) {
-      KeepLocked();  // a stop that came before this run's first step
+      KeepLocked();
     } else {
       // Before the box: the time and counters at the moment the run reached its message.
       MarkEndLocked();
@@ -124,10 +140,7 @@ bool UpdateRecorder::Interrupt(const std::string& cause, const std::string& mess
   progress_ = Get(state_.progress);
   lastMessage_ = message;
   lastSuccess_ = false;
-  // Before the worker has begun, the stop may still be the run's only event (the program
-  // stops before it starts the worker): the record waits for the run to begin.
-  if (workerSeen_) KeepLocked();
-  return true;
+  return true;  // kept at the worker's next step
 }
 
 bool UpdateRecorder::Interrupted() const {

@@ -51,21 +51,23 @@ class UpdateRecorder final : public Operator {
 
   // The worker greys out Start as its run begins: a window that runs update after update
   // gets each run's own start.
-  void EnableStart(bool enabled) override {
-    if (!enabled) BeginRun();
-    window_.EnableStart(enabled);
-  }
-  void StopSecondsTimer() override { window_.StopSecondsTimer(); }
+  void EnableStart(bool enabled) override;
+  void StopSecondsTimer() override;
   void ShowMessage(const OperatorMessage& message) override;
 
   // The run is being stopped by `cause` ("SIGINT", "window closed"); `message` is what the
-  // operator is told of it. Keeps the run's record now as interrupted, with the phase, progress
-  // and counters as they stand, and returns true; the run's later final message is then shown
-  // but not recorded. Returns false when the run's record is kept already (its final message
-  // came first: that outcome stands) or a stop was recorded before. A stop asked for before the
-  // worker began its run is that run's, recorded as the worker begins (nothing is recorded when
-  // no run follows). Any thread may call it. A record that could not be kept is in
-  // HistoryError(), for the caller to say.
+  // operator is told of it. Takes the phase, progress and counters as they stand for the run's
+  // record, which then says interrupted, and returns true; the run's later final message is
+  // shown but not recorded. Returns false when the run's record is kept already (its final
+  // message came first: that outcome stands) or a stop came before. Any thread may call it.
+  //
+  // The record is appended on the worker's thread, at its next step through the recorder (a
+  // message, the end of its run), because the PLC's report in it is written by that thread; a
+  // stopped run gets there at once when its link and waits end with the stop (cli/cli_links.h),
+  // so a front end that ends the program lets its worker run out first. A stop that came before
+  // the worker began its run is that run's, recorded as the worker begins (nothing is recorded
+  // when no run follows). A record that could not be kept is in HistoryError(), for the caller
+  // to say.
   bool Interrupt(const std::string& cause, const std::string& message);
   // Whether the run was recorded as interrupted.
   bool Interrupted() const;
@@ -87,6 +89,8 @@ class UpdateRecorder final : public Operator {
 
  private:
   void BeginRun();
+  // A step of the worker: the record of a stopped run is kept now.
+  void WorkerStep();
   void StartLocked();
   // Appends the run's record, once.
   void KeepLocked();

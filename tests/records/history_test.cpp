@@ -358,8 +358,9 @@ TEST_F(HistoryFiles, RecorderWarnsAfterTheFinalMessageWhenTheRecordCannotBeKept)
   EXPECT_TRUE(recorder.Record().success);
 }
 
-// A stop mid-run: the record is kept at once, interrupted, with the counters as they stood;
-// what the worker says after it (its link taken away) is shown but not recorded.
+// A stop mid-run: the record says interrupted, with the counters as they stood; the worker's
+// thread appends it at its next step, and what the worker says after the stop (its link taken
+// away) is shown but not recorded.
 TEST_F(HistoryFiles, RecorderKeepsAStoppedRunAsInterruptedWithTheCountersOfThatMoment) {
   const std::string path = Path("history.jsonl");
   SharedState state;
@@ -373,7 +374,6 @@ TEST_F(HistoryFiles, RecorderKeepsAStoppedRunAsInterruptedWithTheCountersOfThatM
   Set(state.totalErrCounter, 2);
   Set(state.errCounter, 1);
   EXPECT_TRUE(recorder.Interrupt("SIGINT", "Update INTERRUPTED by SIGINT while Programming"));
-  EXPECT_EQ(ReadHistory(path).lines.size(), 1u) << "kept when the stop is asked for";
 
   // The worker runs out: every read fails up to the sixth, then its failure message.
   Set(state.totalErrCounter, 8);
@@ -383,6 +383,8 @@ TEST_F(HistoryFiles, RecorderKeepsAStoppedRunAsInterruptedWithTheCountersOfThatM
   EXPECT_FALSE(recorder.Interrupt("SIGTERM", "again")) << "a run is stopped once";
 
   EXPECT_EQ(window.shown, (std::vector<std::string>{"Firmware update is FAILED"}));
+  EXPECT_EQ(window.linesWhenShown, (std::vector<std::size_t>{1})) << "kept before it is shown";
+  recorder.EnableStart(true);
   EXPECT_TRUE(recorder.Interrupted());
   const HistoryContents read = ReadHistory(path);
   ASSERT_EQ(read.lines.size(), 1u);
@@ -409,7 +411,8 @@ TEST_F(HistoryFiles, RecorderKeepsAStoppedRunAsInterruptedWithTheCountersOfThatM
 }
 
 // A stop after the final message changes nothing: that outcome stands. A stop before the worker
-// began is the run's that follows, recorded as it begins, and no second record comes after.
+// began is the run's that follows, recorded as it begins, and no second record comes after. A
+// stopped run that shows no message is recorded as it ends.
 TEST_F(HistoryFiles, RecorderStopAfterTheEndOrBeforeTheStart) {
   SharedState state;
   state.selectedPLC = "TN5";
@@ -443,6 +446,20 @@ TEST_F(HistoryFiles, RecorderStopAfterTheEndOrBeforeTheStart) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->interrupted, "SIGHUP");
     EXPECT_EQ(r->phase, "Idle");
+  }
+  {
+    const std::string path = Path("silent.jsonl");
+    LookingWindow window(path);
+    UpdateRecorder recorder(window, state, "cli", "1.0.0", "x.bin", path, {});
+    recorder.EnableStart(false);
+    Set(state.flashStatus, kErasing);
+    EXPECT_TRUE(recorder.Interrupt("SIGINT", "Update INTERRUPTED by SIGINT while Erasing"));
+    EXPECT_TRUE(ReadHistory(path).lines.empty());
+    recorder.EnableStart(true);
+    const HistoryContents read = ReadHistory(path);
+    ASSERT_EQ(read.lines.size(), 1u);
+    EXPECT_EQ(ParseHistoryLine(read.lines[0])->phase, "Erasing");
+    Set(state.flashStatus, kIdle);
   }
 }
 
