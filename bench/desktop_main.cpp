@@ -34,7 +34,7 @@
 #include "app/qt/status_panel.h"
 #include "bench/child_process.h"
 #include "bench/sample_stats.h"
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "engine/core/shared_state.h"
 #include "link/system_links.h"
 

@@ -21,7 +21,7 @@
 #include "cli/status_text.h"
 #include "cli/terminal.h"
 #include "cli/trace_option.h"
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "engine/core/model_catalogue.h"
 #include "engine/core/model_selection.h"
 #include "engine/worker/update_worker.h"

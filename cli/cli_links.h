@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/interrupt.h"
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "link/link.h"
 
 namespace norvane::cli {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "app/common/control_characters.h"
+
 namespace norvane::cli {
 
 namespace {
@@ -40,14 +42,6 @@ const OptionRule* FindOption(std::string_view name) {
 }
 
 std::string HelpHint() { return " Run " + std::string(kProgramName) + " --help for the options."; }
-
-bool HasControlCharacter(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return true;
-  }
-  return false;
-}
 
 // `text` quoted, with its control characters written as escapes (\n, \t, \x1b), so that the
 // sentence that shows it stays on one line.
@@ -91,7 +85,7 @@ std::string Store(CliOptions& o, const OptionRule& rule, std::string_view value)
   switch (rule.kind) {
     case Kind::Port:
       // No device name holds one, and the name is repeated in the final message's line.
-      if (HasControlCharacter(value)) {
+      if (HoldsControlCharacters(value)) {
         return "The port name " + Escaped(value) +
                " holds a control character, which no device name has; give the port as "
                "--list-ports shows it.";

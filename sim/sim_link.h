@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "link/link.h"
 #include "sim/sim_plc.h"
 

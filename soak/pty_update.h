@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/core/shared_state.h"
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "engine/worker/operator.h"
 #include "sim/pty_server.h"
 #include "sim/sim_config.h"

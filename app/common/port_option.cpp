@@ -1,19 +1,12 @@
 #include "app/common/port_option.h"
 
-#include <algorithm>
+#include "app/common/control_characters.h"
 
 namespace norvane::window {
 
 namespace {
 
 constexpr std::string_view kPortOption = "--port";
-
-bool HoldsControlCharacters(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-  });
-}
 
 PortOption Refused(PortOptionFault fault, std::string_view argument = {}) {
   return PortOption{std::nullopt, fault, std::string(argument)};

@@ -14,19 +14,19 @@
 #include "app/qt/program_exit.h"
 #include "app/qt/window_history.h"
 #include "build_config.h"
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "engine/core/shared_state.h"
 #include "link/system_links.h"
 #include "link/trace/trace_link.h"
 #include "records/history.h"
-#include "records/support_options.h"
+#include "app/common/support_options.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // --trace and --history-file first; the rest is the window's own command line.
   std::vector<std::string> words;
   for (const QString& a : QCoreApplication::arguments().mid(1)) words.push_back(a.toStdString());
-  const norvane::records::SupportOptions support = norvane::records::TakeSupportOptions(words);
+  const norvane::window::SupportOptions support = norvane::window::TakeSupportOptions(words);
   QStringList arguments;
   for (const std::string& word : support.rest) arguments.push_back(QString::fromStdString(word));
   const norvane::ParsedDesktopOptions parsed = norvane::ParseDesktopOptions(arguments);
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         support.error.empty() ? parsed.error.toLocal8Bit().toStdString() : support.error;
     std::fprintf(stderr, "norvane-fwupdate: %s\n%s%s", why.c_str(),
                  norvane::DesktopUsage().toLocal8Bit().constData(),
-                 norvane::records::SupportUsage().c_str());
+                 norvane::window::SupportUsage().c_str());
     return 2;
   }
   // A trace that cannot be written is refused before the window opens.

@@ -20,7 +20,7 @@
 #include "app/qt/named_port_links.h"
 #include "app/qt/qt_operator.h"
 #include "build_config.h"
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "engine/worker/operator.h"
 #include "engine/core/shared_state.h"
 #include "engine/worker/update_worker.h"

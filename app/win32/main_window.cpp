@@ -19,7 +19,7 @@
 #include "app/win32/window_globals.h"
 #include "app/win32/worker_thread.h"
 #include "records/history.h"
-#include "records/support_options.h"
+#include "app/common/support_options.h"
 #include "build_config.h"
 #include "engine/core/model_catalogue.h"
 #include "engine/core/model_selection.h"
@@ -248,7 +248,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showMode) {
   std::vector<std::string_view> arguments;
   // --trace and --history-file first; the rest is the window's own command line.
   std::vector<std::string> words(__argv + 1, __argv + __argc);
-  const norvane::records::SupportOptions support = norvane::records::TakeSupportOptions(words);
+  const norvane::window::SupportOptions support = norvane::window::TakeSupportOptions(words);
   for (const std::string& word : support.rest) arguments.emplace_back(word);
   DesktopOptions options = ParseDesktopArguments(arguments);
   if (options.error.empty()) options.error = support.error;

@@ -10,7 +10,7 @@
 #include "app/win32/win32_operator.h"
 #include "app/win32/window_globals.h"
 #include "build_config.h"
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "engine/worker/update_worker.h"
 #include "link/system_links.h"
 #include "link/trace/trace_link.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "engine/worker/operator.h"
 #include "engine/core/shared_state.h"
 #include "link/link.h"

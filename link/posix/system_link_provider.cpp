@@ -7,7 +7,7 @@
 #include "link/posix/scaled_link_provider.h"
 #include "link/posix/serial_link.h"
 #include "link/system_links.h"
-#include "link/usb/usb_search.h"
+#include "link/posix/usb_search.h"
 
 namespace norvane {
 

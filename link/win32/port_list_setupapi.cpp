@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "link/port_list.h"
-#include "link/usb/setupapi_text.h"
+#include "link/win32/setupapi_text.h"
 
 namespace norvane {
 

@@ -3,7 +3,7 @@
 
 #include "build_config.h"
 #include "link/system_links.h"
-#include "link/usb/usb_search_setupapi.h"
+#include "link/win32/usb_search_setupapi.h"
 #include "link/win32/scaled_link_provider.h"
 #include "link/win32/serial_link_win32.h"
 

@@ -18,7 +18,7 @@
 
 #include "app/qt/main_window.h"
 #include "build_config.h"
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "engine/core/shared_state.h"
 #include "link/link.h"
 

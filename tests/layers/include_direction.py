@@ -1,109 +1,144 @@
 #!/usr/bin/env python3
-"""Reads the #include lines of the shipped code and fails on any include against the direction
-of the layers: front ends -> worker -> protocol -> core and link.
+"""Checks every #include of the shipped code against the targets' link graph: a file may include
+the headers of its own folder and of the folders whose targets its target links, directly or
+through what those pass on publicly. The graph is the one the build writes
+(cmake/norvane_layers.cmake), so the direction of the layers is written in one place.
 
-usage: include_direction.py ROOT          check the tree at ROOT
-       include_direction.py --self-test   show that an upward include is caught
+usage: include_direction.py [--quiet] ROOT GRAPH   check the tree at ROOT against GRAPH
+       include_direction.py --self-test            show that an upward include is caught
 """
 import os
 import re
 import sys
 import tempfile
 
-# Folders of shipped code, most specific first, and the layer each belongs to.
-LAYERS = [
-    ("app/qt/demo/", "desktop demo"),
-    ("app/common/", "window rules"),
-    ("app/qt/", "Qt front end"),
-    ("app/win32/", "Win32 front end"),
-    ("cli/", "command line"),
-    ("records/", "records"),
-    ("sim/", "simulated PLC"),
-    ("engine/worker/", "worker"),
-    ("protocol/", "protocol"),
-    ("engine/core/", "core"),
-    ("link/posix/", "link backend"),
-    ("link/win32/", "link backend"),
-    ("link/usb/", "link backend"),
-    ("link/trace/", "link trace"),
-    ("link/", "link interface"),
-]
-
-BOTTOM = {"link interface", "build configuration"}
-ENGINE = BOTTOM | {"core", "protocol", "worker"}
-FRONT = ENGINE | {"window rules", "link backend", "link trace", "records"}
-
-# What each layer may include besides the standard library and the platform's headers.
-ALLOWED = {
-    "link interface": BOTTOM,
-    "link backend": BOTTOM | {"link backend"},
-    "link trace": BOTTOM | {"link trace"},
-    "core": BOTTOM | {"core"},
-    "protocol": BOTTOM | {"core", "protocol"},
-    "worker": ENGINE,
-    "records": ENGINE | {"records"},
-    "window rules": ENGINE | {"window rules"},
-    "Qt front end": FRONT | {"Qt front end"},
-    "Win32 front end": FRONT | {"Win32 front end"},
-    "command line": FRONT | {"command line"},
-    "simulated PLC": BOTTOM | {"core", "worker", "simulated PLC"},
-    "desktop demo": FRONT | {"Qt front end", "simulated PLC", "desktop demo"},
-}
-
-GENERATED = {"build_config.h", "resource_paths.h", "desktop_resource_paths.h"}
+# Folders that hold no shipped code: their targets may include whatever they link or not.
+UNCHECKED = ("tests/", "bench/", "fuzz/", "soak/")
+EXTENSIONS = (".h", ".cpp", ".in")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
-def layer_of(path):
-    if path in GENERATED:
-        return "build configuration"
-    for prefix, layer in LAYERS:
-        if path.startswith(prefix):
-            return layer
-    return None
+class Target:
+    def __init__(self, line):
+        name, folder, links, passed, sources = line.rstrip("\n").split("|")
+        self.name = name
+        self.folder = folder
+        self.links = [t for t in links.split(",") if t and "$<" not in t]
+        self.passed = [t for t in passed.split(",") if t and "$<" not in t]
+        self.sources = [s for s in sources.split(",") if s and "$<" not in s]
 
 
-def check(root):
-    problems = []
-    for prefix, layer in LAYERS:
-        top = os.path.join(root, prefix)
-        if not os.path.isdir(top):
+def read_graph(path):
+    with open(path, encoding="utf-8") as f:
+        targets = [Target(line) for line in f if line.strip()]
+    return {t.name: t for t in targets}
+
+
+def reach(targets, name):
+    """The targets whose headers `name` sees: those it links and what they pass on publicly."""
+    seen = set()
+    todo = list(targets[name].links) + list(targets[name].passed)
+    while todo:
+        t = todo.pop()
+        if t in seen or t not in targets:
             continue
-        for dirpath, _, files in os.walk(top):
+        seen.add(t)
+        todo.extend(targets[t].passed)
+    return seen
+
+
+def owner_folder(path, folders):
+    """The deepest folder with targets that holds `path`, or None."""
+    best = None
+    for folder in folders:
+        if folder and (path.startswith(folder + "/")) and (best is None or len(folder) > len(best)):
+            best = folder
+    return best
+
+
+def generated(root, name):
+    """A header the build generates from a template of the tree (build_config.h.in, ...)."""
+    if "/" in name:
+        return False
+    for _, _, files in os.walk(root):
+        if name + ".in" in files:
+            return True
+    return False
+
+
+def check(root, targets):
+    by_folder = {}
+    for t in targets.values():
+        by_folder.setdefault(t.folder, []).append(t.name)
+    folders = list(by_folder)
+    reaches = {name: reach(targets, name) for name in targets}
+    source_target = {}
+    for t in targets.values():
+        for s in t.sources:
+            full = s if os.path.isabs(s) else os.path.join(root, t.folder, s)
+            source_target[os.path.relpath(os.path.normpath(full), root)] = t.name
+
+    problems = []
+    templates = {}
+    for folder in sorted(folders):
+        if not folder or folder.startswith(UNCHECKED) or folder + "/" in UNCHECKED:
+            continue
+        for dirpath, _, files in os.walk(os.path.join(root, folder)):
             for name in sorted(files):
-                if not name.endswith((".h", ".cpp", ".in")):
+                if not name.endswith(EXTENSIONS):
                     continue
-                full = os.path.join(dirpath, name)
-                rel = os.path.relpath(full, root)
-                if layer_of(rel) != layer:
-                    continue  # a more specific folder's file, checked under its own layer
-                with open(full, encoding="utf-8", errors="replace") as f:
+                rel = os.path.relpath(os.path.join(dirpath, name), root)
+                if owner_folder(rel, folders) != folder:
+                    continue  # a deeper folder's file, checked with its own targets
+                if rel in source_target:
+                    mine = [source_target[rel]]
+                else:
+                    mine = by_folder[folder]
+                seen = set().union(*(reaches[m] for m in mine))
+                with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
                     for number, line in enumerate(f, 1):
                         m = INCLUDE.match(line)
                         if not m:
                             continue
-                        target = m.group(1)
-                        target_layer = layer_of(target)
-                        if target_layer is None:
-                            problems.append(f"{rel}:{number}: includes \"{target}\", which is "
-                                            f"no header of the shipped code")
-                        elif target_layer not in ALLOWED[layer]:
-                            problems.append(f"{rel}:{number}: the {layer} includes \"{target}\" "
-                                            f"of the {target_layer}, against the direction")
+                        header = m.group(1)
+                        if not os.path.isfile(os.path.join(root, header)):
+                            if header not in templates:
+                                templates[header] = generated(root, header)
+                            if not templates[header]:
+                                problems.append(f"{rel}:{number}: includes \"{header}\", which "
+                                                f"is no header of the tree")
+                            continue
+                        theirs = owner_folder(header, folders)
+                        if theirs is None:
+                            problems.append(f"{rel}:{number}: includes \"{header}\", which no "
+                                            f"target's folder holds")
+                        elif theirs != folder and not (set(by_folder[theirs]) & seen):
+                            problems.append(
+                                f"{rel}:{number}: layer {folder} may not include {header} "
+                                f"(layer {theirs}): {' nor '.join(sorted(mine))} links none of "
+                                f"{', '.join(sorted(by_folder[theirs]))}")
     return problems
 
 
 def self_test():
     with tempfile.TemporaryDirectory() as root:
-        os.makedirs(os.path.join(root, "protocol"))
-        os.makedirs(os.path.join(root, "engine/worker"))
-        with open(os.path.join(root, "protocol/lrc.cpp"), "w") as f:
-            f.write('#include "protocol/lrc.h"\n#include "engine/worker/update_worker.h"\n')
-        with open(os.path.join(root, "engine/worker/update_worker.cpp"), "w") as f:
-            f.write('#include "protocol/lrc.h"\n')
-        problems = check(root)
-    expected = ['protocol/lrc.cpp:2: the protocol includes "engine/worker/update_worker.h" of '
-                'the worker, against the direction']
+        files = {
+            "protocol/lrc.cpp": '#include "protocol/lrc.h"\n#include "engine/worker/worker.h"\n',
+            "protocol/lrc.h": "",
+            "engine/worker/worker.cpp": '#include "protocol/lrc.h"\n',
+            "engine/worker/worker.h": "",
+        }
+        for path, text in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as f:
+                f.write(text)
+        graph = os.path.join(root, "graph.txt")
+        with open(graph, "w") as f:
+            f.write("proto|protocol|warnings||lrc.cpp\n")
+            f.write("worker|engine/worker|proto|proto|worker.cpp\n")
+        problems = check(root, read_graph(graph))
+    expected = ["protocol/lrc.cpp:2: layer protocol may not include engine/worker/worker.h "
+                "(layer engine/worker): proto links none of worker"]
     if problems != expected:
         print("the check did not catch the upward include as expected:", problems)
         return 1
@@ -112,18 +147,23 @@ def self_test():
 
 
 def main(argv):
-    if argv[1:] == ["--self-test"]:
+    args = argv[1:]
+    if args == ["--self-test"]:
         return self_test()
-    if len(argv) != 2:
+    quiet = bool(args) and args[0] == "--quiet"
+    if quiet:
+        args = args[1:]
+    if len(args) != 2:
         print(__doc__)
         return 2
-    problems = check(argv[1])
+    problems = check(args[0], read_graph(args[1]))
     for p in problems:
         print(p)
     if problems:
         print(f"{len(problems)} include(s) against the direction of the layers")
         return 1
-    print("every include of the shipped code follows the direction of the layers")
+    if not quiet:
+        print("every include of the shipped code follows the direction of the layers")
     return 0
 
 

@@ -4,7 +4,7 @@
 
 #include "build_config.h"
 #include "engine/core/firmware_image.h"
-#include "link/usb/usb_search.h"
+#include "link/posix/usb_search.h"
 #include "protocol/app_mode.h"
 #include "protocol/block_transfer.h"
 #include "protocol/loader.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 
 namespace norvane::testing {
 

@@ -6,7 +6,7 @@
 
 #include "link/posix/scaled_link_provider.h"
 #include "link/posix/serial_link.h"
-#include "link/usb/usb_search.h"
+#include "link/posix/usb_search.h"
 #include "usb_test_support.h"
 
 namespace norvane {

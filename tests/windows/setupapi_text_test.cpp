@@ -1,6 +1,6 @@
 // The text rules of the SetupAPI searches: port-list entries from friendly names, the USB
 // match text and the interface path buffer.
-#include "link/usb/setupapi_text.h"
+#include "link/win32/setupapi_text.h"
 
 #include <gtest/gtest.h>
 

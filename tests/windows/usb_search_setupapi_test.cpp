@@ -12,8 +12,8 @@
 #include <string>
 
 #include "build_config.h"
-#include "link/usb/setupapi_text.h"
-#include "link/usb/usb_search_setupapi.h"
+#include "link/win32/setupapi_text.h"
+#include "link/win32/usb_search_setupapi.h"
 
 namespace norvane {
 namespace {

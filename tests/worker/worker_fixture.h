@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "engine/worker/operator.h"
 #include "engine/core/shared_state.h"
 #include "sim/sim_config.h"

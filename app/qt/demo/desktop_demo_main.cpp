@@ -24,7 +24,7 @@
 
 #include "app/qt/main_window.h"
 #include "build_config.h"
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 #include "engine/core/image_resource.h"
 #include "engine/core/model_catalogue.h"
 #include "engine/core/shared_state.h"

@@ -1,8 +1,8 @@
-#include "records/support_options.h"
+#include "app/common/support_options.h"
 
 #include <string_view>
 
-namespace norvane::records {
+namespace norvane::window {
 
 SupportOptions TakeSupportOptions(const std::vector<std::string>& arguments) {
   SupportOptions o;
@@ -48,4 +48,4 @@ std::string SupportUsage() {
          "history\n";
 }
 
-}  // namespace norvane::records
+}  // namespace norvane::window

@@ -1,4 +1,4 @@
-#include "engine/worker/clock.h"
+#include "link/clock.h"
 
 #include <chrono>
 #include <thread>

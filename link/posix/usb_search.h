@@ -6,11 +6,9 @@
 #include <string_view>
 
 #include "link/link.h"
+#include "link/usb_device.h"
 
 namespace norvane {
-
-// The product id that the PLC's USB device reports.
-inline constexpr std::string_view kUsbProductId = "0001";
 
 // Opens the link to the USB device with vendor id vendorId (four lower-case hex digits, compared
 // case-sensitively) and product id 0001. Matching devices are tried in a stable order; one that

@@ -1,5 +1,7 @@
 // The worker's waits of whole seconds (after a reconnect prompt). Production uses real time;
-// tests substitute a virtual or scaled clock.
+// tests substitute a virtual clock (the simulated PLC's in-process links offer one) or a scaled
+// one. It sits below the worker, so that the simulated PLC, which judges the worker, need not
+// link it.
 #pragma once
 
 namespace norvane {

@@ -6,7 +6,7 @@
 
 #include "link/posix/serial_link.h"
 #include "link/posix/udev_handles.h"
-#include "link/usb/usb_search.h"
+#include "link/posix/usb_search.h"
 
 namespace norvane {
 

@@ -1,4 +1,6 @@
-#include "link/usb/setupapi_text.h"
+#include "link/win32/setupapi_text.h"
+
+#include "link/usb_device.h"
 
 namespace norvane {
 
@@ -16,7 +18,8 @@ std::optional<std::string> PortEntryFromFriendlyName(std::string_view friendlyNa
 std::string UsbMatchText(std::string_view vendorId) {
   std::string text = "vid_";
   text += vendorId;
-  text += "&pid_0001";
+  text += "&pid_";
+  text += kUsbProductId;
   return text;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace norvane::records {
+namespace norvane::window {
 
 struct SupportOptions {
   std::optional<std::string> trace;
@@ -22,4 +22,4 @@ SupportOptions TakeSupportOptions(const std::vector<std::string>& arguments);
 // The usage lines of the two options.
 std::string SupportUsage();
 
-}  // namespace norvane::records
+}  // namespace norvane::window
