@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <thread>
 
 #include <poll.h>
 #include <spawn.h>
@@ -133,26 +137,16 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
                deadline - std::chrono::steady_clock::now())
         .count();
   };
-  char buffer[4096];
   while (out_ >= 0 || err_ >= 0) {
     if (left() <= 0) {
       result.timedOut = true;
       ::kill(pid_, SIGKILL);
       break;
     }
-    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    if (::poll(fds, 2, static_cast<int>(left())) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      int& fd = i == 0 ? out_ : err_;
-      if (fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
-      } else {
-        CloseFd(fd);
-      }
-    }
+    if (!Collect(left())) break;
   }
+  result.out = std::move(outSoFar_);
+  result.err = std::move(errSoFar_);
   CloseFd(out_);
   CloseFd(err_);
   // Without a pipe to watch (or once both ended), the end of the process itself is waited for,
@@ -176,6 +170,69 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
   result.signaled = WIFSIGNALED(status);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+bool ChildProcess::Collect(long long waitMs) {
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  if (::poll(fds, 2, static_cast<int>(waitMs)) < 0 && errno != EINTR) return false;
+  char buffer[4096];
+  for (int i = 0; i < 2; ++i) {
+    int& fd = i == 0 ? out_ : err_;
+    if (fd < 0 || fds[i].revents == 0) continue;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      (i == 0 ? outSoFar_ : errSoFar_).append(buffer, static_cast<std::size_t>(n));
+    } else {
+      CloseFd(fd);
+    }
+  }
+  return out_ >= 0 || err_ >= 0;
+}
+
+bool ChildProcess::WaitForErr(std::string_view text, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (errSoFar_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (pid_ <= 0 || left <= 0 || !Collect(left)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The signals pending for a process or a thread, from one "SigPnd:" or "ShdPnd:" line of its
+// status file; every line of that kind is or-ed in.
+unsigned long long PendingIn(const std::string& statusPath, std::string_view field) {
+  std::ifstream status(statusPath);
+  unsigned long long pending = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) pending |= std::stoull(line.substr(field.size()), nullptr, 16);
+  }
+  return pending;
+}
+
+bool SignalPending(int pid, int signal) {
+  const unsigned long long bit = 1ULL << (signal - 1);
+  const std::string proc = "/proc/" + std::to_string(pid);
+  if (PendingIn(proc + "/status", "ShdPnd:") & bit) return true;
+  std::error_code ignored;
+  for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ignored)) {
+    if (PendingIn(task.path().string() + "/status", "SigPnd:") & bit) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WaitUntilSignalTaken(int pid, int signal, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (SignalPending(pid, signal)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvane::testing {
@@ -59,15 +60,21 @@ class ChildProcess {
   void Signal(int signal) const;
   // Collects the output until the child ends, at most `limit`; past that it is killed.
   ProcessResult Finish(std::chrono::milliseconds limit);
+  // Collects the output while the child runs until its stderr holds `text`, at most `limit`.
+  // What was collected is part of Finish's result.
+  bool WaitForErr(std::string_view text, std::chrono::milliseconds limit);
 
  private:
   void Start(const std::vector<std::string>& argv, const SpawnOptions& options);
+  // Reads what the pipes hold, waiting at most `waitMs` for something; false once both ended.
+  bool Collect(long long waitMs);
 
   int pid_ = -1;
   int in_ = -1;
   int out_ = -1;
   int err_ = -1;
   std::string startError_;
+  std::string outSoFar_, errSoFar_;  // collected so far
 };
 
 // Starts argv[0] with `input` on its stdin, waits at most `limit` and kills it when it takes
@@ -76,6 +83,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
                          const std::string& input = "");
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                          const SpawnOptions& options);
+
+// Waits until the process `pid` has taken `signal`: it is pending neither for the process nor for
+// any of its threads. A second signal of the same kind sent after that is a signal of its own
+// rather than one merged with the first. False when it was still pending after `limit`.
+bool WaitUntilSignalTaken(int pid, int signal, std::chrono::milliseconds limit);
 
 // The last line of `text` (without its line end).
 std::string LastLine(const std::string& text);

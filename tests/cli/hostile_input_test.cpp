@@ -20,7 +20,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sim/pty_server.h"
@@ -277,7 +276,8 @@ TEST_F(HostileInput, SecondSignalEndsTheProgramAtOnce) {
   ASSERT_TRUE(plc_->WaitUntil([](const sim::SimPlc& p) { return p.counters().repliesDropped >= 1; },
                               seconds(60)));
   cli.Signal(SIGTERM);
-  std::this_thread::sleep_for(milliseconds(100));  // well inside the 3000 ms read
+  // Taken, so that the second is a signal of its own (sent while the 3000 ms read goes on).
+  ASSERT_TRUE(WaitUntilSignalTaken(cli.Pid(), SIGTERM, seconds(5)));
   cli.Signal(SIGTERM);
   const ProcessResult r = cli.Finish(seconds(20));
   EXPECT_TRUE(r.signaled);
@@ -291,9 +291,7 @@ TEST_F(HostileInput, SignalWhileAPromptWaitsForEnter) {
   SpawnOptions options;
   options.holdInput = true;  // nobody presses Enter, and the input does not end either
   ChildProcess cli(Args("MR5-R-V2"), options);
-  ASSERT_TRUE(plc_->WaitUntil([](const sim::SimPlc& p) { return p.counters().hostCloses >= 1; },
-                              seconds(60)));  // closed for the power cycle: the prompt is up
-  std::this_thread::sleep_for(milliseconds(200));
+  ASSERT_TRUE(cli.WaitForErr("Please POWER OFF=>ON the PLC", seconds(60)));  // the prompt is up
   cli.Signal(SIGINT);
   const ProcessResult r = cli.Finish(seconds(20));
   EXPECT_FALSE(r.signaled);

@@ -9,6 +9,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,13 @@ namespace {
 constexpr std::uint32_t kEmbeddedImageLength = 2'076'672;
 
 const SeenMessage kCannotOpenUsb{"CANNOT open USB Port!!!", "ERROR", QMessageBox::Critical};
+
+// The threads of this process; a worker is one of them from its start until it is joined.
+std::size_t ThreadCount() {
+  std::error_code ignored;
+  const std::filesystem::directory_iterator tasks("/proc/self/task", ignored);
+  return static_cast<std::size_t>(std::distance(tasks, std::filesystem::directory_iterator{}));
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -142,6 +151,7 @@ TEST_F(MainWindowTest, EscapeAndEnterOnTheButtonRunAnUpdateLikeAClick) {
 
 TEST_F(MainWindowTest, NoRouteStartsASecondWorkerDuringARun) {
   links.Hold();  // the run stays in its link open, with no message box
+  const std::size_t threads = ThreadCount();
   window.startButton().setFocus();
   window.startButton().click();
   // Before the worker has disabled the button: a second click, Enter on the button, Escape.
@@ -161,7 +171,9 @@ TEST_F(MainWindowTest, NoRouteStartsASecondWorkerDuringARun) {
   EXPECT_EQ(Seen(*box), kCannotOpenUsb);
   PressOk(*box);
   ASSERT_TRUE(WaitFor([&] { return !window.RunInProgress(); }));
-  QTest::qWait(200);  // a second worker, had one started, would show its box by now
+  // A second worker, had one started, would still be running: waiting for the OK of its own box
+  // at the latest.
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threads; })) << "every worker has ended";
   EXPECT_TRUE(OpenMessageBoxes(window).isEmpty());
   EXPECT_EQ(links.opens(), 1);
 }

@@ -31,16 +31,30 @@ void PtyPair::WriteToSlave(const std::vector<std::uint8_t>& bytes) const {
   ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-bool PtyPair::WaitUntilSlaveHas(std::size_t count) const {
+namespace {
+
+// Waits (bounded) until the number of bytes in the input queue of `fd` satisfies `holds`.
+template <typename Predicate>
+bool WaitForQueue(int fd, Predicate holds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline) {
     int waiting = 0;
-    if (::ioctl(probe_, FIONREAD, &waiting) == 0 && static_cast<std::size_t>(waiting) >= count) {
+    if (::ioctl(fd, FIONREAD, &waiting) == 0 && holds(static_cast<std::size_t>(waiting))) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+}  // namespace
+
+bool PtyPair::WaitUntilSlaveHas(std::size_t count) const {
+  return WaitForQueue(probe_, [count](std::size_t waiting) { return waiting >= count; });
+}
+
+bool PtyPair::WaitUntilSlaveHolds(std::size_t count) const {
+  return WaitForQueue(probe_, [count](std::size_t waiting) { return waiting == count; });
 }
 
 std::vector<std::uint8_t> PtyPair::ReadFromSlave(std::size_t count) const {

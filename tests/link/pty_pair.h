@@ -24,6 +24,8 @@ class PtyPair {
   void WriteToSlave(const std::vector<std::uint8_t>& bytes) const;
   // Waits (bounded) until the slave's input queue holds at least count bytes.
   bool WaitUntilSlaveHas(std::size_t count) const;
+  // Waits (bounded) until the slave's input queue holds exactly count bytes.
+  bool WaitUntilSlaveHolds(std::size_t count) const;
   // Reads from the master until count bytes arrived or a second has passed without any.
   std::vector<std::uint8_t> ReadFromSlave(std::size_t count) const;
 

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
 
 #include "link/posix/serial_link.h"
 #include "link/timeout_profiles.h"
+#include "blocked_thread.h"
 #include "pty_pair.h"
 
 namespace norvane {
@@ -103,23 +105,32 @@ TEST_F(SerialLinkTest, AReadNeverReturnsMoreThanAskedAndKeepsTheRest) {
   EXPECT_EQ(Bytes(second.begin(), second.begin() + 3), (Bytes{6, 7, 8}));
 }
 
+// The device sends only once the read has found nothing waiting and sleeps on the line: bytes
+// that arrive first are returned at once, as the read's contract says, which these cases do not
+// look at.
 TEST_F(SerialLinkTest, AReadThatFindsNothingWaitingCollectsTheWholeCount) {
+  const pid_t reader = gettid();
+  bool blockedFirst = false, blockedAgain = false;
   std::thread device([&] {
-    std::this_thread::sleep_for(milliseconds(10));
+    blockedFirst = testing::WaitUntilBlockedInPoll(reader);
     pty.WriteToSlave({0x10, 0x20});
-    std::this_thread::sleep_for(milliseconds(40));
+    // Taken, and the read asleep again for the rest of its count.
+    blockedAgain = pty.WaitUntilSlaveHolds(0) && testing::WaitUntilBlockedInPoll(reader);
     pty.WriteToSlave({0x30, 0x40, 0x50});
   });
   Bytes buffer(5);
   const std::size_t got = ReadInto(buffer);
   device.join();
+  EXPECT_TRUE(blockedFirst && blockedAgain);
   ASSERT_EQ(got, 5u);
   EXPECT_EQ(buffer, (Bytes{0x10, 0x20, 0x30, 0x40, 0x50}));
 }
 
 TEST_F(SerialLinkTest, AnIncompleteReplyIsReturnedWhenTheTimeOutHasPassed) {
+  const pid_t reader = gettid();
+  bool blocked = false;
   std::thread device([&] {
-    std::this_thread::sleep_for(milliseconds(10));
+    blocked = testing::WaitUntilBlockedInPoll(reader);
     pty.WriteToSlave({0x06, 0x07});
   });
   Bytes buffer(5);
@@ -127,6 +138,7 @@ TEST_F(SerialLinkTest, AnIncompleteReplyIsReturnedWhenTheTimeOutHasPassed) {
   const std::size_t got = ReadInto(buffer);
   const auto elapsed = Clock::now() - start;
   device.join();
+  EXPECT_TRUE(blocked);
   EXPECT_EQ(got, 2u);
   EXPECT_GE(elapsed, Scaled(milliseconds(3000)));
   EXPECT_LT(elapsed, Scaled(milliseconds(3000)) + kHangGuard);
