@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/cli/cli_process.h"
+#include "tests/support/json_check.h"
 
 namespace norvane::testing {
 namespace {
@@ -58,8 +59,8 @@ TEST_F(CliFiles, FailureAsJson) {
   while (start < r.out.size()) {
     const std::size_t end = r.out.find('\n', start);
     ASSERT_NE(end, std::string::npos);
-    EXPECT_EQ(r.out[start], '{');
-    EXPECT_EQ(r.out[end - 1], '}');
+    const std::string line = r.out.substr(start, end - start);
+    EXPECT_TRUE(IsJsonObject(line)) << line;
     start = end + 1;
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -117,6 +118,7 @@ TEST(FirmwareImage, EmbeddedImageLoadsAtItsFirstByte) {
   EXPECT_GT(state.fileLength.load(), 0u);
   std::array<std::uint8_t, 8> buf{};
   EXPECT_EQ(FileRead(state, buf.data(), 8), 8);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.end(), first)) << "the image's first 8 bytes, in order";
   EXPECT_EQ(state.fin, first + 8);
   CloseFile(state);
   EXPECT_EQ(state.hGLOBAL, nullptr);
