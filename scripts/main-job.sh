@@ -17,7 +17,7 @@ echo "==> Building the simulated PLC, the command line and the desktop demo in b
 NORVANE_TARGETS="norvane-plcsim norvane-fwupdate-cli norvane-fwupdate-demo" \
   bash scripts/build.sh build
 
-demo=build/app/qt/demo/norvane-fwupdate-demo
+demo=build/demo/norvane-fwupdate-demo
 display=${DISPLAY:-${WAYLAND_DISPLAY:-}}
 if [ -z "$display" ]; then
   echo "==> No display here: running the same update through the command-line front end"

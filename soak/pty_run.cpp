@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "soak/pty_update.h"
+#include "tests/harness/pty_update.h"
 #include "soak/quick_operator.h"
 
 namespace norvane::soak {

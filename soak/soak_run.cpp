@@ -6,7 +6,7 @@
 #include "sim/sim_link.h"
 #include "sim/sim_model.h"
 #include "soak/retry_budget.h"
-#include "soak/verdict.h"
+#include "tests/harness/verdict.h"
 
 namespace norvane::soak {
 

@@ -9,7 +9,7 @@
 #include "sim/sim_plc.h"
 #include "soak/quick_operator.h"
 #include "soak/run_plan.h"
-#include "soak/verdict.h"
+#include "tests/harness/verdict.h"
 
 namespace norvane::soak {
 

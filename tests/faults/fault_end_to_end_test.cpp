@@ -13,7 +13,7 @@
 
 #include "engine/core/shared_state.h"
 #include "sim/pty_server.h"
-#include "soak/pty_update.h"
+#include "tests/harness/pty_update.h"
 #include "tests/support/recording_operator.h"
 #include "tests/support/test_image.h"
 

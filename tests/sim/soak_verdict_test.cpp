@@ -1,6 +1,6 @@
 // The soak's false-success verdict, from what the simulated PLC reports at the end of a run:
 // an erase closed early counts as much as a missing block or other bytes.
-#include "soak/verdict.h"
+#include "tests/harness/verdict.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "engine/worker/model_checks.h"
 #include "link/posix/serial_link.h"
 #include "sim/pty_server.h"
-#include "soak/pty_update.h"
+#include "tests/harness/pty_update.h"
 #include "tests/support/scaled_clock.h"
 #include "tests/worker/worker_fixture.h"
 

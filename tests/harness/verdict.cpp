@@ -1,4 +1,4 @@
-#include "soak/verdict.h"
+#include "tests/harness/verdict.h"
 
 #include <algorithm>
 

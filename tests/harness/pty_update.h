@@ -2,7 +2,7 @@
 // serves the master side from its own thread behind a symbolic link that stands for the COM
 // port and the USB device alike; the worker runs with the termios link, its time-outs (and,
 // unless the caller brings its own clock, its whole-second waits) divided by `timeDivisor`.
-// What the PLC ended up with is judged by the one false-success verdict (soak/verdict.h).
+// What the PLC ended up with is judged by the one false-success verdict (tests/harness/verdict.h).
 #pragma once
 
 #include <chrono>
@@ -18,7 +18,7 @@
 #include "sim/pty_server.h"
 #include "sim/sim_config.h"
 #include "sim/sim_plc.h"
-#include "soak/verdict.h"
+#include "tests/harness/verdict.h"
 
 namespace norvane::soak {
 

@@ -1,4 +1,4 @@
-#include "soak/pty_update.h"
+#include "tests/harness/pty_update.h"
 
 #include <unistd.h>
 
