@@ -189,9 +189,18 @@ bool ChildProcess::Collect(long long waitMs) {
   return out_ >= 0 || err_ >= 0;
 }
 
+bool ChildProcess::WaitForOut(std::string_view text, std::chrono::milliseconds limit) {
+  return WaitForText(outSoFar_, text, limit);
+}
+
 bool ChildProcess::WaitForErr(std::string_view text, std::chrono::milliseconds limit) {
+  return WaitForText(errSoFar_, text, limit);
+}
+
+bool ChildProcess::WaitForText(const std::string& collected, std::string_view text,
+                               std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (errSoFar_.find(text) == std::string::npos) {
+  while (collected.find(text) == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();

@@ -60,14 +60,17 @@ class ChildProcess {
   void Signal(int signal) const;
   // Collects the output until the child ends, at most `limit`; past that it is killed.
   ProcessResult Finish(std::chrono::milliseconds limit);
-  // Collects the output while the child runs until its stderr holds `text`, at most `limit`.
-  // What was collected is part of Finish's result.
+  // Collects the output while the child runs until its stdout (stderr) holds `text`, at most
+  // `limit`. What was collected is part of Finish's result.
+  bool WaitForOut(std::string_view text, std::chrono::milliseconds limit);
   bool WaitForErr(std::string_view text, std::chrono::milliseconds limit);
 
  private:
   void Start(const std::vector<std::string>& argv, const SpawnOptions& options);
   // Reads what the pipes hold, waiting at most `waitMs` for something; false once both ended.
   bool Collect(long long waitMs);
+  bool WaitForText(const std::string& collected, std::string_view text,
+                   std::chrono::milliseconds limit);
 
   int pid_ = -1;
   int in_ = -1;

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/cli/cli_process.h"
+#include "tests/cli/program_runs.h"
 #include "tests/support/json_check.h"
 
 namespace norvane::testing {
@@ -19,8 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-const std::string kCli = NORVANE_CLI_PATH;
-const std::string kPlcsim = NORVANE_PLCSIM_PATH;
 
 // A scratch folder with a file that is no serial port and an image too large for 40KW5-AIO.
 class CliFiles : public ::testing::Test {
@@ -40,11 +38,7 @@ class CliFiles : public ::testing::Test {
   fs::path dir_;
 };
 
-ProcessResult Cli(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{kCli};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProcess(argv, seconds(20));
-}
+ProcessResult Cli(const std::vector<std::string>& args) { return RunCli(args, seconds(20)); }
 
 TEST_F(CliFiles, FailureAsJson) {
   const ProcessResult r = Cli({"--json", "--model", "40KW5-AIO", "--port", Path("plain-file"),
@@ -82,18 +76,13 @@ TEST_F(CliFiles, UpdatesTheSimulatedPlcAndEndsWithTheSuccessLine) {
     std::ofstream image(imagePath, std::ios::binary);
     for (int i = 0; i < 30'001; ++i) image.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
   }
-  ChildProcess plc({kPlcsim, "--model", "MR5-R-V2", "--expect-image", imagePath, "--once",
-                    "--link", Path("plc")});
-  ASSERT_TRUE(plc.Started());
-  for (int i = 0; i < 100 && !fs::exists(Path("plc")); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const auto plc =
+      StartPlcsim(Path("plc"), {"--model", "MR5-R-V2", "--expect-image", imagePath, "--once"});
   ASSERT_TRUE(fs::exists(Path("plc")));
 
-  const ProcessResult r =
-      RunProcess({kCli, "--model", "MR5-R-V2", "--port", Path("plc"), "--image", imagePath},
-                 seconds(60), "\n");
-  const ProcessResult sim = plc.Finish(seconds(10));
+  const ProcessResult r = RunCli({"--model", "MR5-R-V2", "--port", Path("plc"), "--image", imagePath},
+                                 seconds(60), "\n");
+  const ProcessResult sim = plc->Finish(seconds(10));
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(r.out, "Firmware update is SUCCESSFUL\n");
   EXPECT_NE(r.err.find("Please POWER OFF=>ON the PLC, and then press OK to continue"),

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/cli/cli_process.h"
+#include "tests/cli/program_runs.h"
 
 namespace norvane::testing {
 namespace {
@@ -25,7 +26,6 @@ namespace fs = std::filesystem;
 using std::chrono::seconds;
 
 const std::string kCli = NORVANE_CLI_PATH;
-const std::string kPlcsim = NORVANE_PLCSIM_PATH;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -54,13 +54,7 @@ class ParallelRun : public ::testing::Test {
   // Starts a simulated PLC on `<dir>/<name>` with `extra` options; returns the port's path.
   std::string StartPlc(const std::string& name, std::vector<std::string> extra) {
     const std::string link = (dir_ / name).string();
-    std::vector<std::string> argv{kPlcsim, "--link", link};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    plcs_[link] = std::make_unique<ChildProcess>(argv);
-    EXPECT_TRUE(plcs_[link]->Started());
-    for (int i = 0; i < 100 && !fs::exists(link); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    plcs_[link] = StartPlcsim(link, extra);
     EXPECT_TRUE(fs::exists(link)) << link;
     return link;
   }
@@ -71,13 +65,13 @@ class ParallelRun : public ::testing::Test {
   ProcessResult FinishPlc(const std::string& link) { return plcs_.at(link)->Finish(seconds(10)); }
 
   ProcessResult Cli(const std::vector<std::string>& ports, std::vector<std::string> extra) {
-    std::vector<std::string> argv{kCli, "--model", "TN5", "--image", image_};
+    std::vector<std::string> arguments{"--model", "TN5", "--image", image_};
     for (const std::string& p : ports) {
-      argv.push_back("--port");
-      argv.push_back(p);
+      arguments.push_back("--port");
+      arguments.push_back(p);
     }
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    return RunProcess(argv, seconds(90));
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunCli(arguments, seconds(90));
   }
 
   fs::path dir_;

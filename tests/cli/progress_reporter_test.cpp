@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/status_text.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/program_runs.h"
 
 namespace norvane::testing {
 namespace {
@@ -90,18 +90,13 @@ TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
     std::ofstream image(imagePath, std::ios::binary);
     for (int i = 0; i < 400'003; ++i) image.put(static_cast<char>((i * 13 + i / 256) & 0xFF));
   }
-  ChildProcess plc({NORVANE_PLCSIM_PATH, "--model", "TN5", "--mode", "loader", "--expect-image",
-                    imagePath, "--once", "--quiet", "--link", link});
-  ASSERT_TRUE(plc.Started());
-  for (int i = 0; i < 100 && !fs::exists(link); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const auto plc = StartPlcsim(link, {"--model", "TN5", "--mode", "loader", "--expect-image",
+                                      imagePath, "--once", "--quiet"});
   ASSERT_TRUE(fs::exists(link));
 
-  const ProcessResult r = RunProcess(
-      {NORVANE_CLI_PATH, "--model", "TN5", "--port", link, "--image", imagePath, "--yes"},
-      std::chrono::seconds(120));
-  const ProcessResult sim = plc.Finish(std::chrono::seconds(10));
+  const ProcessResult r = RunCli({"--model", "TN5", "--port", link, "--image", imagePath, "--yes"},
+                                 std::chrono::seconds(120));
+  const ProcessResult sim = plc->Finish(std::chrono::seconds(10));
   fs::remove_all(dir);
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(sim.exitStatus, 0) << sim.err;

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/cli/cli_process.h"
+#include "tests/cli/program_runs.h"
 
 namespace norvane::testing {
 namespace {
@@ -21,8 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-const std::string kCli = NORVANE_CLI_PATH;
-const std::string kPlcsim = NORVANE_PLCSIM_PATH;
 
 struct Case {
   const char* name;
@@ -53,19 +51,14 @@ TEST_P(FalseSuccessCli, EndsSuccessfulOnlyWithTheWholeImageInThePlc) {
     std::ofstream out(image, std::ios::binary);
     for (int i = 0; i < c.imageLength; ++i) out.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
   }
-  std::vector<std::string> plcArgs{kPlcsim, "--pace", "--model", "TN5", "--expect-image", image,
-                                   "--once", "--link", Path("plc")};
+  std::vector<std::string> plcArgs{"--pace", "--model", "TN5", "--expect-image", image, "--once"};
   plcArgs.insert(plcArgs.end(), c.faults.begin(), c.faults.end());
-  ChildProcess plc(plcArgs);
-  ASSERT_TRUE(plc.Started());
-  for (int i = 0; i < 100 && !fs::exists(Path("plc")); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const auto plc = StartPlcsim(Path("plc"), plcArgs);
   ASSERT_TRUE(fs::exists(Path("plc")));
 
-  const ProcessResult r = RunProcess(
-      {kCli, "--model", "TN5", "--port", Path("plc"), "--image", image, "--yes"}, seconds(120));
-  const ProcessResult sim = plc.Finish(seconds(10));
+  const ProcessResult r =
+      RunCli({"--model", "TN5", "--port", Path("plc"), "--image", image, "--yes"}, seconds(120));
+  const ProcessResult sim = plc->Finish(seconds(10));
   // The faults are all recoverable: the run must end with the image in the PLC. Were a
   // success reported over an incomplete flash, the simulated PLC would name what is missing.
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;

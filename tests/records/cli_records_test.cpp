@@ -8,12 +8,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "records/history.h"
 #include "records/sha256.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/program_runs.h"
 
 namespace norvane::records {
 namespace {
@@ -23,10 +23,9 @@ using std::chrono::seconds;
 using testing::ChildProcess;
 using testing::LastLine;
 using testing::ProcessResult;
-using testing::RunProcess;
+using testing::RunCli;
+using testing::StartPlcsim;
 
-const std::string kCli = NORVANE_CLI_PATH;
-const std::string kPlcsim = NORVANE_PLCSIM_PATH;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,21 +52,17 @@ class CliRecords : public ::testing::Test {
 
   // A simulated MR5-R-V2 (a COM-port model that is power-cycled) with `faults`, on Path("plc").
   std::unique_ptr<ChildProcess> StartPlc(std::vector<std::string> faults) {
-    std::vector<std::string> argv{kPlcsim, "--model", "MR5-R-V2", "--expect-image",
-                                  Path("image.bin"), "--once", "--link", Path("plc")};
-    argv.insert(argv.end(), faults.begin(), faults.end());
-    auto plc = std::make_unique<ChildProcess>(argv);
-    for (int i = 0; i < 100 && !fs::exists(Path("plc")); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return plc;
+    std::vector<std::string> arguments{"--model", "MR5-R-V2", "--expect-image", Path("image.bin"),
+                                       "--once"};
+    arguments.insert(arguments.end(), faults.begin(), faults.end());
+    return StartPlcsim(Path("plc"), arguments);
   }
 
   ProcessResult Update(std::vector<std::string> more) {
-    std::vector<std::string> argv{kCli, "--model", "MR5-R-V2", "--port", Path("plc"), "--image",
-                                  Path("image.bin"), "--yes"};
-    argv.insert(argv.end(), more.begin(), more.end());
-    return RunProcess(argv, seconds(120));
+    std::vector<std::string> arguments{"--model", "MR5-R-V2", "--port", Path("plc"), "--image",
+                                       Path("image.bin"), "--yes"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return RunCli(arguments, seconds(120));
   }
 
   fs::path dir_;
@@ -185,7 +180,7 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
     std::ofstream(path, std::ios::app) << "not a record\n";
   }
 
-  const ProcessResult table = RunProcess({kCli, "--history", "--history-file", path}, seconds(20));
+  const ProcessResult table = RunCli({"--history", "--history-file", path}, seconds(20));
   EXPECT_EQ(table.exitStatus, 0) << table.err;
   const std::string expected =
       "END (UTC)            RESULT      PORT            MODEL          SECONDS RETRIES "
@@ -201,25 +196,25 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
       << table.err;
 
   const ProcessResult json =
-      RunProcess({kCli, "--history", "--json", "--history-file", path}, seconds(20));
+      RunCli({"--history", "--json", "--history-file", path}, seconds(20));
   EXPECT_EQ(json.exitStatus, 0) << json.err;
   EXPECT_EQ(json.out, ReadFile(path));
 
   const ProcessResult none =
-      RunProcess({kCli, "--history", "--history-file", Path("none.jsonl")}, seconds(20));
+      RunCli({"--history", "--history-file", Path("none.jsonl")}, seconds(20));
   EXPECT_EQ(none.exitStatus, 0);
   EXPECT_EQ(none.out, "");
   EXPECT_NE(none.err.find("holds no update yet"), std::string::npos);
 
   fs::create_directories(Path("folder"));
   const ProcessResult folder =
-      RunProcess({kCli, "--history", "--history-file", Path("folder")}, seconds(20));
+      RunCli({"--history", "--history-file", Path("folder")}, seconds(20));
   EXPECT_EQ(folder.exitStatus, 1);
   EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
 }
 
 TEST(CliVersion, NamesTheEmbeddedImageBySha256) {
-  const ProcessResult r = RunProcess({kCli, "--version"}, seconds(20));
+  const ProcessResult r = RunCli({"--version"}, seconds(20));
   EXPECT_EQ(r.exitStatus, 0);
   const std::string digest = Sha256Hex(Bytes(ReadFile(NORVANE_IMAGE_FILE)));
   EXPECT_NE(r.out.find("embedded image SHA-256: " + digest + "\n"), std::string::npos) << r.out;
