@@ -14,7 +14,7 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DNORVANE_SANITIZE=address -DNORVANE_WERROR=ON -DNORVANE_BUILD_FUZZERS=ON \
   -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_QT=OFF >/dev/null
-cmake --build "$dir" --target fuzzers --parallel "$(nproc)"
+cmake --build "$dir" --target fuzzers --parallel "${NORVANE_JOBS:-$(nproc)}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

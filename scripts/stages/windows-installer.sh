@@ -21,7 +21,9 @@
 #     its entry, key and command line, and uninstalled without a trace.
 #
 # The simulated PLC (a Linux program) comes from the native build tree (NORVANE_NATIVE_BUILD,
-# default: build); it is built when missing.
+# default: build); it is built when missing. Arguments go to CMake for the package tree (the test
+# command builds the installer in the i686 test tree, with that tree's settings). The prefixes
+# are the tree's installer-prefix and installer-prefix-win32, made anew each time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -45,7 +47,7 @@ done
 
 # ---- Build ------------------------------------------------------------------------------------
 echo "windows-installer: building the installer and the zip in $dir"
-mapfile -t built < <(bash scripts/package-windows.sh "$dir")
+mapfile -t built < <(bash scripts/package-windows.sh "$dir" "$@")
 setup=${built[0]:-}
 zip=${built[1]:-}
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
@@ -62,12 +64,12 @@ if [ ! -x "$plcsim" ]; then
     cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DNORVANE_WERROR=ON >/dev/null
   fi
-  cmake --build "$native" --target norvane-plcsim
+  cmake --build "$native" --target norvane-plcsim --parallel "${NORVANE_JOBS:-$(nproc)}"
 fi
 
 # ---- A new prefix and a display ---------------------------------------------------------------
 work=$(mktemp -d)
-export WINEPREFIX=$dir/wineprefix WINEARCH=win64 WINEDEBUG=-all
+export WINEPREFIX=$dir/installer-prefix WINEARCH=win64 WINEDEBUG=-all
 # No .NET or browser engine installers, and no Linux menu entries made for Start-menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 xvfb_pid=
@@ -417,7 +419,7 @@ fi
 timeout 30 "$wineserver" -k 2>/dev/null || true
 timeout 30 "$wineserver" -w 2>/dev/null || true
 wine=/usr/lib/wine/wine
-export WINEPREFIX=$dir/wineprefix-win32 WINEARCH=win32
+export WINEPREFIX=$dir/installer-prefix-win32 WINEARCH=win32
 drive_c=$WINEPREFIX/drive_c
 install_dir="$drive_c/Program Files/$product"
 install_dir_win="C:\\Program Files\\$product"

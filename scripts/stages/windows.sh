@@ -36,7 +36,7 @@ if [ ! -x "$plcsim" ]; then
   if [ ! -f "$native/build.ninja" ]; then
     cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_WERROR=ON >/dev/null
   fi
-  cmake --build "$native" --target norvane-plcsim
+  cmake --build "$native" --target norvane-plcsim --parallel "${NORVANE_JOBS:-$(nproc)}"
 fi
 
 for arch in "${archs[@]}"; do
