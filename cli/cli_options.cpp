@@ -19,7 +19,7 @@ struct OptionRule {
   std::string_view valueName;  // empty for a flag
 };
 
-constexpr std::array<OptionRule, 12> kOptions = {{
+constexpr std::array<OptionRule, 13> kOptions = {{
     {"--port", Kind::Port, "DEVICE"},
     {"--model", Kind::Model, "NAME"},
     {"--image", Kind::Image, "FILE"},
@@ -29,6 +29,7 @@ constexpr std::array<OptionRule, 12> kOptions = {{
     {"--list-ports", Kind::ListPorts, ""},
     {"--version", Kind::Version, ""},
     {"--help", Kind::Help, ""},
+    {"-h", Kind::Help, ""},
     {"--history", Kind::History, ""},
     {"--history-file", Kind::HistoryFile, "FILE"},
     {"--trace", Kind::Trace, "FILE"},
@@ -151,42 +152,53 @@ ParsedOptions ParseCliOptions(std::span<const std::string_view> args) {
 
 std::string UsageText() {
   return std::string("Usage: ") + std::string(kProgramName) + " [options]\n" + R"(
-Writes the firmware image into the PLC: the same update as the desktop program's "Start Burn".
+Writes the firmware image into the PLC: the same update as the desktop
+program's "Start Burn".
 
-  --port DEVICE    serial device to use: a path (/dev/ttyUSB0, /dev/pts/3) or a port-list name
-                   (ttyUSB0; COM3 on Windows). For a USB model it replaces the USB device search.
-                   Without it, a USB model uses the USB device search; any other model needs --port.
-                   Give it again for each further PLC: all of them are updated at the same time
-                   (a line per PLC, one result line each and a summary; a USB model then opens
-                   each named device in place of the search: give /dev/serial/by-path/... names)
-  --model NAME     the catalogue model to update (exact name); default: the model of the embedded
-                   image's build name, as the desktop program chooses it
-  --image FILE     use the bytes of FILE as the image instead of the embedded one
-  --yes            answer the operator prompts (re-plug, power cycle) at once instead of waiting
-                   for Enter; the waits that follow a prompt still apply
-  --json           one JSON object per line on stdout: every change of phase, progress and
-                   counters, each prompt, and a final object with the result, message and caption
-  --list-models    the catalogue, one model a line, with its ID code and link type
+  --port DEVICE    serial device to use: a path (/dev/ttyUSB0, /dev/pts/3) or a
+                   port-list name (ttyUSB0; COM3 on Windows). For a USB model it
+                   replaces the USB device search. Without it, a USB model uses
+                   the USB device search; any other model needs --port.
+                   Give it again for each further PLC: all of them are updated
+                   at the same time (a line per PLC, one result line each and a
+                   summary; a USB model then opens each named device in place
+                   of the search: give /dev/serial/by-path/... names)
+  --model NAME     the catalogue model to update (exact name); default: the
+                   model of the embedded image's build name, as the desktop
+                   program chooses it
+  --image FILE     use the bytes of FILE as the image instead of the embedded
+                   one
+  --yes            answer the operator prompts (re-plug, power cycle) at once
+                   instead of waiting for Enter; the waits that follow a prompt
+                   still apply
+  --json           one JSON object per line on stdout: every change of phase,
+                   progress and counters, each prompt, and a final object with
+                   the result, message and caption
+  --list-models    the catalogue, one model a line, with its ID code and link
+                   type
   --list-ports     the present serial ports, as the desktop program lists them
-  --version        the program's version, the build name of the embedded image and its SHA-256
-  --history        the updates this computer made, one line each, newest last; with --json the
-                   records as stored (one JSON object a line)
+  --version        the program's version, the build name of the embedded image
+                   and its SHA-256
+  --history        the updates this computer made, one line each, newest last;
+                   with --json the records as stored (one JSON object a line)
   --history-file FILE
-                   the history to append each update's record to (and to show with --history);
-                   default: $XDG_STATE_HOME/norvane-fwupdate/history.jsonl
-                   (~/.local/state/... without XDG_STATE_HOME; %LOCALAPPDATA%\Norvane\fwupdate\
-                   history.jsonl on Windows). A record that cannot be kept is a warning only
-  --trace FILE     write everything that crosses the link to FILE, with times in microseconds:
-                   for support when an update fails
-  --help           this text
+                   the history to append each update's record to (and to show
+                   with --history); default:
+                   $XDG_STATE_HOME/norvane-fwupdate/history.jsonl
+                   (~/.local/state/... without XDG_STATE_HOME;
+                   %LOCALAPPDATA%\Norvane\fwupdate\history.jsonl on Windows).
+                   A record that cannot be kept is a warning only
+  --trace FILE     write everything that crosses the link to FILE, with times
+                   in microseconds: for support when an update fails
+  -h, --help       this text
 
-Progress goes to stderr; the final message, exactly as the desktop program shows it, is the last
-line on stdout.
-Exit status: 0 after the success message (every PLC's), 1 after a failure message (any PLC's),
-2 for a usage error,
-3 when the success message (or the JSON result) could not be written to stdout, and 128 + the
-signal's number when SIGINT, SIGTERM or SIGHUP stopped the update (a second one ends the program
-at once).
+Progress goes to stderr; the final message, exactly as the desktop program
+shows it, is the last line on stdout.
+Exit status: 0 after the success message (every PLC's), 1 after a failure
+message (any PLC's), 2 for a usage error, 3 when the success message (or the
+JSON result) could not be written to stdout, and 128 + the signal's number when
+SIGINT, SIGTERM or SIGHUP stopped the update (a second one ends the program at
+once).
 )";
 }
 

@@ -65,6 +65,18 @@ int main(int argc, char** argv) {
     std::fputs(PlcsimHelp(DefaultModel()).c_str(), stdout);
     return 0;
   }
+  if (options.listModels) {
+    // SimModelNames() is "A, B, C": one a line.
+    for (const char c : SimModelNames()) {
+      if (c == ',') {
+        std::putchar('\n');
+      } else if (c != ' ') {
+        std::putchar(c);
+      }
+    }
+    std::putchar('\n');
+    return 0;
+  }
   if (options.version) {
     std::printf("norvane-plcsim %s\n", build::kVersion);
     return 0;

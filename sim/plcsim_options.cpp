@@ -236,6 +236,8 @@ bool ParsePlcsimOptions(const std::vector<std::string>& args, PlcsimOptions& o,
       if (a == "--d1148") o.config.d1148 = n;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--list-models") {
+      o.listModels = true;
     } else if (a == "--loader-version") {
       if (!value(v)) return false;
       const auto comma = v.find(',');
@@ -325,6 +327,7 @@ std::string PlcsimHelp(const std::string& defaultModel) {
          "  --once              exit after one completed update: status 0 when it arrived\n"
          "                      without any violation, 1 otherwise\n"
          "  --quiet             print only the terminal's path and the violations\n"
+         "  --list-models       the models it can play, one a line\n"
          "  --version           the program's version\n"
          "  -h, --help          this text\n"
          "\n"

@@ -17,6 +17,7 @@ struct PlcsimOptions {
   bool quiet = false;
   bool help = false;
   bool version = false;         // --version: the program's version
+  bool listModels = false;      // --list-models
   bool lengthGiven = false;     // --image-length or --expect-image: no default image
 };
 

@@ -101,5 +101,36 @@ TEST(CliListings, ModelsWithIdCodeAndLinkType) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 32);
 }
 
+// Both programs a person types: -h is --help, every help line fits 80 columns, and --version
+// prints the program's name and the one version they share.
+TEST(CliHelp, ShortOptionNarrowTextAndTheProgramsVersion) {
+  std::string versions[2];
+  int i = 0;
+  for (const std::string& program : {kCli, kPlcsim}) {
+    const std::string name = fs::path(program).filename().string();
+    SCOPED_TRACE(name);
+    const ProcessResult help = RunProcess({program, "--help"}, seconds(20));
+    const ProcessResult shortHelp = RunProcess({program, "-h"}, seconds(20));
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(shortHelp.exitStatus, 0);
+    EXPECT_EQ(shortHelp.out, help.out);
+    EXPECT_EQ(help.out.rfind("Usage: " + name + " ", 0), 0u) << help.out;
+    std::size_t start = 0, lines = 0;
+    for (std::size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+      ++lines;
+    }
+    EXPECT_GT(lines, 20u);
+
+    const ProcessResult version = RunProcess({program, "--version"}, seconds(20));
+    EXPECT_EQ(version.exitStatus, 0) << version.err;
+    const std::string first = version.out.substr(0, version.out.find('\n'));
+    ASSERT_EQ(first.rfind(name + " ", 0), 0u) << version.out;
+    versions[i++] = first.substr(name.size() + 1);
+  }
+  EXPECT_EQ(versions[0], versions[1]);
+  EXPECT_FALSE(versions[0].empty());
+}
+
 }  // namespace
 }  // namespace norvane::testing

@@ -95,8 +95,8 @@ TEST(PlcsimOptions, BuildsTheConfiguration) {
 TEST(PlcsimOptions, VersionIsTheProgramsAndTheLinkPathIsOptional) {
   PlcsimOptions o;
   std::string error;
-  ASSERT_TRUE(ParsePlcsimOptions({"--version"}, o, error)) << error;
-  EXPECT_TRUE(o.version);
+  ASSERT_TRUE(ParsePlcsimOptions({"--version", "--list-models"}, o, error)) << error;
+  EXPECT_TRUE(o.version && o.listModels);
 
   // Without a path, whether last or before another option, --link takes the user's default.
   for (const std::vector<std::string>& args :
