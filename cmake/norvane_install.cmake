@@ -13,6 +13,9 @@
 # Settings (cache variables):
 #   NORVANE_PACKAGE_MAINTAINER  the packages' maintainer, "Name <address>"
 #   NORVANE_UDEV_RULES_DIR      where the udev rule goes, relative to the prefix or absolute
+#   NORVANE_PROJECT_URL         the project's web page, named in the AppStream metainfo; the
+#                               screenshots of docs/screenshots/ are expected under
+#                               URL/screenshots/
 
 if(NOT NORVANE_PLATFORM STREQUAL "posix")
   return()  # the Windows programs are shipped by their own installer
@@ -29,6 +32,13 @@ include(GNUInstallDirs)
 
 set(NORVANE_PACKAGE_MAINTAINER "Norvane Firmware Tools <firmware-tools@norvane.example>"
     CACHE STRING "Maintainer of the Debian packages, as \"Name <address>\"")
+# A placeholder, as the maintainer's address is: the maker sets the real page.
+set(NORVANE_PROJECT_URL "https://norvane.example/fwupdate" CACHE STRING
+    "The project's web page (https://...), with the docs' screenshots under URL/screenshots/")
+if(NOT NORVANE_PROJECT_URL MATCHES "^https://[^ ]+[^/ ]$")
+  message(FATAL_ERROR "NORVANE_PROJECT_URL must be an https:// address without a slash at the "
+                      "end, not '${NORVANE_PROJECT_URL}'")
+endif()
 set(NORVANE_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
     "Directory of the udev rule for the PLC's USB device (relative: under the install prefix)")
 
@@ -202,8 +212,9 @@ endif()
 # Man pages. The command line's and the simulated PLC's are made by help2man from their own
 # --help texts, so that they cannot drift from them; the desktop program has no --help, and its
 # page is written by hand (packaging/man/norvane-fwupdate.1.in).
-# The pages' version is the project's: the command line's --version has more lines (the image,
-# the model), and the simulated PLC's --version is one of its options (the loader's reply).
+# The command line's page takes the project's version: its --version has more lines (the image,
+# the model). Hyphenation and justification are turned off (.nh, .ad l): they would break
+# or stretch the paths.
 find_program(NORVANE_HELP2MAN help2man)
 if(NORVANE_HELP2MAN)
   configure_file(${norvane_pkg_src}/man/norvane-fwupdate-cli.h2m.in
@@ -214,15 +225,16 @@ if(NORVANE_HELP2MAN)
             --include=${norvane_pkg_out}/man/norvane-fwupdate-cli.h2m
             --output=${norvane_pkg_out}/man/norvane-fwupdate-cli.1
             $<TARGET_FILE:norvane-fwupdate-cli>
+    COMMAND sed -i "/^\\.TH /a .nh\\n.ad l" ${norvane_pkg_out}/man/norvane-fwupdate-cli.1
     DEPENDS norvane-fwupdate-cli ${norvane_pkg_out}/man/norvane-fwupdate-cli.h2m
     COMMENT "Writing the man page of norvane-fwupdate-cli from its --help"
     VERBATIM)
   add_custom_command(OUTPUT ${norvane_pkg_out}/man/norvane-plcsim.1
     COMMAND ${NORVANE_HELP2MAN} --no-info --no-discard-stderr
-            --version-string=${PROJECT_VERSION}
             --include=${norvane_pkg_src}/man/norvane-plcsim.h2m
             --output=${norvane_pkg_out}/man/norvane-plcsim.1
             $<TARGET_FILE:norvane-plcsim>
+    COMMAND sed -i "/^\\.TH /a .nh\\n.ad l" ${norvane_pkg_out}/man/norvane-plcsim.1
     DEPENDS norvane-plcsim ${norvane_pkg_src}/man/norvane-plcsim.h2m
     COMMENT "Writing the man page of norvane-plcsim from its --help"
     VERBATIM)
@@ -300,6 +312,13 @@ if(TARGET norvane-fwupdate)
 endif()
 
 install(TARGETS norvane-plcsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT plcsim)
+
+# Bash completion, where bash-completion loads it on demand (named as the program).
+set(norvane_completions ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+install(FILES ${norvane_pkg_src}/completion/norvane-fwupdate-cli DESTINATION ${norvane_completions}
+        COMPONENT fwupdate)
+install(FILES ${norvane_pkg_src}/completion/norvane-plcsim DESTINATION ${norvane_completions}
         COMPONENT plcsim)
 install(FILES ${norvane_pkg_out}/copyright DESTINATION ${norvane_sim_doc}
         COMPONENT plcsim)

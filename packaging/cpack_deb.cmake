@@ -23,8 +23,12 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Depends from the libraries the programs link (dpkg-shlibdeps). The desktop program needs no
 # font package: it carries DejaVu Sans in its resources. The Qt platform plugins it loads at run
-# time (xcb, wayland through XWayland) come with libqt6gui6, which shlibdeps finds.
+# time (xcb, wayland through XWayland) are no library it links: libqt6gui6 only recommends them,
+# so the package depends on them itself, for an installation without recommends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARGET norvane-fwupdate)
+  set(CPACK_DEBIAN_FWUPDATE_PACKAGE_DEPENDS qt6-qpa-plugins)
+endif()
 
 set(CPACK_DEBIAN_FWUPDATE_PACKAGE_NAME norvane-fwupdate)
 set(CPACK_DEBIAN_FWUPDATE_PACKAGE_SECTION electronics)

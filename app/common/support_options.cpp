@@ -43,9 +43,10 @@ SupportOptions TakeSupportOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string SupportUsage() {
-  return "  --trace FILE         write everything that crosses the link to FILE, for support\n"
-         "  --history-file FILE  keep the record of each update in FILE instead of the usual "
-         "history\n";
+  return "  --trace FILE         write everything that crosses the link to FILE, for\n"
+         "                       support\n"
+         "  --history-file FILE  keep the record of each update in FILE instead of the\n"
+         "                       usual history\n";
 }
 
 }  // namespace norvane::window

@@ -35,10 +35,11 @@ ParsedDesktopOptions ParseDesktopOptions(const QStringList& arguments) {
 
 QString DesktopUsage() {
   return QStringLiteral(
-      "usage: norvane-fwupdate [--port NAME]\n"
-      "  --port NAME  a serial port (a device path such as /dev/ttyUSB0, or a port-list name):\n"
-      "               added to the port list and selected; for a USB model it is opened in\n"
-      "               place of the USB device search while it is selected.\n"
+      "usage: norvane-fwupdate [--port NAME] [--trace FILE] [--history-file FILE]\n"
+      "  --port NAME          a serial port (a device path such as /dev/ttyUSB0, or a\n"
+      "                       port-list name): added to the port list and selected;\n"
+      "                       for a USB model it is opened in place of the USB device\n"
+      "                       search while it is selected.\n"
       "  Qt's own options (-platform NAME, -display NAME, ...) are accepted too.\n");
 }
 

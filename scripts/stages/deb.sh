@@ -10,7 +10,12 @@
 #     makes, grants the PLC's tty to the logged-in user and keeps ModemManager away, for the
 #     vendor id of the build (tests/packaging/udev_rule_check.py);
 #   - the menu entry, the icons and the AppStream metainfo are valid and agree with each other;
-#   - the man pages are where man finds them;
+#   - the package depends on Qt's platform plugins, and the window is shown from an installation
+#     made without recommends;
+#   - the man pages are where man finds them, without a warning, and name every option of the
+#     program's --help;
+#   - the bash completion is where bash-completion loads it, and completes against the installed
+#     programs;
 #   - apt-get purge leaves none of the packages' files behind.
 #
 # It installs and removes packages, so it runs as root on a machine that may be changed (the
@@ -160,18 +165,21 @@ import sys
 with open(sys.argv[1], "wb") as f:
     f.write(bytes((i * 7 + i // 256) % 256 for i in range(65600)))
 PY
-/usr/bin/norvane-plcsim --model TN5 --link "$update/plc" --expect-image "$update/image.bin" \
+# The link is the simulated PLC's default, the user's own name in $TMPDIR, as the README has it.
+plc_link=$update/norvane-plc-$(id -u)
+TMPDIR=$update /usr/bin/norvane-plcsim --model TN5 --link --expect-image "$update/image.bin" \
   --save-image "$update/received.bin" --once >"$update/sim.out" 2>"$update/sim.err" &
 sim_pid=$!
 pids+=("$sim_pid")
 for _ in $(seq 1 100); do
-  [ -L "$update/plc" ] && break
+  [ -L "$plc_link" ] && break
   kill -0 "$sim_pid" 2>/dev/null || break
   sleep 0.1
 done
 cli_status=0
-timeout 300 /usr/bin/norvane-fwupdate-cli --port "$update/plc" --model TN5 \
-  --image "$update/image.bin" --yes >"$update/cli.out" 2>"$update/cli.err" || cli_status=$?
+timeout 300 /usr/bin/norvane-fwupdate-cli --port "$plc_link" --model TN5 \
+  --image "$update/image.bin" --yes --history-file "$update/history.jsonl" \
+  >"$update/cli.out" 2>"$update/cli.err" || cli_status=$?
 sim_status=0
 timeout 30 tail --pid="$sim_pid" -f /dev/null || true
 if kill -0 "$sim_pid" 2>/dev/null; then
@@ -182,12 +190,27 @@ wait "$sim_pid" || sim_status=$?
 last_line=$(tail -n 1 "$update/cli.out")
 if [ "$cli_status" -eq 0 ] && [ "$last_line" = "Firmware update is SUCCESSFUL" ] &&
    [ "$sim_status" = 0 ] && cmp -s "$update/image.bin" "$update/received.bin"; then
-  ok "full update of a simulated TN5 through the installed programs"
+  ok "full update of a simulated TN5 through the installed programs, on the default link"
 else
   fail "update of a simulated TN5: command line exit $cli_status, last line '$last_line';" \
        "simulated PLC exit $sim_status; the image arrived byte for byte:" \
        "$(cmp -s "$update/image.bin" "$update/received.bin" && echo yes || echo no)"
   tail -n 20 "$update/cli.err" "$update/sim.err" >&2 || true
+fi
+
+# The window's platform plugins are no library it links (dpkg-shlibdeps cannot see them), and
+# libqt6gui6 only recommends them: the package must depend on the package that holds the xcb
+# plugin itself. The installation above was made without recommends, so the window below starts
+# from what the package depends on.
+depends=$(dpkg-deb -f "$work/debs/norvane-fwupdate_${version}_${arch}.deb" Depends)
+plugin_package=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | head -n 1 |
+                 sed 's/[:,].*//')
+if [ -n "$plugin_package" ] &&
+   tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qx "$plugin_package"; then
+  ok "norvane-fwupdate depends on $plugin_package, which holds Qt's xcb platform plugin"
+else
+  fail "norvane-fwupdate's Depends ($depends) lacks the package of Qt's xcb platform plugin" \
+       "('${plugin_package:-none found}')"
 fi
 
 # The installed window on a virtual display, with Qt's xcb platform as on a desktop, and a font
@@ -338,6 +361,59 @@ for program in norvane-fwupdate norvane-fwupdate-cli norvane-plcsim; do
     fail "man $program: '$page' (expected /usr/share/man/man1/$program.1.gz, without warnings)"
   fi
 done
+
+# Each page: a SYNOPSIS that names the program, a DESCRIPTION that is no usage line, and every
+# option that the program's own help names (the window's: the usage it prints for an argument it
+# does not take).
+for program in norvane-fwupdate norvane-fwupdate-cli norvane-plcsim; do
+  if [ "$program" = norvane-fwupdate ]; then
+    help=$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work /usr/bin/norvane-fwupdate extra 2>&1 ||
+           true)
+  else
+    help=$("/usr/bin/$program" --help 2>&1 || true)
+  fi
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "/usr/share/man/man1/$program.1.gz" 2>/dev/null |
+         col -b)
+  synopsis=$(sed -n '/^SYNOPSIS/{n;p;q}' <<<"$text" | sed 's/^ *//')
+  description=$(sed -n '/^DESCRIPTION/{n;p;q}' <<<"$text" | sed 's/^ *//')
+  missing=()
+  while read -r option; do
+    [ -n "$option" ] || continue
+    grep -qE -- "(^|[^a-z0-9-])$option([^a-z0-9-]|\$)" <<<"$text" || missing+=("$option")
+  done < <(grep -oE '(^|[][ ,|(])--?[a-z][a-z0-9-]*' <<<"$help" | tr -d '][ ,|(' | sort -u)
+  if [[ $synopsis == "$program "* ]] && ! [[ ${description,,} == usage* ]] &&
+     [ ${#missing[@]} -eq 0 ]; then
+    ok "man $program: synopsis '$synopsis', and every option of its help"
+  else
+    fail "man $program: synopsis '$synopsis', description '$description', options of its" \
+         "help missing: ${missing[*]:-none}"
+  fi
+done
+cli_page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l /usr/share/man/man1/norvane-fwupdate-cli.1.gz \
+           2>/dev/null | col -b)
+if grep -qF '%LOCALAPPDATA%\Norvane\fwupdate\history.jsonl' <<<"$cli_page"; then
+  ok "man norvane-fwupdate-cli: the Windows history path in one piece"
+else
+  fail "man norvane-fwupdate-cli: the Windows history path is broken or missing"
+fi
+
+# ---- Shell completion ---------------------------------------------------------------------
+completions=$(pkg-config --variable=completionsdir bash-completion 2>/dev/null ||
+              echo /usr/share/bash-completion/completions)
+for program in norvane-fwupdate-cli norvane-plcsim; do
+  if grep -qxF "$completions/$program" "$work/installed-files"; then
+    ok "bash completion $completions/$program"
+  else
+    fail "no bash completion $completions/$program in the packages"
+  fi
+done
+if bash "$root/tests/packaging/completion_test.sh" "$completions" /usr/bin/norvane-fwupdate-cli \
+     /usr/bin/norvane-plcsim >"$work/completion.log" 2>&1; then
+  ok "the installed completion offers the installed programs' options, models and ports"
+else
+  fail "the installed completion:"
+  sed 's/^/deb:      /' "$work/completion.log" >&2
+fi
 
 # ---- Purge --------------------------------------------------------------------------------
 echo "deb: purging ${packages[*]}"

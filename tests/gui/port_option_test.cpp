@@ -74,6 +74,11 @@ TEST(DesktopOptions, TheProgramLeavesQtsOptionsToQt) {
     EXPECT_NE(err.find(std::string("norvane-fwupdate: ") + c.error + "\n"), std::string::npos)
         << err;
     EXPECT_NE(err.find("usage: norvane-fwupdate [--port NAME]"), std::string::npos) << err;
+    EXPECT_NE(err.find("  --history-file FILE  "), std::string::npos) << err;
+    for (std::size_t start = 0, end; (end = err.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      EXPECT_LE(end - start, 80u) << err.substr(start, end - start);
+    }
     std::size_t named = 0;
     for (std::size_t at = err.find("-platform"); at != std::string::npos;
          at = err.find("-platform", at + 1)) {
