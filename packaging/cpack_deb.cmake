@@ -22,13 +22,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Depends from the libraries the programs link (dpkg-shlibdeps). The desktop program needs no
-# font package: it carries DejaVu Sans in its resources. The Qt platform plugins it loads at run
-# time (xcb, wayland through XWayland) are no library it links: libqt6gui6 only recommends them,
-# so the package depends on them itself, for an installation without recommends.
+# font package: it carries DejaVu Sans in its resources. The Qt platform plugin it loads at run
+# time is no library it links, but on Debian 12 the xcb plugin (X11, and Wayland desktops through
+# XWayland) is part of libqt6gui6, which shlibdeps finds; what libqt6gui6 only recommends,
+# qt6-qpa-plugins, holds the VNC platform and input plugins, which the window does not need. The
+# Debian stage checks both: the package of the xcb plugin is a Depends, and the window starts
+# from an installation made without recommends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(TARGET norvane-fwupdate)
-  set(CPACK_DEBIAN_FWUPDATE_PACKAGE_DEPENDS qt6-qpa-plugins)
-endif()
 
 set(CPACK_DEBIAN_FWUPDATE_PACKAGE_NAME norvane-fwupdate)
 set(CPACK_DEBIAN_FWUPDATE_PACKAGE_SECTION electronics)

@@ -10,8 +10,8 @@
 #     makes, grants the PLC's tty to the logged-in user and keeps ModemManager away, for the
 #     vendor id of the build (tests/packaging/udev_rule_check.py);
 #   - the menu entry, the icons and the AppStream metainfo are valid and agree with each other;
-#   - the package depends on Qt's platform plugins, and the window is shown from an installation
-#     made without recommends;
+#   - the package depends on the package of Qt's xcb platform plugin, and the window is shown
+#     from an installation made without recommends;
 #   - the man pages are where man finds them, without a warning, and name every option of the
 #     program's --help;
 #   - the bash completion is where bash-completion loads it, and completes against the installed
@@ -198,10 +198,10 @@ else
   tail -n 20 "$update/cli.err" "$update/sim.err" >&2 || true
 fi
 
-# The window's platform plugins are no library it links (dpkg-shlibdeps cannot see them), and
-# libqt6gui6 only recommends them: the package must depend on the package that holds the xcb
-# plugin itself. The installation above was made without recommends, so the window below starts
-# from what the package depends on.
+# The window's platform plugin is no library it links (dpkg-shlibdeps cannot see it): the
+# package that holds the xcb plugin (on Debian 12 libqt6gui6 itself, not qt6-qpa-plugins, which
+# libqt6gui6 recommends) must be one the package depends on. The installation above was made
+# without recommends, so the window below starts from what the package depends on.
 depends=$(dpkg-deb -f "$work/debs/norvane-fwupdate_${version}_${arch}.deb" Depends)
 plugin_package=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | head -n 1 |
                  sed 's/[:,].*//')
