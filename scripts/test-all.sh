@@ -94,6 +94,8 @@ stage_windows-installer() {
 can_be_root() { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; }
 
 declare -A result seconds
+current_stage=
+current_begin=
 started_at=$(date +%s)
 logs=$(mktemp -d)
 background_pid=
@@ -111,13 +113,14 @@ print_table() {
       passed) passed=$((passed + 1)) ;;
       failed*) failed=$((failed + 1)) ;;
       skipped*) skipped=$((skipped + 1)) ;;
+      interrupted) failed=$((failed + 1)) ;;
       *) not_run=$((not_run + 1)) ;;
     esac
   done
   local total=$(( $(date +%s) - started_at ))
   printf '%-18s %9s\n' "all" "$(printf '%d:%02d' $((total / 60)) $((total % 60)))"
   [ "$skipped" -eq 0 ] || echo "$skipped skipped"
-  [ "$not_run" -eq 0 ] || echo "$not_run not run (interrupted)"
+  [ "$not_run" -eq 0 ] || echo "$not_run not run (the run was interrupted)"
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ] && [ "$not_run" -eq 0 ]
 }
@@ -129,8 +132,13 @@ on_exit() {
     kill -- "-$background_pid" 2>/dev/null || kill "$background_pid" 2>/dev/null || true
     wait "$background_pid" 2>/dev/null || true
     [ -s "$logs/$background_stage.log" ] && cat "$logs/$background_stage.log"
+    result[$background_stage]=interrupted
   fi
   rm -rf "$logs"
+  if [ -n "$current_stage" ]; then
+    result[$current_stage]=interrupted
+    seconds[$current_stage]=$(( $(date +%s) - current_begin ))
+  fi
   print_table || status=1
   exit "$status"
 }
@@ -140,11 +148,13 @@ trap 'exit 143' TERM
 
 # Runs one stage in the foreground, its output on the terminal as it comes.
 run_stage() {
-  local name=$1 begin status=0
+  local name=$1 status=0
   echo "==> $name"
-  begin=$(date +%s)
+  current_stage=$name
+  current_begin=$(date +%s)
   "stage_$name" || status=$?
-  seconds[$name]=$(( $(date +%s) - begin ))
+  current_stage=
+  seconds[$name]=$(( $(date +%s) - current_begin ))
   if [ "$status" -eq 0 ]; then result[$name]=passed; else result[$name]="failed (exit $status)"; fi
 }
 
