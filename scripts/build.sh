@@ -7,7 +7,7 @@
 # CMake's warnings always show.
 set -euo pipefail
 if [ $# -lt 1 ] || [ -z "$1" ] || [ "$1" = -h ] || [ "$1" = --help ]; then
-  echo "usage: $(basename "$0") DIR [cmake options...]  (configures and builds the tree DIR)" >&2
+  echo "usage: $(basename "$0") DIR [cmake options...]   (configures and builds DIR)" >&2
   [ $# -ge 1 ] && [ -n "$1" ] && exit 0
   exit 2
 fi

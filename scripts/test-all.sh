@@ -31,7 +31,8 @@ names=()
 for s in "${stages[@]}"; do names+=("${s%%|*}"); done
 
 usage() {
-  echo "usage: $(basename "$0") [--list] [--only STAGE]...  (stages: ${names[*]})"
+  echo "usage: $(basename "$0") [--list] [--only STAGE]..."
+  echo "stages: ${names[*]}"
 }
 only=()
 while [ $# -gt 0 ]; do
