@@ -106,7 +106,7 @@ TEST(CliListings, ModelsWithIdCodeAndLinkType) {
 TEST(CliHelp, ShortOptionNarrowTextAndTheProgramsVersion) {
   std::string versions[2];
   int i = 0;
-  for (const std::string& program : {kCli, kPlcsim}) {
+  for (const std::string program : {NORVANE_CLI_PATH, NORVANE_PLCSIM_PATH}) {
     const std::string name = fs::path(program).filename().string();
     SCOPED_TRACE(name);
     const ProcessResult help = RunProcess({program, "--help"}, seconds(20));
