@@ -27,6 +27,7 @@
 #include "engine/worker/update_worker.h"
 #include "link/port_list.h"
 #include "link/system_links.h"
+#include "records/path_clash.h"
 #include "records/update_recorder.h"
 
 namespace norvane::cli {
@@ -92,6 +93,10 @@ class Invocation {
                    "PLC's port with --port (--list-ports shows the present ports).");
     }
 
+    if (const std::string clash = records::PathClash(NamedFilesOf(o_, o_.port)); !clash.empty()) {
+      return Usage(clash);
+    }
+
     ImageFile image;
     if (o_.imagePath) {
       image = ReadImageFile(*o_.imagePath);
@@ -105,9 +110,8 @@ class Invocation {
     ProgressReporter reporter(state, console_, style, TerminalColumns());
     ConsoleOperator window(console_, reporter, stop, o_.yes, o_.json);
     records::UpdateRecorder recorder(
-        window, state, std::string(kProgramName), build::kVersion,
-        o_.imagePath ? *o_.imagePath : std::string(build::kImageBuildName), HistoryPathOf(o_),
-        [this](const std::string& why) { console_.Err(HistoryWarning(why)); });
+        window, state, std::string(kProgramName), records::kCommandLine, build::kVersion,
+        o_.imagePath ? *o_.imagePath : std::string(build::kImageBuildName), HistoryPathOf(o_));
     if (usb && o_.port) recorder.SetPort(*o_.port);
 
     // From here on a signal stops the run instead of ending the program in the middle of it.
@@ -146,6 +150,10 @@ class Invocation {
     reporter.Start();
     StartBurn(&params);  // returns with the link closed
     reporter.Stop();
+    // Once the run has ended: a record that could not be kept, whatever its outcome.
+    if (const std::string why = recorder.HistoryError(); !why.empty()) {
+      console_.Err(HistoryWarning(why));
+    }
     if (window.FinalMessage()) trace.Note("final message: " + window.FinalMessage()->text);
     if (recorder.Interrupted()) {
       std::lock_guard<std::mutex> lock(atStopMutex);
@@ -157,8 +165,6 @@ class Invocation {
     // (what the worker said after it only tells of the stop); else its final message, which
     // came before the stop, is the real outcome.
     if (recorder.Interrupted()) {
-      const std::string why = recorder.HistoryError();
-      if (!why.empty()) console_.Err(HistoryWarning(why));
       std::lock_guard<std::mutex> lock(atStopMutex);
       return Interrupted(stop.Signal(), atStop);
     }
@@ -263,8 +269,10 @@ int RunInvocation(Console& console, Invocation& invocation, const ParsedOptions&
 int RunCli(std::span<const std::string_view> args) {
   // Before anything is opened: a closed standard descriptor would otherwise be taken by the
   // first file the program opens, the serial port included, and get the text meant for it.
-  if (!EnsureStandardStreams()) return kExitFailure;
+  const StandardStreams streams = EnsureStandardStreams();
+  if (!streams.filled) return kExitFailure;
   Console console(stdout, stderr);
+  if (streams.stdoutClosed) console.OutClosed();
   const ParsedOptions parsed = ParseCliOptions(args);
   Invocation invocation(console, parsed.options);
   return CheckOutput(console, invocation, RunInvocation(console, invocation, parsed));

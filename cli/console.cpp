@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/terminal_text.h"
+
 namespace norvane::cli {
 
 namespace {
@@ -25,7 +27,7 @@ int Flush(std::FILE* stream) {
 void Console::Out(std::string_view line) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
-  int err = Write(out_, line);
+  int err = Write(out_, TerminalText(line));
   if (err == 0) err = Write(out_, "\n");
   if (err == 0) err = Flush(out_);
   if (outError_ == 0) outError_ = err;
@@ -33,6 +35,7 @@ void Console::Out(std::string_view line) {
 
 std::string Console::OutFailure() {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (outClosed_) return "it was closed";
   if (outError_ == 0) outError_ = Flush(out_);
   return outError_ == 0 ? std::string() : std::strerror(outError_);
 }
@@ -40,7 +43,7 @@ std::string Console::OutFailure() {
 void Console::Err(std::string_view line) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
-  Write(err_, line);
+  Write(err_, TerminalText(line));
   Write(err_, "\n");
   std::fflush(err_);
 }

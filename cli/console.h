@@ -14,9 +14,13 @@ class Console {
  public:
   Console(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
 
-  void Out(std::string_view line);  // one line on stdout
-  void Err(std::string_view line);  // one line on stderr
-  // Writes `text` on stderr without a line end (a prompt waiting for Enter).
+  // One line on stdout or stderr. Whatever the line holds (a port, an image or a model name, a
+  // record) is printed with its control characters shown as escapes (cli/terminal_text.h): a
+  // line stays one line and never acts on the terminal.
+  void Out(std::string_view line);
+  void Err(std::string_view line);
+  // Writes `text` on stderr without a line end (a prompt waiting for Enter). It may hold the
+  // program's own terminal controls; text from outside goes through TerminalText first.
   void ErrPartial(std::string_view text);
   // Replaces the live status line on stderr with `text`.
   void Live(std::string_view text);
@@ -26,6 +30,9 @@ class Console {
   // Pushes out what stdout still holds; then why a write to stdout failed, or the empty text
   // when every line reached it.
   std::string OutFailure();
+  // stdout was closed when the program started: every line meant for it is lost, which
+  // OutFailure says.
+  void OutClosed() { outClosed_ = true; }
 
  private:
   void ClearLiveLocked();
@@ -35,6 +42,7 @@ class Console {
   std::FILE* err_;
   std::size_t liveWidth_ = 0;  // characters of the live line on screen; 0 when none
   int outError_ = 0;           // errno of the first failed write to stdout; 0 when none
+  bool outClosed_ = false;
 };
 
 }  // namespace norvane::cli

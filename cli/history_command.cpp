@@ -1,18 +1,32 @@
 #include "cli/history_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "cli/terminal_text.h"
 #include "records/history.h"
 
 namespace norvane::cli {
 
 namespace {
 
+// The PORT column holds the whole port up to this width; a longer one (a by-path name) keeps
+// its end, where the names of two ports on one hub differ.
+constexpr std::size_t kWidestPort = 40;
+
+// `text` in a column of `width` characters (a blank after it), its start kept.
 std::string Fit(std::string text, std::size_t width) {
-  if (text.size() > width) text = text.substr(0, width - 1) + "~";
+  if (text.size() >= width) text = text.substr(0, width - 2) + "~";
+  text.resize(width, ' ');
+  return text;
+}
+
+// `text` in a column of `width` characters (a blank after it), its end kept.
+std::string FitEnd(std::string text, std::size_t width) {
+  if (text.size() >= width) text = "~" + text.substr(text.size() - (width - 2));
   text.resize(width, ' ');
   return text;
 }
@@ -21,6 +35,13 @@ std::string Fit(std::string text, std::size_t width) {
 
 std::string HistoryPathOf(const CliOptions& options) {
   return options.historyFile ? *options.historyFile : records::DefaultHistoryPath();
+}
+
+records::NamedFiles NamedFilesOf(const CliOptions& options, std::optional<std::string> port) {
+  records::NamedFiles files{options.imagePath, options.trace, std::nullopt, std::move(port)};
+  const std::string history = HistoryPathOf(options);
+  if (!history.empty()) files.history = history;
+  return files;
 }
 
 std::string HistoryWarning(const std::string& why) {
@@ -34,32 +55,55 @@ int ShowHistory(Console& console, const CliOptions& options) {
     console.Err(contents.error);
     return kExitFailure;
   }
+  std::vector<records::HistoryRecord> shown;
+  std::size_t unreadable = 0;
+  for (const std::string& line : contents.lines) {
+    if (std::optional<records::HistoryRecord> r = records::ParseHistoryLine(line)) {
+      shown.push_back(std::move(*r));
+    } else {
+      ++unreadable;
+    }
+  }
   if (options.json) {
-    for (const std::string& line : contents.lines) console.Out(line);
+    // Each record as this version writes it: valid JSON, the keys of today whatever the line
+    // was stored with.
+    for (const records::HistoryRecord& r : shown) {
+      std::string line = records::HistoryLine(r);
+      line.pop_back();
+      console.Out(line);
+    }
+  } else if (shown.empty()) {
+    console.Err("The history " + path + " holds no update yet.");
   } else {
-    if (contents.lines.empty()) console.Err("The history " + path + " holds no update yet.");
-    else {
-      console.Out(Fit("END (UTC)", 21) + Fit("RESULT", 12) + Fit("PORT", 16) + Fit("MODEL", 15) +
-                  Fit("SECONDS", 8) + Fit("RETRIES", 8) + Fit("IMAGE SHA-256", 14) + "MESSAGE");
+    std::size_t portWidth = 5;
+    for (const records::HistoryRecord& r : shown) {
+      portWidth = std::max(portWidth, TerminalText(r.port).size() + 1);
     }
-    int unreadable = 0;
-    for (const std::string& line : contents.lines) {
-      const std::optional<records::HistoryRecord> r = records::ParseHistoryLine(line);
-      if (!r) {
-        ++unreadable;
-        continue;
-      }
+    portWidth = std::min(portWidth, kWidestPort);
+    console.Out(Fit("END (UTC)", 21) + Fit("RESULT", 12) + Fit("PORT", portWidth) +
+                Fit("MODEL", 15) + Fit("SECONDS", 8) + Fit("RETRIES", 8) +
+                Fit("IMAGE SHA-256", 14) + "MESSAGE");
+    for (const records::HistoryRecord& r : shown) {
       char seconds[16];
-      std::snprintf(seconds, sizeof seconds, "%.0f", r->elapsedSeconds);
-      console.Out(Fit(r->end, 21) + Fit(r->Interrupted() ? "INTERRUPTED" : r->success ? "success" : "FAILED", 12) +
-                  Fit(r->port, 16) + Fit(r->model, 15) + Fit(seconds, 8) +
-                  Fit(std::to_string(r->retries), 8) + Fit(r->imageSha256.substr(0, 12), 14) +
-                  r->message);
+      std::snprintf(seconds, sizeof seconds, "%.0f", r.elapsedSeconds);
+      // Every text of the record is shown escaped before it is fitted, so that its width is
+      // the width on the screen.
+      const char* result = r.Interrupted() ? "INTERRUPTED" : r.success ? "success" : "FAILED";
+      console.Out(Fit(TerminalText(r.end), 21) + Fit(result, 12) +
+                  FitEnd(TerminalText(r.port), portWidth) + Fit(TerminalText(r.model), 15) +
+                  Fit(seconds, 8) + Fit(std::to_string(r.retries), 8) +
+                  Fit(TerminalText(r.imageSha256.substr(0, 12)), 14) + TerminalText(r.message));
     }
-    if (unreadable > 0) {
-      console.Err(std::to_string(unreadable) + " line(s) of " + path +
-                  " are no update record and were left out.");
-    }
+  }
+  if (contents.olderLeftOut > 0) {
+    console.Err("The history " + path + " is larger than " +
+                std::to_string(records::kMostHistoryBytes >> 20) + " MiB: its newest " +
+                std::to_string(contents.lines.size()) + " line(s) are shown, " +
+                std::to_string(contents.olderLeftOut) + " older line(s) were left out.");
+  }
+  if (unreadable > 0) {
+    console.Err(std::to_string(unreadable) + " line(s) of " + path +
+                " are no update record and were left out.");
   }
   if (!contents.error.empty()) console.Err(contents.error);
   return contents.error.empty() ? kExitSuccess : kExitFailure;

@@ -7,11 +7,16 @@
 
 #include "cli/cli_options.h"
 #include "cli/console.h"
+#include "records/path_clash.h"
 
 namespace norvane::cli {
 
 // --history-file when given, otherwise the per-user history.
 std::string HistoryPathOf(const CliOptions& options);
+
+// The files a run with `options` uses, with `port` (none: the USB device search), for the
+// check that no two of them are one file.
+records::NamedFiles NamedFilesOf(const CliOptions& options, std::optional<std::string> port);
 
 // --history: the records as a table, newest last; with --json the lines as stored. Returns the
 // exit status: 1 when the history cannot be read.

@@ -1,41 +1,17 @@
 #include "cli/json_text.h"
 
-#include <cstdio>
 
 namespace norvane::cli {
 
 namespace {
+
+using records::JsonString;
 
 std::string Member(std::string_view name, const std::string& value) {
   return JsonString(name) + ":" + value;
 }
 
 }  // namespace
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        // Messages are ASCII; anything else (a file name, a system reason) is escaped byte by
-        // byte, so that the output is always valid JSON whatever the bytes are.
-        if (byte < 0x20 || byte >= 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(byte));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string StatusEvent(const StatusSample& s) {
   return "{" + Member("event", JsonString("status")) + "," +

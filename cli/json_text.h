@@ -6,11 +6,12 @@
 
 #include "cli/status_text.h"
 #include "engine/worker/operator.h"
+#include "records/json_string.h"
 
 namespace norvane::cli {
 
-// `text` as a JSON string, quotes included; control characters and non-ASCII bytes escaped.
-std::string JsonString(std::string_view text);
+// `text` as a JSON string, quotes included (the one writer the history uses too).
+using records::JsonString;
 
 std::string StatusEvent(const StatusSample& s);
 std::string PromptEvent(std::string_view text, std::string_view caption);

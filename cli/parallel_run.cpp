@@ -26,10 +26,12 @@
 #include "cli/json_text.h"
 #include "cli/status_text.h"
 #include "cli/terminal.h"
+#include "cli/terminal_text.h"
 #include "engine/core/model_catalogue.h"
 #include "engine/core/model_selection.h"
 #include "engine/worker/update_worker.h"
 #include "link/system_links.h"
+#include "records/path_clash.h"
 #include "records/update_recorder.h"
 
 namespace norvane::cli {
@@ -149,7 +151,7 @@ class Board {
     if (answerAtOnce_) {
       if (!json) console_.Err(u.port + ": (--yes: going on at once)");
     } else {
-      if (!json) console_.ErrPartial(u.port + ": Press Enter to continue. ");
+      if (!json) console_.ErrPartial(TerminalText(u.port) + ": Press Enter to continue. ");
       switch (ReadOperatorLine(stop_)) {
         case LineRead::Line: break;
         case LineRead::Ended:
@@ -225,13 +227,13 @@ class Board {
   }
 
   std::string LiveLine(const Unit& u) const {
-    std::string head = u.port;
+    std::string head = TerminalText(u.port);
     if (head.size() < portWidth_) head.resize(portWidth_, ' ');
     head += "  ";
     std::string line;
     if (u.final) {
       line = head + (u.final->icon == MessageIcon::Information ? "done: " : "FAILED: ") +
-             u.final->text;
+             TerminalText(u.final->text);
     } else {
       const int room = std::max(columns_ - static_cast<int>(head.size()), 20);
       line = head + LiveBar(u.last, room);
@@ -359,6 +361,12 @@ int RunParallel(Console& console, const CliOptions& o,
     }
   }
 
+  for (const std::string& port : ports) {
+    if (const std::string clash = records::PathClash(NamedFilesOf(o, port)); !clash.empty()) {
+      return usage(clash);
+    }
+  }
+
   ImageFile image;
   if (o.imagePath) {
     image = ReadImageFile(*o.imagePath);
@@ -379,7 +387,9 @@ int RunParallel(Console& console, const CliOptions& o,
   }
 
   std::size_t portWidth = 0;
-  for (const std::string& port : ports) portWidth = std::max(portWidth, port.size());
+  for (const std::string& port : ports) {
+    portWidth = std::max(portWidth, TerminalText(port).size());
+  }
   const Style style = o.json ? Style::Json : IsTerminal(stderr) ? Style::LiveLines : Style::Lines;
 
   StopRequest stop;
@@ -393,9 +403,9 @@ int RunParallel(Console& console, const CliOptions& o,
     unit->window = std::make_unique<UnitOperator>(board, *unit);
     // Each PLC's update leaves its own record, under the port as it was named.
     unit->recorder = std::make_unique<records::UpdateRecorder>(
-        *unit->window, unit->state, std::string(kProgramName), build::kVersion,
-        o.imagePath ? *o.imagePath : std::string(build::kImageBuildName), HistoryPathOf(o),
-        [&console, port](const std::string& why) { console.Err(port + ": " + HistoryWarning(why)); });
+        *unit->window, unit->state, std::string(kProgramName), records::kCommandLine,
+        build::kVersion, o.imagePath ? *o.imagePath : std::string(build::kImageBuildName),
+        HistoryPathOf(o));
     unit->recorder->SetPort(port);
     unit->clock = std::make_unique<StoppableClock>(stop);
     unit->params = BurnParams{unit->recorder.get(), &unit->state, &unit->links, unit->clock.get()};
@@ -435,12 +445,12 @@ int RunParallel(Console& console, const CliOptions& o,
   int interrupted = 0;
   for (auto& unit : units) {
     Unit& u = *unit;
+    const std::string unkept = u.recorder->HistoryError();
+    if (!unkept.empty()) console.Err(u.port + ": " + HistoryWarning(unkept));
     // Its recorder tells whether the stop came before its final message: then what the worker
     // said after it only tells of the stop.
     if (u.interrupted) {
       ++interrupted;
-      const std::string why = u.recorder->HistoryError();
-      if (!why.empty()) console.Err(u.port + ": " + HistoryWarning(why));
       const std::string line = InterruptedLine(stop.Signal(), u.atStop);
       if (o.json) {
         ResultFields fields;

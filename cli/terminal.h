@@ -16,8 +16,12 @@ int TerminalColumns();
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
 // program opens later (the serial port above all) can take the place of a standard stream and
-// receive its text. Returns false when a closed one could not be filled.
-bool EnsureStandardStreams();
+// receive its text.
+struct StandardStreams {
+  bool filled = true;         // false when a closed one could not be filled
+  bool stdoutClosed = false;  // stdout was closed: nothing written to it reaches anyone
+};
+StandardStreams EnsureStandardStreams();
 
 // True when `port` (a device path, or a port-list name that stands for /dev/NAME) is the
 // terminal the program runs on: its controlling terminal, /dev/tty itself, or the terminal

@@ -17,17 +17,20 @@ int TerminalColumns() {
   return 80;
 }
 
-bool EnsureStandardStreams() {
+StandardStreams EnsureStandardStreams() {
+  StandardStreams streams;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) streams.stdoutClosed = true;
     // open() takes the lowest free descriptor, and every lower one is open by now: this is fd.
     const int opened = ::open("/dev/null", O_RDWR);
     if (opened != fd) {
       if (opened >= 0) ::close(opened);
-      return false;
+      streams.filled = false;
+      return streams;
     }
   }
-  return true;
+  return streams;
 }
 
 bool IsOwnTerminal(const std::string& port) {

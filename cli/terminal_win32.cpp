@@ -18,7 +18,7 @@ int TerminalColumns() {
 
 // Windows keeps the standard handles in the process's parameters: a COM port opened later is
 // not written through them, as a POSIX descriptor reused by number would be.
-bool EnsureStandardStreams() { return true; }
+StandardStreams EnsureStandardStreams() { return {}; }
 
 // A COM port is never the console the program runs in.
 bool IsOwnTerminal(const std::string&) { return false; }

@@ -1,8 +1,10 @@
 // The local history of updates: one JSON object per line, one line per update, appended when
 // the update ends. Several programs may append to the same file at once (a parallel run, a
-// window and a command line): each record goes out in one write on a file opened for
-// appending and is flushed to disk before the append returns, so records never interleave and
-// a reported result is on disk.
+// window and a command line): each takes the file's lock for its append, and each record goes
+// out in one write and is flushed to disk before the append returns, so records never
+// interleave and a reported result is on disk. A record is whole or absent: one the disk could
+// take only in part is cut off again, and a record never starts on a line that an earlier
+// program left unfinished.
 #pragma once
 
 #include <chrono>
@@ -18,6 +20,7 @@ struct HistoryRecord {
   std::string start;        // UTC, "2026-12-23T20:31:05Z"
   std::string end;          // UTC, when the final message came
   std::string program;      // "norvane-fwupdate-cli", "norvane-fwupdate", ...
+  std::string frontEnd;     // which front end made it: kCommandLine, kLinuxWindow, kWindowsWindow
   std::string version;      // the program's version
   std::string host;         // the computer's name
   std::string port;         // the port as named: "/dev/ttyUSB0", "COM3", "USB"
@@ -33,6 +36,7 @@ struct HistoryRecord {
   std::uint64_t imageLength = 0;
   std::string imageSha256;  // 64 lower-case hexadecimal digits
   std::string message;      // the final message, as shown
+  std::string reason;       // why the system could not open the link (busy, refused, missing)
   bool success = false;
   double elapsedSeconds = 0;
   std::int64_t retries = 0;            // failed writes and reads of the whole run
@@ -48,6 +52,11 @@ struct HistoryRecord {
   bool Interrupted() const { return !interrupted.empty(); }
 };
 
+// The front ends, as a record names them. Records written before they were named have none.
+inline constexpr const char* kCommandLine = "command line";
+inline constexpr const char* kLinuxWindow = "Linux window";
+inline constexpr const char* kWindowsWindow = "Windows window";
+
 // The record as one line of the history, newline included.
 std::string HistoryLine(const HistoryRecord& record);
 
@@ -58,12 +67,20 @@ std::optional<HistoryRecord> ParseHistoryLine(std::string_view line);
 // Returns why it could not, in a sentence; empty when the record is on disk.
 std::string AppendHistory(const std::string& path, const HistoryRecord& record);
 
+// The most of a history that is read: its newest 64 MiB, more than a station collects in years.
+inline constexpr std::uint64_t kMostHistoryBytes = 64u << 20;
+
 struct HistoryContents {
-  std::vector<std::string> lines;  // the stored lines, oldest first, without their newlines
+  // The stored lines, oldest first, without their line ends: the whole history, or the
+  // newest lines that fit `mostBytes`.
+  std::vector<std::string> lines;
+  std::uint64_t olderLeftOut = 0;  // the lines before those, not read
   std::string error;               // why the history could not be read; empty when it was
 };
-// Reads the history at `path`. A history that does not exist yet is empty, not an error.
-HistoryContents ReadHistory(const std::string& path);
+// Reads the history at `path` from its end: its newest lines within `mostBytes`, and never the
+// part of a line that is cut by that limit. A history that does not exist yet is empty, not an
+// error.
+HistoryContents ReadHistory(const std::string& path, std::uint64_t mostBytes = kMostHistoryBytes);
 
 // Where the history is kept when no --history-file names it: the per-user state folder
 // ($XDG_STATE_HOME or ~/.local/state, then norvane-fwupdate/history.jsonl; on Windows

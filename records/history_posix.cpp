@@ -1,20 +1,29 @@
-// The history file on Linux: O_APPEND, one write per record, fsync before the append returns.
+// The history file on Linux: O_APPEND under flock, one write per record, fsync before the
+// append returns.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "records/history.h"
+#include "records/history_text.h"
 
 namespace norvane::records {
 
 namespace {
 
-// Bigger than any history a station collects in years; a larger file is not read whole.
-constexpr std::size_t kMostBytesRead = 64u << 20;
+// How long an append waits for another program's append to finish. An append takes
+// milliseconds; one that holds the lock longer (a stalled disk) does not hold up the end of an
+// update: the record then goes out without the lock, still starting on a line of its own.
+constexpr std::chrono::seconds kMostLockWait(5);
+constexpr std::chrono::milliseconds kLockRetryPeriod(5);
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
@@ -41,12 +50,36 @@ std::string NotPlainFile(const std::string& path, const struct stat& info) {
          " is not a plain file (a pipe, a device or a socket); name a file with --history-file.";
 }
 
-// Creates the folders above `path` that are missing, private to the user.
-void MakeParents(const std::string& path) {
+// Creates the folders above `path` that are missing, private to the user. Returns why the
+// first one that could not be made could not, in a sentence; empty when none failed.
+std::string MakeParents(const std::string& path) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
-    ::mkdir(path.substr(0, slash).c_str(), 0700);  // an existing folder is fine
+    const std::string folder = path.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      return "The folder " + folder + " for the history file " + path +
+             " could not be made: " + SystemReason(errno) + ".";
+    }
   }
+  return {};
+}
+
+// Takes the file's lock, waiting at most kMostLockWait; false when it is not had.
+bool LockFile(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kMostLockWait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;  // a file system without locks
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kLockRetryPeriod);
+  }
+}
+
+// Whether the file of `size` bytes ends in the middle of a line: one an earlier program (or a
+// crash) left unfinished.
+bool EndsInsideALine(int fd, off_t size) {
+  char last = '\n';
+  return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n';
 }
 
 }  // namespace
@@ -56,27 +89,38 @@ std::string AppendHistory(const std::string& path, const HistoryRecord& record) 
     return "There is no place for the history: neither XDG_STATE_HOME nor HOME is set (name a "
            "file with --history-file).";
   }
-  MakeParents(path);
+  const std::string folderError = MakeParents(path);
   // O_NONBLOCK: a pipe with no reader refuses at once instead of waiting for one.
   const int fd = ::open(path.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return OpenFailure(path, errno);
+                        O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int openError = errno;
+    return openError == ENOENT && !folderError.empty() ? folderError
+                                                       : OpenFailure(path, openError);
+  }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return NotPlainFile(path, info);
   }
-  const std::string line = HistoryLine(record);
+  // Under the lock, the end of the file is this append's alone: what it finds there is what it
+  // writes after, and a part it could not finish can be cut off without touching a record of
+  // another program. The lock goes with the descriptor.
+  const bool locked = LockFile(fd);
+  const off_t before = ::lseek(fd, 0, SEEK_END);
+  std::string line = HistoryLine(record);
+  if (before > 0 && EndsInsideALine(fd, before)) line.insert(line.begin(), '\n');
   // One write: on a file opened for appending, the whole line lands at the end at once.
   const ssize_t written = ::write(fd, line.data(), line.size());
   const int writeError = errno;
   std::string error;
-  if (written < 0) {
-    error = "The record could not be written to the history file " + path + ": " +
-            SystemReason(writeError) + ".";
-  } else if (static_cast<std::size_t>(written) != line.size()) {
-    error = "Only part of the record could be written to the history file " + path +
-            " (the disk may be full).";
+  if (written < 0 || static_cast<std::size_t>(written) != line.size()) {
+    // Whole or absent: a part that went out is cut off again, so that it neither stays as a
+    // broken line nor has the next record glued onto it.
+    const bool cut = written <= 0 || (locked && before >= 0 && ::ftruncate(fd, before) == 0);
+    const std::string why = written < 0 ? SystemReason(writeError) : "the disk may be full";
+    error = "The record could not be written to the history file " + path + " (" + why + ")" +
+            (cut ? "." : "; part of it is left at the end of the file.");
   } else if (::fsync(fd) != 0) {
     error = "The record could not be saved to disk in the history file " + path + ": " +
             SystemReason(errno) + ".";
@@ -87,7 +131,39 @@ std::string AppendHistory(const std::string& path, const HistoryRecord& record) 
   return error;
 }
 
-HistoryContents ReadHistory(const std::string& path) {
+namespace {
+
+// Reads `length` bytes at `offset` into `into`; false (with errno) when the file could not give
+// them.
+bool ReadAt(int fd, std::uint64_t offset, std::uint64_t length, std::string& into) {
+  into.resize(length);
+  std::uint64_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(fd, into.data() + done, length - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;  // cut shorter meanwhile
+    done += static_cast<std::uint64_t>(n);
+  }
+  into.resize(done);
+  return true;
+}
+
+// The line ends in the first `length` bytes, read a piece at a time.
+bool CountLineEnds(int fd, std::uint64_t length, std::uint64_t& count) {
+  constexpr std::uint64_t kPiece = 1u << 20;
+  std::string piece;
+  for (std::uint64_t at = 0; at < length; at += kPiece) {
+    if (!ReadAt(fd, at, std::min(kPiece, length - at), piece)) return false;
+    count += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\n'));
+  }
+  return true;
+}
+
+}  // namespace
+
+HistoryContents ReadHistory(const std::string& path, std::uint64_t mostBytes) {
   HistoryContents contents;
   if (path.empty()) {
     contents.error = "There is no place for the history: neither XDG_STATE_HOME nor HOME is set.";
@@ -104,32 +180,20 @@ HistoryContents ReadHistory(const std::string& path) {
     contents.error = NotPlainFile(path, info);
     return contents;
   }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      contents.error = "The history file " + path + " could not be read: " + SystemReason(errno) +
-                       ".";
-      break;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMostBytesRead) {
-      contents.error = "The history file " + path + " is larger than 64 MiB; only its start is "
-                       "shown.";
-      break;
-    }
+  // Up to the size seen now: a record appended meanwhile belongs to the next look.
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t start = NewestPartStart(size, mostBytes);
+  std::string newest;
+  std::string before;
+  std::uint64_t newlinesBefore = 0;
+  if (!ReadAt(fd, start, size - start, newest) ||
+      (start > 0 && (!ReadAt(fd, start - 1, 1, before) || !CountLineEnds(fd, start, newlinesBefore)))) {
+    contents.error = "The history file " + path + " could not be read: " + SystemReason(errno) +
+                     ".";
+    newest.clear();
   }
   ::close(fd);
-  std::size_t begin = 0;
-  while (begin < bytes.size()) {
-    std::size_t end = bytes.find('\n', begin);
-    if (end == std::string::npos) end = bytes.size();
-    if (end > begin) contents.lines.push_back(bytes.substr(begin, end - begin));
-    begin = end + 1;
-  }
+  TakeNewestLines(newest, start > 0 && before != "\n", newlinesBefore, contents);
   return contents;
 }
 

@@ -1,16 +1,26 @@
-// The history file on Windows: FILE_APPEND_DATA, one WriteFile per record, FlushFileBuffers
-// before the append returns.
+// The history file on Windows: the end of the file under a byte-range lock, one WriteFile per
+// record, FlushFileBuffers before the append returns.
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "records/history.h"
+#include "records/history_text.h"
 
 namespace norvane::records {
 
 namespace {
 
-constexpr DWORD kMostBytesRead = 64u << 20;
+// As on Linux: an append waits this long for another program's append, then goes on without
+// the lock, still starting on a line of its own.
+constexpr std::chrono::seconds kMostLockWait(5);
+constexpr std::chrono::milliseconds kLockRetryPeriod(5);
+// The lock is one byte far past any end of file: it stands for the right to append, and
+// locks nothing that a reader reads.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
@@ -57,11 +67,58 @@ std::string CheckPlainFile(HANDLE file, const std::string& path) {
   return {};
 }
 
-void MakeParents(const std::wstring& path) {
+// Creates the folders above `path` that are missing. Returns why the first one that could not
+// be made could not, in a sentence; empty when none failed.
+std::string MakeParents(const std::wstring& path, const std::string& shown) {
   for (std::size_t slash = path.find_first_of(L"\\/", 3); slash != std::wstring::npos;
        slash = path.find_first_of(L"\\/", slash + 1)) {
-    CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);  // an existing folder is fine
+    const std::wstring folder = path.substr(0, slash);
+    if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
+        // A drive's root and the folders above one's own refuse with access denied even when
+        // they exist: only a folder that is not there counts.
+        if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+      }
+      return "The folder " + Narrow(folder) + " for the history file " + shown +
+             " could not be made: " + SystemReason(error) + ".";
+    }
   }
+  return {};
+}
+
+bool LockEnd(HANDLE file, OVERLAPPED& at) {
+  at = OVERLAPPED{};
+  at.OffsetHigh = kLockOffsetHigh;
+  const auto deadline = std::chrono::steady_clock::now() + kMostLockWait;
+  for (;;) {
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      return true;
+    }
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kLockRetryPeriod);
+  }
+}
+
+bool ReadAt(HANDLE file, std::uint64_t offset, std::uint64_t length, std::string& into) {
+  into.resize(length);
+  std::uint64_t done = 0;
+  while (done < length) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset + done);
+    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(length - done, 1u << 20));
+    if (!ReadFile(file, into.data() + done, want, &n, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return false;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  into.resize(done);
+  return true;
 }
 
 }  // namespace
@@ -72,35 +129,55 @@ std::string AppendHistory(const std::string& path, const HistoryRecord& record) 
            "--history-file).";
   }
   const std::wstring wide = Wide(path);
-  MakeParents(wide);
-  HANDLE file = CreateFileW(wide.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+  const std::string folderError = MakeParents(wide, path);
+  // Read and write rather than append only: under the lock the append writes at the end it
+  // found, and can cut off a part it could not finish.
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    return "The history file " + path + " could not be opened: " + SystemReason(GetLastError()) +
-           ".";
+    const DWORD error = GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND && !folderError.empty()) return folderError;
+    return "The history file " + path + " could not be opened: " + SystemReason(error) + ".";
   }
   std::string error = CheckPlainFile(file, path);
   if (error.empty()) {
-    const std::string line = HistoryLine(record);
+    OVERLAPPED lock{};
+    const bool locked = LockEnd(file, lock);
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    const auto before = static_cast<std::uint64_t>(size.QuadPart);
+    std::string line = HistoryLine(record);
+    std::string last;
+    if (before > 0 && ReadAt(file, before - 1, 1, last) && last != "\n") {
+      line.insert(line.begin(), '\n');  // a line left unfinished is not to be continued
+    }
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(before);
     DWORD written = 0;
-    // One write: with FILE_APPEND_DATA alone, every write lands at the end of the file.
-    if (!WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) {
-      error = "The record could not be written to the history file " + path + ": " +
-              SystemReason(GetLastError()) + ".";
-    } else if (written != line.size()) {
-      error = "Only part of the record could be written to the history file " + path +
-              " (the disk may be full).";
+    // One write at the end the append found.
+    const bool wrote = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
+                       WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written,
+                                 nullptr);
+    const DWORD writeError = GetLastError();
+    if (!wrote || written != line.size()) {
+      // Whole or absent, as on Linux.
+      const bool cut = written == 0 || (locked && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
+                                        SetEndOfFile(file));
+      const std::string why = !wrote ? SystemReason(writeError) : "the disk may be full";
+      error = "The record could not be written to the history file " + path + " (" + why + ")" +
+              (cut ? "." : "; part of it is left at the end of the file.");
     } else if (!FlushFileBuffers(file)) {
       error = "The record could not be saved to disk in the history file " + path + ": " +
               SystemReason(GetLastError()) + ".";
     }
+    if (locked) UnlockFileEx(file, 0, 1, 0, &lock);
   }
   CloseHandle(file);
   return error;
 }
 
-HistoryContents ReadHistory(const std::string& path) {
+HistoryContents ReadHistory(const std::string& path, std::uint64_t mostBytes) {
   HistoryContents contents;
   if (path.empty()) {
     contents.error = "There is no place for the history: LOCALAPPDATA is not set.";
@@ -118,33 +195,30 @@ HistoryContents ReadHistory(const std::string& path) {
     return contents;
   }
   contents.error = CheckPlainFile(file, path);
-  std::string bytes;
-  char buffer[65536];
-  while (contents.error.empty()) {
-    DWORD n = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
+  std::string newest;
+  std::string before;
+  std::uint64_t newlinesBefore = 0;
+  std::uint64_t start = 0;
+  LARGE_INTEGER size{};
+  if (contents.error.empty() && GetFileSizeEx(file, &size)) {
+    const auto total = static_cast<std::uint64_t>(size.QuadPart);
+    start = NewestPartStart(total, mostBytes);
+    bool read = ReadAt(file, start, total - start, newest);
+    if (read && start > 0) read = ReadAt(file, start - 1, 1, before);
+    std::string piece;
+    constexpr std::uint64_t kPiece = 1u << 20;
+    for (std::uint64_t at = 0; read && at < start; at += kPiece) {
+      read = ReadAt(file, at, std::min(kPiece, start - at), piece);
+      newlinesBefore += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\n'));
+    }
+    if (!read) {
       contents.error = "The history file " + path + " could not be read: " +
                        SystemReason(GetLastError()) + ".";
-      break;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, n);
-    if (bytes.size() > kMostBytesRead) {
-      contents.error = "The history file " + path + " is larger than 64 MiB; only its start is "
-                       "shown.";
-      break;
+      newest.clear();
     }
   }
   CloseHandle(file);
-  std::size_t begin = 0;
-  while (begin < bytes.size()) {
-    std::size_t end = bytes.find('\n', begin);
-    if (end == std::string::npos) end = bytes.size();
-    std::size_t stop = end;
-    if (stop > begin && bytes[stop - 1] == '\r') --stop;
-    if (stop > begin) contents.lines.push_back(bytes.substr(begin, stop - begin));
-    begin = end + 1;
-  }
+  TakeNewestLines(newest, start > 0 && before != "\n", newlinesBefore, contents);
   return contents;
 }
 

@@ -28,13 +28,11 @@ std::string EmbeddedImageSha256() {
 }
 
 UpdateRecorder::UpdateRecorder(Operator& window, const SharedState& state, std::string program,
-                               std::string version, std::string image, std::string historyPath,
-                               Warn warn)
-    : window_(window),
-      state_(state),
-      historyPath_(std::move(historyPath)),
-      warn_(std::move(warn)) {
+                               std::string frontEnd, std::string version, std::string image,
+                               std::string historyPath)
+    : window_(window), state_(state), historyPath_(std::move(historyPath)) {
   base_.program = std::move(program);
+  base_.frontEnd = std::move(frontEnd);
   base_.version = std::move(version);
   base_.image = std::move(image);
   base_.host = HostName();
@@ -50,6 +48,7 @@ void UpdateRecorder::StartLocked() {
   startWall_ = std::chrono::system_clock::now();
   start_ = std::chrono::steady_clock::now();
   lastMessage_.reset();
+  lastReason_.clear();
   workerSeen_ = false;
   finalSeen_ = false;
   recorded_ = false;
@@ -103,7 +102,6 @@ void UpdateRecorder::MarkEndLocked() {
 }
 
 void UpdateRecorder::ShowMessage(const OperatorMessage& message) {
-  bool record = false;
   bool first = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -114,19 +112,15 @@ void UpdateRecorder::ShowMessage(const OperatorMessage& message) {
       // Before the box: the time and counters at the moment the run reached its message.
       MarkEndLocked();
       lastMessage_ = message.text;
+      lastReason_ = message.reason;
       lastSuccess_ = message.kind == MessageKind::Success;
     }
     first = IsFinal(message.kind) && !finalSeen_;
     if (first) finalSeen_ = true;
-    record = first && !recorded_;
-    if (record) KeepLocked();  // on disk before the operator sees the result
+    if (first && !recorded_) KeepLocked();  // on disk before the operator sees the result
   }
   if (first && onFinal_) onFinal_(message);
   window_.ShowMessage(message);
-  if (record && warn_) {
-    const std::string why = HistoryError();
-    if (!why.empty()) warn_(why);
-  }
 }
 
 bool UpdateRecorder::Interrupt(const std::string& cause, const std::string& message) {
@@ -139,6 +133,7 @@ bool UpdateRecorder::Interrupt(const std::string& cause, const std::string& mess
   phase_ = phase == kErasing ? "Erasing" : phase == kProgramming ? "Programming" : "Idle";
   progress_ = Get(state_.progress);
   lastMessage_ = message;
+  lastReason_.clear();
   lastSuccess_ = false;
   return true;  // kept at the worker's next step
 }
@@ -179,6 +174,7 @@ HistoryRecord UpdateRecorder::RecordLocked() const {
   r.imageLength = image.length;
   r.imageSha256 = image.sha256;
   r.message = ended ? *lastMessage_ : std::string("The update ended without a result.");
+  r.reason = ended ? lastReason_ : std::string();
   r.success = ended && lastSuccess_;
   r.retries = retries_;
   r.exchangeFailures = exchangeFailures_;

@@ -1,8 +1,9 @@
 // Keeps the history of one update: it stands between the worker and the front end's window,
 // notes the start, and when the final message comes (the worker sets the counters back to 0
 // after it) appends the record with the counters as they were, before the window shows the
-// message. A record that cannot be kept changes nothing of the run: the warning goes to the
-// front end's `warn` once the window has shown the final message.
+// message. A record that cannot be kept changes nothing of the run: HistoryError() says why,
+// and the front end says so once the run has ended (never in the middle of it, where a box
+// would hold up the worker).
 //
 // A run stopped before its end (a signal, the window closed mid-update) is recorded as
 // interrupted: the front end calls Interrupt() when the stop is asked for, and the record is
@@ -35,12 +36,12 @@ std::string EmbeddedImageSha256();
 
 class UpdateRecorder final : public Operator {
  public:
-  using Warn = std::function<void(const std::string&)>;
-
-  // `program` and `version` name the front end; `image` the image's build name or file;
-  // `historyPath` the history file (DefaultHistoryPath() unless the operator named another).
+  // `program` and `version` name the program, `frontEnd` which of them it is (kCommandLine,
+  // kLinuxWindow, kWindowsWindow); `image` the image's build name or file; `historyPath` the
+  // history file (DefaultHistoryPath() unless the operator named another).
   UpdateRecorder(Operator& window, const SharedState& state, std::string program,
-                 std::string version, std::string image, std::string historyPath, Warn warn);
+                 std::string frontEnd, std::string version, std::string image,
+                 std::string historyPath);
 
   // Marks the start of a run; the constructor does it too. A window that runs several updates
   // calls it before each.
@@ -104,13 +105,13 @@ class UpdateRecorder final : public Operator {
   std::chrono::system_clock::time_point startWall_;
   std::chrono::steady_clock::time_point start_;
   const std::string historyPath_;
-  const Warn warn_;
   std::function<void(const OperatorMessage&)> onFinal_;
   std::optional<std::string> port_;
 
   // The worker's thread and the one that stops the run meet here.
   mutable std::mutex mutex_;
   std::optional<std::string> lastMessage_;
+  std::string lastReason_;
   bool lastSuccess_ = false;
   bool workerSeen_ = false;  // the worker has begun this run or shown a message in it
   bool finalSeen_ = false;

@@ -19,6 +19,7 @@
 #include "link/system_links.h"
 #include "link/trace/trace_link.h"
 #include "records/history.h"
+#include "records/path_clash.h"
 #include "app/common/support_options.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +37,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "norvane-fwupdate: %s\n%s%s", why.c_str(),
                  norvane::DesktopUsage().toLocal8Bit().constData(),
                  norvane::window::SupportUsage().c_str());
+    return 2;
+  }
+  // Two names for one file, or the port, are refused before anything is opened for writing.
+  if (const std::string clash = norvane::records::DesktopPathClash(
+          support.trace, support.historyFile, parsed.options.port);
+      !clash.empty()) {
+    std::fprintf(stderr, "norvane-fwupdate: %s\n", clash.c_str());
     return 2;
   }
   // A trace that cannot be written is refused before the window opens.

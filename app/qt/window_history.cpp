@@ -1,7 +1,7 @@
 #include "app/qt/window_history.h"
 
 #include <QMessageBox>
-#include <QMetaObject>
+#include <QObject>
 
 #include "build_config.h"
 
@@ -9,30 +9,25 @@ namespace norvane {
 
 WindowHistory::WindowHistory(MainWindow& window, SharedState& state, std::string historyPath,
                              trace::TraceSink* trace)
-    : recorder_(window.WindowOperator(), state, "norvane-fwupdate", build::kVersion,
-                build::kImageBuildName, std::move(historyPath),
-                [&window](const std::string& why) {
-                  // From the worker, once the final box is closed: the box comes on the GUI
-                  // thread and the worker does not wait for it.
-                  const QString text = QString::fromUtf8(kWarningStart) +
-                                       QString::fromStdString(why);
-                  QMetaObject::invokeMethod(
-                      &window,
-                      [&window, text] {
-                        // Opened, not run: the window's own loop goes on while it is shown.
-                        auto* box = new QMessageBox(QMessageBox::Warning,
-                                                    QString::fromUtf8(kWarningCaption), text,
-                                                    QMessageBox::Ok, &window);
-                        box->setAttribute(Qt::WA_DeleteOnClose);
-                        box->open();
-                      },
-                      Qt::QueuedConnection);
-                }) {
+    : recorder_(window.WindowOperator(), state, "norvane-fwupdate", records::kLinuxWindow,
+                build::kVersion, build::kImageBuildName, std::move(historyPath)) {
   if (trace != nullptr) {
     recorder_.OnFinal(
         [trace](const OperatorMessage& m) { trace->Note("final message: " + m.text); });
   }
   window.UseOperator(&recorder_);
+  // Once the run has ended: its final box is closed and the window is idle again. The worker
+  // has returned, so the recorder is the GUI thread's to read until the next Start.
+  QObject::connect(&window, &MainWindow::runEnded, &window, [this, &window] {
+    if (!recorder_.Recorded() || recorder_.HistoryError().empty()) return;
+    const QString text =
+        QString::fromUtf8(kWarningStart) + QString::fromStdString(recorder_.HistoryError());
+    // Opened, not run: the window's own loop goes on while it is shown.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kWarningCaption), text,
+                                QMessageBox::Ok, &window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  });
 }
 
 }  // namespace norvane

@@ -1,8 +1,8 @@
 // The desktop program's history and trace: each update through the window appends its record
 // (records/update_recorder.h) before its final box is shown, and the final message goes into
 // the trace when one is kept. A record that cannot be kept is said in a warning box of its own
-// once the final box is closed: the technician who pressed OK is still at the window, and the
-// final message itself stays as it is.
+// once the run has ended (its final box closed, the window idle again): the technician who
+// pressed OK is still at the window, and the final message itself stays as it is.
 #pragma once
 
 #include <string>
@@ -15,6 +15,7 @@ namespace norvane {
 
 class WindowHistory {
  public:
+  // Lives as long as `window`'s runs: the window's runEnded reaches it.
   // Puts the recorder between `window` and its runs; `trace` may be null (no trace kept).
   WindowHistory(MainWindow& window, SharedState& state, std::string historyPath,
                 trace::TraceSink* trace);

@@ -19,6 +19,7 @@
 #include "app/win32/window_globals.h"
 #include "app/win32/worker_thread.h"
 #include "records/history.h"
+#include "records/path_clash.h"
 #include "app/common/support_options.h"
 #include "build_config.h"
 #include "engine/core/model_catalogue.h"
@@ -159,6 +160,9 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case kStopSecondsTimerMessage:
       KillTimer(window, kSecondsTimerId);
       return 0;
+    case kHistoryWarningMessage:
+      ShowHistoryWarning(window, lParam);
+      return 0;
     case WM_COMMAND: {
       const WORD notification = HIWORD(wParam);
       const WORD id = LOWORD(wParam);
@@ -252,6 +256,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showMode) {
   for (const std::string& word : support.rest) arguments.emplace_back(word);
   DesktopOptions options = ParseDesktopArguments(arguments);
   if (options.error.empty()) options.error = support.error;
+  // Two names for one file, or the port, are refused before anything is opened for writing.
+  if (options.error.empty()) options.error = norvane::records::DesktopPathClash(
+        support.trace, support.historyFile, options.port);
   // A trace that cannot be written is refused before the window opens.
   std::unique_ptr<norvane::trace::TraceSink> trace;
   if (options.error.empty() && support.trace) {

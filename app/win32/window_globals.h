@@ -32,6 +32,9 @@ inline constexpr int kWindowHeight = window::kWindowHeight;
 // Sent by the worker (through its Operator) so that the GUI thread, which owns timer 5, stops
 // it; SendMessage returns once it has.
 inline constexpr UINT kStopSecondsTimerMessage = WM_APP + 5;
+// Posted by the worker once its run has ended: a record that could not be kept, its warning
+// text (a std::string the window procedure takes over) in lParam.
+inline constexpr UINT kHistoryWarningMessage = WM_APP + 6;
 
 SharedState& State();
 

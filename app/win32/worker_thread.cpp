@@ -65,7 +65,17 @@ LinkProvider& SystemLinks() {
 
 void __cdecl BurnThread(void* param) {
   StartBurn(static_cast<BurnParams*>(param));
+  // Taken before the run is given back: the next run's start clears the recorder.
+  std::string unkept = gRecorder != nullptr ? gRecorder->HistoryError() : std::string();
   Gate().End(State());
+  if (unkept.empty()) return;
+  // The run has ended (its final box closed, the panel cleared, Start enabled): the window
+  // says it in a box of its own, and this thread does not wait for it.
+  auto* text = new std::string("This update is not in the history: " + unkept);
+  if (!PostMessageA(gOperator.mainWindow, kHistoryWarningMessage, 0,
+                    reinterpret_cast<LPARAM>(text))) {
+    delete text;
+  }
 }
 
 }  // namespace
@@ -94,17 +104,18 @@ bool WorkerRunning() { return Gate().Running(); }
 
 void UseRecords(std::string historyPath, trace::TraceSink* trace) {
   gTrace = trace;
-  gRecorder = new records::UpdateRecorder(
-      gOperator, State(), "norvane-fwupdate", build::kVersion, build::kImageBuildName,
-      std::move(historyPath), [](const std::string& why) {
-        // On the worker, right after the final box: a box of its own, the final one unchanged.
-        const std::string text = "This update is not in the history: " + why;
-        MessageBoxA(gOperator.mainWindow, text.c_str(), "History", MB_OK | MB_ICONWARNING);
-      });
+  gRecorder = new records::UpdateRecorder(gOperator, State(), "norvane-fwupdate",
+                                          records::kWindowsWindow, build::kVersion,
+                                          build::kImageBuildName, std::move(historyPath));
   if (trace != nullptr) {
     gRecorder->OnFinal(
         [trace](const OperatorMessage& m) { trace->Note("final message: " + m.text); });
   }
+}
+
+void ShowHistoryWarning(HWND mainWindow, LPARAM text) {
+  const std::unique_ptr<std::string> owned(reinterpret_cast<std::string*>(text));
+  MessageBoxA(mainWindow, owned->c_str(), "History", MB_OK | MB_ICONWARNING);
 }
 
 void StoreChosenFileLength(std::uint32_t length) { Gate().FileChosen(State(), length); }

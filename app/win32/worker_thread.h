@@ -21,8 +21,11 @@ bool WorkerRunning();
 
 // The history file for the runs' records, and the trace (null: none), both for the whole
 // program; set before the window opens. Each run's record is appended before its final box is
-// shown; a record that cannot be kept is said in a warning box after the final one.
+// shown; a record that cannot be kept is said in a warning box once the run has ended: the
+// worker posts kHistoryWarningMessage to the main window, whose procedure hands its lParam to
+// ShowHistoryWarning.
 void UseRecords(std::string historyPath, trace::TraceSink* trace);
+void ShowHistoryWarning(HWND mainWindow, LPARAM text);
 
 // Stores the size of a file chosen in the open-file dialog in fileLength. During a run
 // fileLength belongs to the run; the size is then stored once the run has ended.

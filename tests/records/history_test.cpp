@@ -1,6 +1,8 @@
-// The history file: records that read back as written, one line each; two processes appending
-// at once; hostile places for the file; the recorder that writes the record before the window
-// shows the final message and warns after it when the record could not be kept.
+// The history file: records that read back as written, one line each, and the records today's
+// keys replaced; the JSON strings; eight processes appending at once; a full disk, a line left
+// unfinished, a folder that cannot be made; reading a large history from its end; hostile
+// places for the file; files that are one file under two names; the recorder that writes the
+// record before the window shows the final message.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "records/history.h"
+#include "records/json_string.h"
+#include "records/path_clash.h"
 #include "records/sha256.h"
 #include "records/update_recorder.h"
 #include "tests/cli/cli_process.h"
@@ -44,6 +50,7 @@ HistoryRecord Sample() {
   r.start = "2026-12-23T20:31:05Z";
   r.end = "2026-12-23T20:34:11Z";
   r.program = "norvane-fwupdate-cli";
+  r.frontEnd = kCommandLine;
   r.version = "1.0.0";
   r.host = "line-3";
   r.port = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0";
@@ -89,6 +96,7 @@ TEST(HistoryLine, ReadsBackAsWrittenWhateverTheTextsHold) {
     EXPECT_DOUBLE_EQ(back->elapsedSeconds, 186.4);
     EXPECT_EQ(back->retries, 3);
     EXPECT_EQ(back->exchangeFailures, 1);
+    EXPECT_EQ(back->frontEnd, kCommandLine);
   }
 }
 
@@ -163,6 +171,50 @@ TEST(HistoryLine, AStoppedUpdateReadsBackAsInterruptedAndOlderRecordsStillRead) 
   }
 }
 
+// Well-formed UTF-8 as it is; what JSON needs and every control escaped; a byte that is no
+// UTF-8 as U+FFFD.
+TEST(JsonString, WritesUtf8AsItIsAndEscapesControls) {
+  const struct {
+    std::string text;
+    std::string json;
+  } cases[] = {
+      {"/dev/\xc3\xa9", "\"/dev/\xc3\xa9\""},                          // é, not \u00c3\u00a9
+      {"\xe2\x82\xac \xf0\x9f\x94\x8c", "\"\xe2\x82\xac \xf0\x9f\x94\x8c\""},  // €, a plug
+      {"q\"b\\s/", "\"q\\\"b\\\\s/\""},
+      {"\n\r\t\x07\x1b[2J\x7f", "\"\\n\\r\\t\\u0007\\u001b[2J\\u007f\""},
+      {"\xc2\x9b" "2J \xc2\x85", "\"\\u009b2J \\u0085\""},                  // C1 controls
+      {"\xff a \xc3", "\"\xef\xbf\xbd a \xef\xbf\xbd\""},                   // no UTF-8
+      {"\xc0\xaf \xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.text;
+}
+
+// A line as the program wrote it before its keys were all in camel case: still a record.
+TEST(HistoryLine, ReadsTheKeysOfEarlierVersions) {
+  const std::string earlier =
+      "{\"start\":\"2026-12-23T20:31:05Z\",\"end\":\"2026-12-23T20:34:11Z\",\"program\":"
+      "\"norvane-fwupdate-cli\",\"version\":\"1.0.0\",\"host\":\"line-3\",\"port\":\"/dev/"
+      "ttyUSB0\",\"model\":\"BT600\",\"image\":\"BT600_x.bin\",\"image_length\":2076672,"
+      "\"image_sha256\":\"" + std::string(64, 'a') + "\",\"message\":\"Firmware update is "
+      "SUCCESSFUL\",\"success\":true,\"elapsed_seconds\":186.4,\"retries\":3,"
+      "\"exchange_failures\":1}";
+  const auto r = ParseHistoryLine(earlier);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->imageLength, 2'076'672u);
+  EXPECT_EQ(r->imageSha256, std::string(64, 'a'));
+  EXPECT_DOUBLE_EQ(r->elapsedSeconds, 186.4);
+  EXPECT_EQ(r->exchangeFailures, 1);
+  EXPECT_EQ(r->frontEnd, "");
+  EXPECT_EQ(r->reason, "");
+  // Written again, it has today's keys and reads back the same.
+  const std::string today = HistoryLine(*r);
+  for (const char* key : {"\"imageLength\":2076672", "\"imageSha256\":", "\"elapsedSeconds\":186.4",
+                          "\"exchangeFailures\":1"}) {
+    EXPECT_NE(today.find(key), std::string::npos) << key << " in " << today;
+  }
+  EXPECT_EQ(HistoryLine(*ParseHistoryLine(today.substr(0, today.size() - 1))), today);
+}
+
 TEST_F(HistoryFiles, AppendsOneLinePerRecordCreatingTheFolders) {
   const std::string path = Path("state/norvane-fwupdate/history.jsonl");
   HistoryRecord a = Sample();
@@ -185,18 +237,22 @@ TEST_F(HistoryFiles, AMissingHistoryIsEmpty) {
   EXPECT_TRUE(read.lines.empty());
 }
 
-TEST_F(HistoryFiles, TwoProcessesAppendingAtOnceLoseAndMixNothing) {
+TEST_F(HistoryFiles, EightProcessesAppendingAtOnceLoseAndMixNothing) {
   const std::string path = Path("history.jsonl");
-  constexpr int kEach = 200;
-  testing::ChildProcess a({NORVANE_HISTORY_APPEND_TOOL, path, "a", std::to_string(kEach)});
-  testing::ChildProcess b({NORVANE_HISTORY_APPEND_TOOL, path, "b", std::to_string(kEach)});
-  const auto ra = a.Finish(std::chrono::seconds(120));
-  const auto rb = b.Finish(std::chrono::seconds(120));
-  ASSERT_EQ(ra.exitStatus, 0) << ra.err;
-  ASSERT_EQ(rb.exitStatus, 0) << rb.err;
+  constexpr int kProcesses = 8;
+  constexpr int kEach = 60;
+  std::vector<std::unique_ptr<testing::ChildProcess>> appenders;
+  for (int p = 0; p < kProcesses; ++p) {
+    appenders.push_back(std::make_unique<testing::ChildProcess>(std::vector<std::string>{
+        NORVANE_HISTORY_APPEND_TOOL, path, "p" + std::to_string(p), std::to_string(kEach)}));
+  }
+  for (auto& a : appenders) {
+    const auto r = a->Finish(std::chrono::seconds(120));
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+  }
   const HistoryContents read = ReadHistory(path);
   ASSERT_EQ(read.error, "");
-  ASSERT_EQ(read.lines.size(), 2u * kEach);
+  ASSERT_EQ(read.lines.size(), std::size_t{kProcesses} * kEach);
   std::map<std::string, std::set<int>> seen;
   for (const std::string& line : read.lines) {
     const auto r = ParseHistoryLine(line);
@@ -204,11 +260,97 @@ TEST_F(HistoryFiles, TwoProcessesAppendingAtOnceLoseAndMixNothing) {
     const std::size_t slash = r->port.find('/');
     seen[r->port.substr(0, slash)].insert(std::stoi(r->port.substr(slash + 1)));
   }
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), std::size_t{kProcesses});
   for (const auto& [tag, numbers] : seen) {
     EXPECT_EQ(numbers.size(), static_cast<std::size_t>(kEach)) << tag;
-    EXPECT_EQ(*numbers.begin(), 0) << tag;
-    EXPECT_EQ(*numbers.rbegin(), kEach - 1) << tag;
+  }
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A disk that is full for the appender (it may make no file larger than the limit): the record
+// that fits only in part is cut off again, the next one (with room again) is whole, and a line
+// that an earlier version left unfinished has no record glued onto it.
+TEST_F(HistoryFiles, ARecordIsWholeOrAbsentWhenTheDiskIsFull) {
+  const std::string path = Path("history.jsonl");
+  ASSERT_EQ(AppendHistory(path, Sample()), "");
+  const std::string one = FileText(path);
+  const std::string limit = std::to_string(one.size() + 3000);  // half of the next record
+  const auto full = testing::RunProcess({NORVANE_HISTORY_APPEND_TOOL, path, "full", "1", limit},
+                                        std::chrono::seconds(30));
+  EXPECT_EQ(full.exitStatus, 1);
+  EXPECT_NE(full.err.find("The record could not be written to the history file " + path),
+            std::string::npos)
+      << full.err;
+  EXPECT_EQ(full.err.find("part of it is left"), std::string::npos) << full.err;
+  EXPECT_EQ(FileText(path), one) << "no part of the record stays";
+
+  ASSERT_EQ(AppendHistory(path, Sample()), "");
+  HistoryContents read = ReadHistory(path);
+  ASSERT_EQ(read.lines.size(), 2u);
+  for (const std::string& line : read.lines) EXPECT_TRUE(ParseHistoryLine(line)) << line;
+
+  // What a version that did not cut its part off left behind: the next record starts on a line
+  // of its own.
+  { std::ofstream(path, std::ios::app) << one.substr(0, one.size() / 2); }
+  ASSERT_EQ(AppendHistory(path, Sample()), "");
+  read = ReadHistory(path);
+  ASSERT_EQ(read.lines.size(), 4u);
+  EXPECT_FALSE(ParseHistoryLine(read.lines[2]));
+  EXPECT_TRUE(ParseHistoryLine(read.lines[3])) << read.lines[3];
+}
+
+// The folder that cannot be made is named with the system's reason, not the open's "No such
+// file or directory" that follows from it.
+TEST_F(HistoryFiles, AFolderThatCannotBeMadeGivesItsRealReason) {
+  fs::permissions(dir_, fs::perms::all);
+  fs::create_directories(Path("read-only"));
+  fs::permissions(Path("read-only"), fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+  const std::string path = Path("read-only/state/norvane-fwupdate/history.jsonl");
+  std::vector<std::string> argv;
+  if (::geteuid() == 0) {  // root makes folders anywhere: the append runs as nobody
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  for (const std::string& a : {std::string(NORVANE_HISTORY_APPEND_TOOL), path,
+                               std::string("ro"), std::string("1")}) {
+    argv.push_back(a);
+  }
+  const auto r = testing::RunProcess(argv, std::chrono::seconds(30));
+  EXPECT_EQ(r.exitStatus, 1) << r.err;
+  EXPECT_NE(r.err.find("The folder " + Path("read-only/state") + " for the history file " + path +
+                       " could not be made: Permission denied."),
+            std::string::npos)
+      << r.err;
+}
+
+// Read from the end: the newest lines that fit, never the line the limit cuts, and how many
+// older ones were left out.
+TEST_F(HistoryFiles, ALargeHistoryIsReadFromItsEnd) {
+  const std::string path = Path("history.jsonl");
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < 10; ++i) out << "line " << i << "\n";  // 7 bytes each
+  out.close();
+  const struct {
+    std::uint64_t most;
+    std::vector<std::string> lines;
+    std::uint64_t older;
+  } cases[] = {
+      {1000, {"line 0", "line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7",
+              "line 8", "line 9"}, 0},
+      {21, {"line 7", "line 8", "line 9"}, 7},  // starts on a line
+      {24, {"line 7", "line 8", "line 9"}, 7},  // cuts "line 6": left out
+      {3, {}, 10},
+  };
+  for (const auto& c : cases) {
+    const HistoryContents read = ReadHistory(path, c.most);
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.lines, c.lines) << c.most;
+    EXPECT_EQ(read.olderLeftOut, c.older) << c.most;
   }
 }
 
@@ -228,7 +370,7 @@ TEST_F(HistoryFiles, HostilePlacesAreRefusedWithASentenceAndNeverBlock) {
     std::string path;
     std::string says;
   } cases[] = {
-      {Path("fifo"), "is a pipe or device"},            // no reader: refused at once
+      {Path("fifo"), "is not a plain file"},            // no reader: refused at once
       {Path("fifo-read"), "is not a plain file"},       // with a reader: refused all the same
       {Path("folder"), "is a folder"},
       {"/dev/full", "is not a plain file"},
@@ -301,8 +443,8 @@ TEST_F(HistoryFiles, RecorderWritesTheRecordBeforeTheFinalMessageIsShown) {
   state.suppliedImage = std::span<const std::uint8_t>(image);
   LookingWindow window(path);
   std::vector<std::string> warnings;
-  UpdateRecorder recorder(window, state, "norvane-fwupdate", "1.0.0", "image.bin", path,
-                          [&](const std::string& w) { warnings.push_back(w); });
+  UpdateRecorder recorder(window, state, "norvane-fwupdate", kLinuxWindow, "1.0.0", "image.bin",
+                          path);
 
   Set(state.totalErrCounter, 4);
   recorder.ShowMessage({MessageKind::Prompt, "Please POWER OFF=>ON the PLC", "Info",
@@ -311,13 +453,13 @@ TEST_F(HistoryFiles, RecorderWritesTheRecordBeforeTheFinalMessageIsShown) {
   Set(state.totalErrCounter, 7);
   Set(state.errCounter, 2);
   recorder.ShowMessage({MessageKind::Failure, "Firmware update is FAILED", "ERROR",
-                        MessageIcon::Error, ""});
+                        MessageIcon::Error, "The device is busy."});
   // The worker puts the counters back to 0 after its final message.
   Set(state.totalErrCounter, 0);
   Set(state.errCounter, 0);
 
   EXPECT_EQ(window.linesWhenShown, (std::vector<std::size_t>{0, 1}));
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(recorder.HistoryError(), "");
   const HistoryContents read = ReadHistory(path);
   ASSERT_EQ(read.lines.size(), 1u);
   const auto r = ParseHistoryLine(read.lines[0]);
@@ -329,33 +471,71 @@ TEST_F(HistoryFiles, RecorderWritesTheRecordBeforeTheFinalMessageIsShown) {
   EXPECT_EQ(r->port, "/dev/ttyUSB3");
   EXPECT_EQ(r->model, "MR5-R-V2");
   EXPECT_EQ(r->program, "norvane-fwupdate");
+  EXPECT_EQ(r->frontEnd, kLinuxWindow);
+  EXPECT_EQ(r->reason, "The device is busy.");
   EXPECT_EQ(r->image, "image.bin");
   EXPECT_EQ(r->imageLength, 30'001u);
   EXPECT_EQ(r->imageSha256, Sha256Hex(image));
   EXPECT_EQ(r->host, HostName());
 }
 
-TEST_F(HistoryFiles, RecorderWarnsAfterTheFinalMessageWhenTheRecordCannotBeKept) {
+TEST_F(HistoryFiles, RecorderSaysWhyARecordCouldNotBeKept) {
   SharedState state;
   state.selectedPLC = "BT600";
   state.selectedComPort.Set("USB");
   LookingWindow window(Path("unused"));
-  std::vector<std::string> warnings;
-  std::size_t shownAtWarning = 99;
-  UpdateRecorder recorder(window, state, "norvane-fwupdate", "1.0.0", "BT600_x.bin",
-                          dir_.string(), [&](const std::string& w) {
-                            warnings.push_back(w);
-                            shownAtWarning = window.shown.size();
-                          });
+  UpdateRecorder recorder(window, state, "norvane-fwupdate", kLinuxWindow, "1.0.0", "BT600_x.bin",
+                          dir_.string());
   recorder.SetPort("/dev/ttyACM0");
   recorder.ShowMessage({MessageKind::Success, "Firmware update is SUCCESSFUL", "Info",
                         MessageIcon::Information, ""});
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("is a folder"), std::string::npos) << warnings[0];
-  EXPECT_EQ(shownAtWarning, 1u) << "the final message comes first";
+  EXPECT_TRUE(recorder.Recorded());
+  EXPECT_NE(recorder.HistoryError().find("is a folder"), std::string::npos)
+      << recorder.HistoryError();
   EXPECT_EQ(window.shown, (std::vector<std::string>{"Firmware update is SUCCESSFUL"}));
   EXPECT_EQ(recorder.Record().port, "/dev/ttyACM0");
   EXPECT_TRUE(recorder.Record().success);
+  recorder.Start();  // the next run starts without it
+  EXPECT_EQ(recorder.HistoryError(), "");
+}
+
+// Two of image, trace and history that are one file, or a trace or history that is the port:
+// refused with a sentence that names both.
+TEST_F(HistoryFiles, FilesThatAreOneFileOrThePortAreTold) {
+  std::ofstream(Path("history.jsonl")) << "{}\n";
+  std::ofstream(Path("image.bin")) << "image";
+  fs::create_hard_link(Path("history.jsonl"), Path("hard-link"));
+  fs::create_symlink(Path("image.bin"), Path("image-link"));
+  fs::create_directories(Path("sub"));
+  fs::create_symlink(Path("sub"), Path("sub-link"));
+  fs::create_symlink("/dev/null", Path("port-link"));
+  const auto none = std::optional<std::string>();
+  const struct {
+    NamedFiles files;
+    std::string says;  // empty: no clash
+  } cases[] = {
+      {{Path("image.bin"), Path("trace.txt"), Path("history.jsonl"), "/dev/null"}, ""},
+      {{none, Path("history.jsonl"), Path("history.jsonl"), none},
+       "The trace file " + Path("history.jsonl") + " and the history file " +
+           Path("history.jsonl") + " are one file"},
+      {{none, Path("hard-link"), Path("history.jsonl"), none}, "are one file"},
+      {{Path("image-link"), Path("image.bin"), none, none},
+       "The image file " + Path("image-link") + " and the trace file " + Path("image.bin")},
+      {{Path("image.bin"), none, Path("image-link"), none}, "and the history file"},
+      {{none, Path("sub-link/new.txt"), Path("sub/new.txt"), none}, "are one file"},  // both new
+      {{none, Path("trace.txt"), Path("history.jsonl"), "null"}, ""},
+      {{none, Path("port-link"), Path("history.jsonl"), "/dev/null"},
+       "The trace file " + Path("port-link") + " is the port /dev/null"},
+      {{none, none, "/dev/null", "null"}, "The history file /dev/null is the port null"},
+  };
+  for (const auto& c : cases) {
+    const std::string said = PathClash(c.files);
+    if (c.says.empty()) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+  }
 }
 
 // A stop mid-run: the record says interrupted, with the counters as they stood; the worker's
@@ -367,7 +547,8 @@ TEST_F(HistoryFiles, RecorderKeepsAStoppedRunAsInterruptedWithTheCountersOfThatM
   state.selectedPLC = "TN5";
   state.selectedComPort.Set("/dev/ttyUSB0");
   LookingWindow window(path);
-  UpdateRecorder recorder(window, state, "norvane-fwupdate-cli", "1.0.0", "x.bin", path, {});
+  UpdateRecorder recorder(window, state, "norvane-fwupdate-cli", kCommandLine, "1.0.0", "x.bin",
+                          path);
   recorder.EnableStart(false);
   Set(state.flashStatus, kProgramming);
   Set(state.progress, 41);
@@ -420,7 +601,7 @@ TEST_F(HistoryFiles, RecorderStopAfterTheEndOrBeforeTheStart) {
   {
     const std::string path = Path("after.jsonl");
     LookingWindow window(path);
-    UpdateRecorder recorder(window, state, "cli", "1.0.0", "x.bin", path, {});
+    UpdateRecorder recorder(window, state, "cli", kCommandLine, "1.0.0", "x.bin", path);
     recorder.EnableStart(false);
     recorder.ShowMessage({MessageKind::Success, "Firmware update is SUCCESSFUL", "INFORMATION",
                           MessageIcon::Information, ""});
@@ -433,7 +614,7 @@ TEST_F(HistoryFiles, RecorderStopAfterTheEndOrBeforeTheStart) {
   {
     const std::string path = Path("before.jsonl");
     LookingWindow window(path);
-    UpdateRecorder recorder(window, state, "cli", "1.0.0", "x.bin", path, {});
+    UpdateRecorder recorder(window, state, "cli", kCommandLine, "1.0.0", "x.bin", path);
     EXPECT_TRUE(recorder.Interrupt("SIGHUP", "Update INTERRUPTED by SIGHUP"));
     EXPECT_TRUE(ReadHistory(path).lines.empty()) << "no run has begun: nothing to record yet";
     recorder.EnableStart(false);
@@ -450,7 +631,7 @@ TEST_F(HistoryFiles, RecorderStopAfterTheEndOrBeforeTheStart) {
   {
     const std::string path = Path("silent.jsonl");
     LookingWindow window(path);
-    UpdateRecorder recorder(window, state, "cli", "1.0.0", "x.bin", path, {});
+    UpdateRecorder recorder(window, state, "cli", kCommandLine, "1.0.0", "x.bin", path);
     recorder.EnableStart(false);
     Set(state.flashStatus, kErasing);
     EXPECT_TRUE(recorder.Interrupt("SIGINT", "Update INTERRUPTED by SIGINT while Erasing"));
