@@ -177,9 +177,11 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 cli_status=0
-timeout 300 /usr/bin/norvane-fwupdate-cli --port "$plc_link" --model TN5 \
-  --image "$update/image.bin" --yes --history-file "$update/history.jsonl" \
-  >"$update/cli.out" 2>"$update/cli.err" || cli_status=$?
+# A state folder of the stage's own: the update's record goes to the usual place in it, not into
+# the user's history.
+XDG_STATE_HOME=$update/state timeout 300 /usr/bin/norvane-fwupdate-cli --port "$plc_link" \
+  --model TN5 --image "$update/image.bin" --yes >"$update/cli.out" 2>"$update/cli.err" ||
+  cli_status=$?
 sim_status=0
 timeout 30 tail --pid="$sim_pid" -f /dev/null || true
 if kill -0 "$sim_pid" 2>/dev/null; then
@@ -196,6 +198,12 @@ else
        "simulated PLC exit $sim_status; the image arrived byte for byte:" \
        "$(cmp -s "$update/image.bin" "$update/received.bin" && echo yes || echo no)"
   tail -n 20 "$update/cli.err" "$update/sim.err" >&2 || true
+fi
+if grep -q '"message":"Firmware update is SUCCESSFUL"' "$update/state/norvane-fwupdate/history.jsonl" \
+     2>/dev/null; then
+  ok "the update's record is in the stage's own state folder"
+else
+  fail "no record of the update in $update/state/norvane-fwupdate/history.jsonl"
 fi
 
 # The window's platform plugin is no library it links (dpkg-shlibdeps cannot see it): the
@@ -234,7 +242,7 @@ if [ ! -s "$window/display" ]; then
 else
   display=":$(head -n 1 "$window/display")"
   DISPLAY=$display QT_QPA_PLATFORM=xcb FONTCONFIG_FILE=$window/fonts.conf \
-    XDG_RUNTIME_DIR=$window /usr/bin/norvane-fwupdate >"$window/out" 2>"$window/err" &
+    XDG_RUNTIME_DIR=$window XDG_STATE_HOME=$window/state /usr/bin/norvane-fwupdate >"$window/out" 2>"$window/err" &
   window_pid=$!
   pids+=("$window_pid")
   shown=no

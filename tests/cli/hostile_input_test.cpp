@@ -142,7 +142,8 @@ void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
 class ClosedDescriptor : public HostileInput, public ::testing::WithParamInterface<ClosedCase> {};
 
 // The port must not become the missing stream: the PLC gets protocol bytes only, and the update
-// ends as it would with every stream open.
+// ends as it would with every stream open. With stdout closed the result reaches nobody there:
+// status 3 and the result in a sentence on stderr, as with a full stdout.
 TEST_P(ClosedDescriptor, OnlyProtocolReachesThePlcAndTheUpdateSucceeds) {
   StartPlc("TN5", 4097);
   SpawnOptions options;
@@ -151,9 +152,16 @@ TEST_P(ClosedDescriptor, OnlyProtocolReachesThePlcAndTheUpdateSucceeds) {
   const ProcessResult r = RunProcess(
       Args("TN5", GetParam().json ? std::vector<std::string>{"--json"} : std::vector<std::string>{}),
       seconds(60), options);
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
-  if (GetParam().closed != 1 && !GetParam().json) {
-    EXPECT_EQ(r.out, std::string(kSuccess) + "\n");
+  if (GetParam().closed == 1) {
+    EXPECT_EQ(r.exitStatus, 3) << r.err;
+    EXPECT_TRUE(Contains(r.err, "The output could not be written to stdout (it was closed); the "
+                                "update ended with: " + std::string(kSuccess)))
+        << r.err;
+  } else {
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    if (!GetParam().json) {
+      EXPECT_EQ(r.out, std::string(kSuccess) + "\n");
+    }
   }
   ExpectCleanUpdate();
 }
@@ -484,7 +492,8 @@ void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
 
 class NoAccess : public HostileInput, public ::testing::WithParamInterface<AccessCase> {};
 
-// The advice names a group only when joining it gives both read and write access.
+// The advice names a group only when joining it gives both read and write access; the record of
+// the run keeps the system's reason.
 TEST_P(NoAccess, AdviceThatCanWork) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the port an owner and to drop to another user";
   const AccessCase& c = GetParam();
@@ -494,13 +503,21 @@ TEST_P(NoAccess, AdviceThatCanWork) {
   const std::string port = plc_->SlavePath();
   ASSERT_EQ(::chown(port.c_str(), 0, g->gr_gid), 0) << std::strerror(errno);
   ASSERT_EQ(::chmod(port.c_str(), c.mode), 0) << std::strerror(errno);
+  SpawnOptions options;
+  options.stateHome = dir_.string();  // open to the user the program runs as
   const ProcessResult r =
       RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kCli,
                   "--model", "TN5", "--port", port, "--image", ImagePath()},
-                 seconds(20));
+                 seconds(20), options);
   EXPECT_EQ(r.exitStatus, 1) << r.err;
   EXPECT_EQ(r.out, "CANNOT open " + port + " Port!!!\n");
   EXPECT_TRUE(Contains(r.err, "Permission denied")) << r.err;
+  // The record says why, as the program did.
+  std::ifstream history(dir_ / "norvane-fwupdate" / "history.jsonl");
+  const std::string record(std::istreambuf_iterator<char>(history), {});
+  EXPECT_TRUE(Contains(record, "\"reason\":\"Cannot open the serial port " + port +
+                                   ": Permission denied."))
+      << record;
   EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
   if (!c.neverSays.empty()) {
     EXPECT_FALSE(Contains(r.err, c.neverSays)) << r.err;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -90,6 +91,11 @@ const BadInputCase kBadInputs[] = {
     {"option_twice", {"--yes", "--yes"}, 2, "", "given twice"},
     {"unknown_model", {"--model", "BT601"}, 2, "", "no model named \"BT601\""},
     {"model_name_is_exact", {"--model", "bt600"}, 2, "", "no model named \"bt600\""},
+    // Echoed with its controls shown, never acted on.
+    {"model_name_clearing_the_screen", {"--model", "\x1b[2J\x1b[H\x9b" "1m"}, 2, "",
+     "no model named \"\\x1b[2J\\x1b[H\\x9b1m\""},
+    {"image_name_with_a_line_end", {"--image", "{dir}/no\nsuch\r.bin"}, 2, "",
+     "no\\x0asuch\\x0d.bin"},
     {"com_model_without_port", {"--model", "TN5"}, 2, "", "name it with --port"},
     // Images that are no image file.
     {"image_is_a_directory", {"--image", "{dir}"}, 2, "", "is a directory"},
@@ -229,6 +235,16 @@ TEST_P(BadInput, IsRefusedWithItsSentenceAndThePlcIsNeverTouched) {
   EXPECT_EQ(r.out, Expand(c.out));
   const std::string said = c.status == 1 ? LastLine(r.err) : r.err;
   EXPECT_NE(said.find(Expand(c.errPart)), std::string::npos) << r.err;
+  // Whatever the arguments hold, nothing but line ends reaches the terminal as a control.
+  for (const std::string* text : {&r.out, &r.err}) {
+    EXPECT_EQ(std::count_if(text->begin(), text->end(),
+                            [](char ch) {
+                              const auto b = static_cast<unsigned char>(ch);
+                              return (b < 0x20 && b != '\n') || b == 0x7F;
+                            }),
+              0)
+        << *text;
+  }
 
   // The PLC saw nothing: no open of its port, no request, no block; and nothing was written to
   // the plain file that stood in for a port.

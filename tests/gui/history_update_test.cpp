@@ -1,7 +1,7 @@
 // The desktop program's record of an update through the window: the window wired as the program
 // wires it (app/qt/window_history.h), a whole update of a COM-port model against the simulated
 // PLC, then the history read back; and a history that cannot be written, said in a box of its
-// own after the final box, the final message unchanged. Time is scaled ten times.
+// own once the run has ended, the final message unchanged. Time is scaled ten times.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,7 +29,27 @@ constexpr char kBuildName[] = "TN5_v2.00_20230328.bin";
 struct Outcome {
   SeenMessage final;
   std::optional<SeenMessage> warning;  // a box after the final one
+  bool warningWhenIdle = false;        // the window was idle when it was shown
   std::string port;
+};
+
+// Notes, the moment a box other than the final one is shown, whether the window is idle: its
+// run has ended and Start is enabled again.
+class IdleAtWarning : public QObject {
+ public:
+  explicit IdleAtWarning(MainWindow& window) : window_(window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (event->type() == QEvent::Show && box != nullptr &&
+        box->text().startsWith(QString::fromUtf8(WindowHistory::kWarningStart))) {
+      idle = !window_.RunInProgress() && window_.startButton().isEnabled();
+    }
+    return false;
+  }
+  bool idle = false;
+
+ private:
+  MainWindow& window_;
 };
 
 // One update of a TN5 through the window with its history at `historyPath`.
@@ -50,6 +70,8 @@ Outcome UpdateOnce(const std::vector<std::uint8_t>& image, const std::string& hi
   state.suppliedImage = std::span<const std::uint8_t>(image);
   MainWindow window(state, *links, clock, kBuildName, plc->SlavePath());
   const WindowHistory history(window, state, historyPath, nullptr);
+  IdleAtWarning idleAtWarning(window);
+  qApp->installEventFilter(&idleAtWarning);
   window.show();
   QApplication::setActiveWindow(&window);
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -64,8 +86,10 @@ Outcome UpdateOnce(const std::vector<std::uint8_t>& image, const std::string& hi
   QMessageBox* warning = WaitForMessageBox(window, std::chrono::seconds(2));
   if (warning != nullptr && warning != box) {
     outcome.warning = Seen(*warning);
+    outcome.warningWhenIdle = idleAtWarning.idle;
     PressOk(*warning);
   }
+  qApp->removeEventFilter(&idleAtWarning);
   plc->WaitForUpdates(1, std::chrono::seconds(10));
   plc->Stop();
   return outcome;
@@ -99,6 +123,7 @@ TEST_F(WindowHistoryTest, AnUpdateThroughTheWindowLeavesItsRecord) {
   const auto r = records::ParseHistoryLine(history.lines[0]);
   ASSERT_TRUE(r) << history.lines[0];
   EXPECT_EQ(r->program, "norvane-fwupdate");
+  EXPECT_EQ(r->frontEnd, "Linux window");
   EXPECT_EQ(r->message, "Firmware update is SUCCESSFUL");
   EXPECT_TRUE(r->success);
   EXPECT_EQ(r->model, "TN5");
@@ -113,7 +138,9 @@ TEST_F(WindowHistoryTest, AnUpdateThroughTheWindowLeavesItsRecord) {
   EXPECT_LE(r->end, r2->start) << "the second run has a start of its own";
 }
 
-TEST_F(WindowHistoryTest, AHistoryThatCannotBeWrittenIsSaidAfterTheFinalBox) {
+// Said once the run has ended, in a box that holds up nothing: the final box is closed, the
+// panel cleared and Start enabled again.
+TEST_F(WindowHistoryTest, AHistoryThatCannotBeWrittenIsSaidOnceTheWindowIsIdle) {
   const std::vector<std::uint8_t> image = testkit::TestImage(40'003);
   const Outcome o = UpdateOnce(image, dir_.string());  // a folder
   EXPECT_EQ(o.final,
@@ -121,6 +148,7 @@ TEST_F(WindowHistoryTest, AHistoryThatCannotBeWrittenIsSaidAfterTheFinalBox) {
   ASSERT_TRUE(o.warning);
   EXPECT_EQ(o.warning->caption, "History");
   EXPECT_EQ(o.warning->icon, QMessageBox::Warning);
+  EXPECT_TRUE(o.warningWhenIdle);
   EXPECT_EQ(o.warning->text, "This update is not in the history: The history file " +
                                  dir_.string() + " is a folder, not a file (name a file with "
                                  "--history-file).");

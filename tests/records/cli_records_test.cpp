@@ -1,8 +1,16 @@
 // The history and the trace through the real norvane-fwupdate-cli against norvane-plcsim: the
 // trace of a failing update with its frames and time-outs, the record of each update, a history
 // that cannot be written (a warning; the result as it was), a trace that cannot be written (a
-// usage error, no update), --history as a table and as stored, --version with the SHA-256.
+// usage error, no update), --history as a table and as valid JSON (a history of the version
+// before included), a large history, files that are one file, the reason a link could not be
+// opened in the record, --version with the SHA-256.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +19,7 @@
 #include <vector>
 
 #include "records/history.h"
+#include "records/json_string.h"
 #include "records/sha256.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
@@ -24,7 +33,11 @@ using testing::ChildProcess;
 using testing::LastLine;
 using testing::ProcessResult;
 using testing::RunCli;
+using testing::RunProcess;
 using testing::StartPlcsim;
+
+// The command line as a program of its own, for the runs that need their own spawn options.
+const std::string kCli = NORVANE_CLI_PATH;
 
 
 std::string ReadFile(const std::string& path) {
@@ -149,8 +162,18 @@ TEST_F(CliRecords, ATraceThatCannotBeWrittenIsAUsageErrorAndNoUpdate) {
   EXPECT_EQ(ReadHistory(Path("history.jsonl")).lines.size(), 1u);
 }
 
+// A line exactly as the version before wrote it (its keys partly in snake case).
+const char kEarlierLine[] =
+    "{\"start\":\"2026-12-19T07:00:00Z\",\"end\":\"2026-12-19T07:03:00Z\",\"program\":"
+    "\"norvane-fwupdate-cli\",\"version\":\"0.9.0\",\"host\":\"line-1\",\"port\":\"/dev/ttyS4\","
+    "\"model\":\"TN5\",\"image\":\"TN5_x.bin\",\"image_length\":4097,\"image_sha256\":"
+    "\"fedcba9876543210000000000000000000000000000000000000000000000000\",\"message\":"
+    "\"Firmware update is SUCCESSFUL\",\"success\":true,\"elapsed_seconds\":180.0,\"retries\":0,"
+    "\"exchange_failures\":0}\n";
+
 TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
   const std::string path = Path("history.jsonl");
+  std::ofstream(path) << kEarlierLine;
   HistoryRecord r;
   r.start = "2026-12-20T08:00:00Z";
   r.end = "2026-12-20T08:03:06Z";
@@ -162,12 +185,17 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
   r.success = true;
   r.elapsedSeconds = 186.2;
   ASSERT_EQ(AppendHistory(path, r), "");
+  // Two PLCs on one hub, told apart only by the end of their names.
   r.end = "2026-12-21T09:00:10Z";
-  r.port = "/dev/ttyUSB1";
+  r.port = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2.1:1.0-port0";
   r.model = "TN5";
   r.message = "Firmware update is FAILED";
   r.success = false;
   r.retries = 6;
+  ASSERT_EQ(AppendHistory(path, r), "");
+  r.port = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2.2:1.0-port0";
+  // A record with text that would act on the terminal or split the row.
+  r.message = "clear\x1b[2J\nsecond line \xc2\x9b" "31m";
   ASSERT_EQ(AppendHistory(path, r), "");
   r.end = "2026-12-21T09:05:00Z";
   r.message = "Update INTERRUPTED by SIGTERM while Programming (40 %)";
@@ -176,29 +204,48 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
   r.progress = 40;
   r.retries = 1;
   ASSERT_EQ(AppendHistory(path, r), "");
-  {
-    std::ofstream(path, std::ios::app) << "not a record\n";
-  }
+  { std::ofstream(path, std::ios::app) << "not a record\n{\"start\":1}\n"; }
 
   const ProcessResult table = RunCli({"--history", "--history-file", path}, seconds(20));
   EXPECT_EQ(table.exitStatus, 0) << table.err;
   const std::string expected =
-      "END (UTC)            RESULT      PORT            MODEL          SECONDS RETRIES "
-      "IMAGE SHA-256 MESSAGE\n"
-      "2026-12-20T08:03:06Z success     USB             BT600          186     0       "
-      "0123456789ab  Firmware update is SUCCESSFUL\n"
-      "2026-12-21T09:00:10Z FAILED      /dev/ttyUSB1    TN5            186     6       "
-      "0123456789ab  Firmware update is FAILED\n"
-      "2026-12-21T09:05:00Z INTERRUPTED /dev/ttyUSB1    TN5            186     1       "
-      "0123456789ab  Update INTERRUPTED by SIGTERM while Programming (40 %)\n";
+      "END (UTC)            RESULT      PORT                                    MODEL          "
+      "SECONDS RETRIES IMAGE SHA-256 MESSAGE\n"
+      "2026-12-19T07:03:00Z success     /dev/ttyS4                              TN5            "
+      "180     0       fedcba987654  Firmware update is SUCCESSFUL\n"
+      "2026-12-20T08:03:06Z success     USB                                     BT600          "
+      "186     0       0123456789ab  Firmware update is SUCCESSFUL\n"
+      "2026-12-21T09:00:10Z FAILED      ~h/pci-0000:00:14.0-usb-0:2.1:1.0-port0 TN5            "
+      "186     6       0123456789ab  Firmware update is FAILED\n"
+      "2026-12-21T09:00:10Z FAILED      ~h/pci-0000:00:14.0-usb-0:2.2:1.0-port0 TN5            "
+      "186     6       0123456789ab  clear\\x1b[2J\\x0asecond line \\u009b31m\n"
+      "2026-12-21T09:05:00Z INTERRUPTED ~h/pci-0000:00:14.0-usb-0:2.2:1.0-port0 TN5            "
+      "186     1       0123456789ab  Update INTERRUPTED by SIGTERM while Programming (40 %)\n";
   EXPECT_EQ(table.out, expected);
-  EXPECT_NE(table.err.find("1 line(s) of " + path + " are no update record"), std::string::npos)
+  EXPECT_NE(table.err.find("2 line(s) of " + path + " are no update record"), std::string::npos)
       << table.err;
 
+  // Only the records, each valid JSON with today's keys; what was left out is counted.
   const ProcessResult json =
       RunCli({"--history", "--json", "--history-file", path}, seconds(20));
   EXPECT_EQ(json.exitStatus, 0) << json.err;
-  EXPECT_EQ(json.out, ReadFile(path));
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < json.out.size();) {
+    const std::size_t end = json.out.find('\n', at);
+    lines.push_back(json.out.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 5u) << json.out;
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(ParseHistoryLine(line)) << line;
+    EXPECT_EQ(line.find("_seconds"), std::string::npos) << line;
+  }
+  EXPECT_EQ(ParseHistoryLine(lines[0])->imageLength, 4097u);
+  EXPECT_NE(lines[3].find("clear\\u001b[2J\\nsecond line \\u009b31m"), std::string::npos)
+      << lines[3];
+  EXPECT_EQ(ParseHistoryLine(lines[4])->interrupted, "SIGTERM");
+  EXPECT_NE(json.err.find("2 line(s) of " + path + " are no update record"), std::string::npos)
+      << json.err;
 
   const ProcessResult none =
       RunCli({"--history", "--history-file", Path("none.jsonl")}, seconds(20));
@@ -211,6 +258,135 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
       RunCli({"--history", "--history-file", Path("folder")}, seconds(20));
   EXPECT_EQ(folder.exitStatus, 1);
   EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
+}
+
+// Over 64 MiB: the newest records, how many older lines were left out, and no object cut in
+// half.
+TEST_F(CliRecords, ALargeHistoryShowsItsNewestRecords) {
+  const std::string path = Path("history.jsonl");
+  HistoryRecord r;
+  r.message = std::string(8000, 'm');
+  std::uint64_t lines = 0;
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (std::uint64_t size = 0; size < (66u << 20); ++lines) {
+      r.port = "/dev/ttyUSB" + std::to_string(lines);
+      const std::string line = HistoryLine(r);
+      out << line;
+      size += line.size();
+    }
+  }
+  const ProcessResult json =
+      RunProcess({kCli, "--history", "--json", "--history-file", path}, seconds(60));
+  EXPECT_EQ(json.exitStatus, 0) << json.err.substr(0, 500);
+  std::uint64_t shown = 0;
+  std::string last;
+  for (std::size_t at = 0; at < json.out.size(); ++shown) {
+    const std::size_t end = json.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const auto record = ParseHistoryLine(std::string_view(json.out).substr(at, end - at));
+    ASSERT_TRUE(record) << "line " << shown;
+    last = record->port;
+    at = end + 1;
+  }
+  EXPECT_EQ(last, "/dev/ttyUSB" + std::to_string(lines - 1));
+  EXPECT_GT(shown, 0u);
+  EXPECT_NE(json.err.find("its newest " + std::to_string(shown) + " line(s) are shown, " +
+                          std::to_string(lines - shown) + " older line(s) were left out."),
+            std::string::npos)
+      << json.err;
+}
+
+// Two of image, trace and history that are one file (also through a link, also the usual history),
+// or a trace or history that is the port: a usage error before anything is written, and every
+// file as it was.
+TEST_F(CliRecords, FilesThatAreOneFileOrThePortAreAUsageError) {
+  const std::string history = Path("history.jsonl");
+  ASSERT_EQ(AppendHistory(history, HistoryRecord{}), "");
+  const std::string historyBefore = ReadFile(history);
+  const std::string imageBefore = ReadFile(Path("image.bin"));
+  fs::create_symlink(Path("image.bin"), Path("image-link"));
+  fs::create_hard_link(Path("image.bin"), Path("image-hard"));
+  fs::create_symlink("/dev/null", Path("port-link"));
+  fs::create_directories(Path("state/norvane-fwupdate"));
+  const std::string usual = Path("state/norvane-fwupdate/history.jsonl");
+  std::ofstream(usual) << historyBefore;
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {"trace_is_the_history", {"--trace", history, "--history-file", history},
+       "The trace file " + history + " and the history file " + history + " are one file"},
+      {"trace_is_the_usual_history", {"--trace", usual},
+       "The trace file " + usual + " and the history file " + usual + " are one file"},
+      {"trace_is_the_image_by_a_link", {"--trace", Path("image-link"), "--history-file", history},
+       "The image file " + Path("image.bin") + " and the trace file " + Path("image-link")},
+      {"history_is_the_image_by_a_hard_link", {"--history-file", Path("image-hard")},
+       "The image file " + Path("image.bin") + " and the history file " + Path("image-hard")},
+      {"trace_is_the_port", {"--port", Path("port-link"), "--trace", "/dev/null"},
+       "The trace file /dev/null is the port " + Path("port-link")},
+      {"history_is_the_port", {"--port", "null", "--history-file", Path("port-link")},
+       "The history file " + Path("port-link") + " is the port null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv{kCli, "--model", "MR5-R-V2", "--image", Path("image.bin"),
+                                  "--yes"};
+    const bool namesPort = std::find(c.args.begin(), c.args.end(), "--port") != c.args.end();
+    if (!namesPort) argv.insert(argv.end(), {"--port", Path("plc")});
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testing::SpawnOptions options;
+    options.stateHome = Path("state");
+    const ProcessResult r = RunProcess(argv, seconds(20), options);
+    EXPECT_EQ(r.exitStatus, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(history), historyBefore);
+    EXPECT_EQ(ReadFile(usual), historyBefore);
+    EXPECT_EQ(ReadFile(Path("image.bin")), imageBefore);
+  }
+}
+
+// A link that cannot be opened: the record carries the system's reason, as the result does, and
+// says that the command line made it; a UTF-8 port name is the same text in the JSON result and
+// in the record.
+TEST_F(CliRecords, TheRecordCarriesTheReasonTheLinkCouldNotBeOpened) {
+  auto plc = StartPlc({});
+  ASSERT_TRUE(fs::exists(Path("plc")));
+  const std::string held = fs::canonical(Path("plc")).string();
+  const int holder = ::open(held.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const struct {
+    const char* name;
+    std::string port;
+    std::string reason;
+  } cases[] = {
+      {"missing", Path("caf\xc3\xa9-port"), "Cannot open the serial port " + Path("caf\xc3\xa9-port") +
+                                                 ": No such file or directory."},
+      {"busy", held, "is in use by another program"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string history = Path(std::string(c.name) + ".jsonl");
+    const ProcessResult r =
+        RunProcess({kCli, "--json", "--model", "MR5-R-V2", "--port", c.port, "--image",
+                    Path("image.bin"), "--history-file", history},
+                   seconds(30));
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.out.find("\"message\":\"CANNOT open " + c.port + " Port!!!\""), std::string::npos)
+        << r.out;
+    const HistoryContents read = ReadHistory(history);
+    ASSERT_EQ(read.lines.size(), 1u) << read.error;
+    const auto record = ParseHistoryLine(read.lines[0]);
+    ASSERT_TRUE(record);
+    EXPECT_NE(record->reason.find(c.reason), std::string::npos) << record->reason;
+    EXPECT_NE(r.out.find("\"reason\":" + JsonString(record->reason)), std::string::npos) << r.out;
+    EXPECT_EQ(record->port, c.port);
+    EXPECT_EQ(record->frontEnd, "command line");
+  }
+  ::close(holder);
 }
 
 TEST(CliVersion, NamesTheEmbeddedImageBySha256) {
