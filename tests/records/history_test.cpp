@@ -104,7 +104,7 @@ TEST(HistoryLine, ReadsBackAsWrittenWhateverTheTextsHold) {
 TEST(HistoryLine, ARecordWithoutThePlcsReportReadsWithItEmpty) {
   const std::string line = HistoryLine(Sample());
   std::string older = line.substr(0, line.size() - 1);
-  const std::size_t from = older.find(",\"plc_model\"");
+  const std::size_t from = older.find(",\"plcModel\"");
   const std::size_t to = older.find(",\"image\"");
   ASSERT_LT(from, to);
   older.erase(from, to - from);
