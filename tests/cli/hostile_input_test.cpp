@@ -247,7 +247,7 @@ TEST_P(SignalMidTransfer, EndsWithItsOwnLineItsRecordAndLeavesThePortFree) {
   ASSERT_EQ(records.size(), 1u);
   const std::string& record = records[0];
   EXPECT_TRUE(Contains(record, "\"success\":false")) << record;
-  EXPECT_TRUE(Contains(record, "\"retries\":0,\"exchange_failures\":0")) << record;
+  EXPECT_TRUE(Contains(record, "\"retries\":0,\"exchangeFailures\":0")) << record;
   EXPECT_TRUE(Contains(record, "\"interrupted\":\"" + name.substr(0, name.find('_')) +
                                    "\",\"phase\":\"Programming\",\"progress\":"))
       << record;

@@ -229,7 +229,7 @@ TEST_F(ParallelRun, ASignalStopsEveryPlcAndEachIsRecordedAsInterrupted) {
     EXPECT_NE(records[port].find(R"("message":"Update INTERRUPTED by SIGTERM while Programming ()"),
               std::string::npos)
         << records[port];
-    EXPECT_NE(records[port].find(R"("retries":0,"exchange_failures":0,"interrupted":"SIGTERM",)"
+    EXPECT_NE(records[port].find(R"("retries":0,"exchangeFailures":0,"interrupted":"SIGTERM",)"
                                  R"("phase":"Programming","progress":)"),
               std::string::npos)
         << records[port];

@@ -90,7 +90,8 @@ done
 record=$(tail -n1 "$history")
 sha=$(sha256sum "$image" | cut -d' ' -f1)
 for member in '"program":"norvane-fwupdate"' '"success":true' "\"port\":\"COM$com\"" \
-  "\"model\":\"$model\"" "\"image_length\":$image_length" "\"image_sha256\":\"$sha\"" \
+  "\"model\":\"$model\"" "\"imageLength\":$image_length" "\"imageSha256\":\"$sha\"" \
+  '"frontEnd":"Windows window"' \
   '"message":"Firmware update is SUCCESSFUL'; do
   case $record in
     *"$member"*) ;;
