@@ -101,8 +101,9 @@ bool LockEnd(HANDLE file, OVERLAPPED& at) {
   }
 }
 
+// Reads `length` bytes (at most the 64 MiB of the newest part, or a 1 MiB piece) at `offset`.
 bool ReadAt(HANDLE file, std::uint64_t offset, std::uint64_t length, std::string& into) {
-  into.resize(length);
+  into.resize(static_cast<std::size_t>(length));
   std::uint64_t done = 0;
   while (done < length) {
     OVERLAPPED at{};
@@ -117,7 +118,7 @@ bool ReadAt(HANDLE file, std::uint64_t offset, std::uint64_t length, std::string
     if (n == 0) break;
     done += n;
   }
-  into.resize(done);
+  into.resize(static_cast<std::size_t>(done));
   return true;
 }
 
