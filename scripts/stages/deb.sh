@@ -242,7 +242,8 @@ if [ ! -s "$window/display" ]; then
 else
   display=":$(head -n 1 "$window/display")"
   DISPLAY=$display QT_QPA_PLATFORM=xcb FONTCONFIG_FILE=$window/fonts.conf \
-    XDG_RUNTIME_DIR=$window XDG_STATE_HOME=$window/state /usr/bin/norvane-fwupdate >"$window/out" 2>"$window/err" &
+    XDG_RUNTIME_DIR=$window XDG_STATE_HOME=$window/state \
+    /usr/bin/norvane-fwupdate >"$window/out" 2>"$window/err" &
   window_pid=$!
   pids+=("$window_pid")
   shown=no
