@@ -11,14 +11,19 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
-# Only what the job runs: the simulated PLC, the command line, and the window's demo (when this
-# build has the Qt window).
-echo "==> Building the simulated PLC, the command line and the desktop demo in build/"
-NORVANE_TARGETS="norvane-plcsim norvane-fwupdate-cli norvane-fwupdate-demo" \
-  bash scripts/build.sh build
+# Only what the job runs: the simulated PLC, the command line, and on a desktop the window's
+# demo (when this build has the Qt window).
+display=${DISPLAY:-${WAYLAND_DISPLAY:-}}
+targets="norvane-plcsim norvane-fwupdate-cli"
+if [ -n "$display" ]; then
+  targets+=" norvane-fwupdate-demo"
+  echo "==> Building the simulated PLC, the command line and the desktop demo in build/"
+else
+  echo "==> Building the simulated PLC and the command line in build/"
+fi
+NORVANE_TARGETS=$targets bash scripts/build.sh build
 
 demo=build/demo/norvane-fwupdate-demo
-display=${DISPLAY:-${WAYLAND_DISPLAY:-}}
 if [ -z "$display" ]; then
   echo "==> No display here: running the same update through the command-line front end"
 elif [ ! -x "$demo" ]; then
