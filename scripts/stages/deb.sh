@@ -70,6 +70,10 @@ cleanup() {
     fi
   fi
   rm -rf "$work"
+  # Run through sudo by a user (the test command does so): the tree goes back to that user.
+  if [ -n "${SUDO_UID:-}" ] && [ -d "$dir" ]; then
+    chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$dir" || true
+  fi
   exit "$status"
 }
 trap cleanup EXIT
