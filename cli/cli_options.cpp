@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/common/control_characters.h"
+#include "cli/help_words.h"
 
 namespace norvane::cli {
 
@@ -151,19 +152,12 @@ ParsedOptions ParseCliOptions(std::span<const std::string_view> args) {
 }
 
 std::string UsageText() {
+  const HelpWords& words = PlatformHelpWords();
   return std::string("Usage: ") + std::string(kProgramName) + " [options]\n" + R"(
 Writes the firmware image into the PLC: the same update as the desktop
 program's "Start Burn".
 
-  --port DEVICE    serial device to use: a path (/dev/ttyUSB0, /dev/pts/3) or a
-                   port-list name (ttyUSB0; COM3 on Windows). For a USB model it
-                   replaces the USB device search. Without it, a USB model uses
-                   the USB device search; any other model needs --port.
-                   Give it again for each further PLC: all of them are updated
-                   at the same time (a line per PLC, one result line each and a
-                   summary; a USB model then opens each named device in place
-                   of the search: give /dev/serial/by-path/... names)
-  --model NAME     the catalogue model to update (exact name); default: the
+)" + std::string(words.port) + R"(  --model NAME     the catalogue model to update (exact name); default: the
                    model of the embedded image's build name, as the desktop
                    program chooses it
   --image FILE     use the bytes of FILE as the image instead of the embedded
@@ -184,10 +178,7 @@ program's "Start Burn".
   --history-file FILE
                    the history to append each update's record to (and to show
                    with --history); default:
-                   $XDG_STATE_HOME/norvane-fwupdate/history.jsonl
-                   (~/.local/state/... without XDG_STATE_HOME;
-                   %LOCALAPPDATA%\Norvane\fwupdate\history.jsonl on Windows).
-                   A record that cannot be kept is a warning only
+)" + std::string(words.historyDefault) + R"(                   A record that cannot be kept is a warning only
   --trace FILE     write everything that crosses the link to FILE, with times
                    in microseconds: for support when an update fails
   -h, --help       this text
@@ -196,10 +187,8 @@ Progress goes to stderr; the final message, exactly as the desktop program
 shows it, is the last line on stdout.
 Exit status: 0 after the success message (every PLC's), 1 after a failure
 message (any PLC's), 2 for a usage error, 3 when the success message (or the
-JSON result) could not be written to stdout, and 128 + the signal's number when
-SIGINT, SIGTERM or SIGHUP stopped the update (a second one ends the program at
-once).
-)";
+JSON result) could not be written to stdout, and )" +
+         std::string(words.stopStatus) + "\nExamples:\n" + std::string(words.examples);
 }
 
 }  // namespace norvane::cli

@@ -1,6 +1,7 @@
-// Stopping an update when the program is asked to end (SIGINT, SIGTERM, SIGHUP): the request,
-// the thread that turns the signals into it, and the operator's line that it can cut short.
-// Each platform provides interrupt_<platform>.cpp.
+// Stopping an update when the program is asked to end (SIGINT, SIGTERM, SIGHUP; on Windows the
+// console's Ctrl-C, Ctrl-Break, close, logoff and shutdown): the request, what turns the signals
+// or events into it, and the operator's line that it can cut short. Each platform provides
+// interrupt_<platform>.cpp.
 //
 // The worker keeps running on its own thread and keeps its link: a stop only makes every later
 // link operation, wait and prompt of the run end at once (see cli_links.h), so the run runs out
@@ -46,6 +47,10 @@ class StopRequest {
 // that a reader who goes away costs the output, which is reported, and not the update.
 // Construct it before any other thread is started: the signals are blocked in the calling
 // thread, and the threads it starts later inherit that.
+// Windows: a console control handler does the same. Ctrl-C is SIGINT and Ctrl-Break SIGBREAK
+// (a second of either ends the program at once with 128 + its number); closing the console,
+// logging off and shutting down are SIGTERM, and the handler holds the program until the run
+// has ended or the system's few seconds are nearly over.
 class SignalWatcher {
  public:
   explicit SignalWatcher(std::function<void(int)> onFirst);
@@ -63,7 +68,8 @@ class SignalWatcher {
   std::thread thread_;
 };
 
-// "SIGINT", "SIGTERM", "SIGHUP"; "signal N" for another.
+// "SIGINT", "SIGTERM", "SIGHUP" ("Ctrl-C", "Ctrl-Break", "the console closing" on Windows);
+// "signal N" for another.
 std::string SignalName(int signal);
 
 enum class LineRead { Line, Ended, Stopped };

@@ -3,15 +3,25 @@
 # pseudo-terminal that the Wine prefix maps to a COM port, and norvane-fwupdate-cli.exe updates
 # it through the Win32 serial link.
 #
-#   cli_com_update.sh WINE PLCSIM CLI_EXE WORK_DIR CASE COM_NUMBER
+#   cli_com_update.sh WINE PLCSIM CLI_EXE WORK_DIR CASE COM_NUMBER [CONSOLE_EVENT_EXE]
 #
-# WINE is the loader of the build's architecture (wine64 or wine), COM_NUMBER the port's number.
+# WINE is the loader of the build's architecture (wine64 or wine), COM_NUMBER the port's number,
+# CONSOLE_EVENT_EXE the program that delivers a console control event (console_event_main.cpp).
 # CASE success:      a full update of a TN5 (COM port, 128-byte blocks) with an image of every
 #                    byte value; the PLC must receive it byte for byte, without a protocol
 #                    violation, and the command line must end with the success message.
 # CASE run-mode:     the PLC answers the handshake as a PLC in run mode: "PLC in RUN MODE", exit 1.
 # CASE missing-port: a COM port that the prefix does not have: the open failure and its reason,
 #                    both naming the port as given.
+# CASE ctrl-c:       Ctrl-C typed on the terminal the program runs on (a pseudo-terminal, which
+#                    Wine's console reads) in the middle of the transfer, with --trace: exit 130,
+#                    the update recorded as interrupted by Ctrl-C in its phase with the counters
+#                    as they stood, the trace closed whole and saying why it ends.
+# CASE ctrl-break:   Ctrl-Break in the middle of the transfer, with --json: exit 149, the JSON
+#                    result "interrupted", the record.
+# CASE console-close: the console window closed in the middle of the transfer: the program's own
+#                    last line and the record, within the seconds the system allows.
+# CASE help:         --help names COM ports and %LOCALAPPDATA%, no Linux device.
 # Ports from COM10 up are reachable on Windows only under the device namespace name (\\.\COM10);
 # the cases run on one- and two-digit numbers alike.
 set -euo pipefail
@@ -21,9 +31,11 @@ cli=$3
 work=$4
 case=$5
 com=$6
+console_event=${7:-}
 : "${WINEPREFIX:?the Wine prefix comes from the environment}"
 mkdir -p "$work"
 cd "$work"
+rm -f cli.out cli.err history.jsonl trace.txt go  # a run before this one left them
 
 fail() {
   echo "FAIL ($case): $*" >&2
@@ -100,6 +112,103 @@ case $case in
     [ "$cli_status" -eq 1 ] || fail "exit status $cli_status, expected 1"
     [ "$last_line" = "CANNOT open COM$com Port!!!" ] || fail "last line '$last_line'"
     grep -q "^COM$com: " cli.err || fail "no reason on stderr that names COM$com as given"
+    ;;
+  ctrl-c)
+    start_sim "$com" --pace
+    # The terminal's ^C: typed on the pseudo-terminal once the trace shows the transfer going.
+    set +e
+    timeout 300 python3 - "$wine" "$cli" --port "COM$com" --model TN5 \
+      --image "$(windows_path "$work/image.bin")" --yes \
+      --history-file "$(windows_path "$work/history.jsonl")" \
+      --trace "$(windows_path "$work/trace.txt")" >cli.out 2>cli.err <<'PY'
+import os, pty, select, sys, time
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvp(sys.argv[1], sys.argv[1:])
+typed = False
+deadline = time.monotonic() + 240
+while time.monotonic() < deadline:
+    if not typed:
+        try:
+            with open("trace.txt", "rb") as trace:
+                if b" block 20 (" in trace.read():
+                    os.write(fd, b"\x03")
+                    typed = True
+        except FileNotFoundError:
+            pass
+    ready, _, _ = select.select([fd], [], [], 0.1)
+    if ready:
+        try:
+            if not os.read(fd, 4096):
+                break
+        except OSError:
+            break
+_, status = os.waitpid(pid, 0)
+sys.exit(os.waitstatus_to_exitcode(status) if typed else 99)
+PY
+    cli_status=$?
+    set -e
+    [ "$cli_status" -ne 99 ] || fail "the transfer never showed in the trace"
+    [ "$cli_status" -eq 130 ] || fail "exit status $cli_status, expected 130"
+    [ "$(wc -l <history.jsonl)" -eq 1 ] || fail "not one record: $(cat history.jsonl)"
+    grep -q '"retries":0,"exchange_failures":0,"interrupted":"Ctrl-C","phase":"Programming","progress":' \
+      history.jsonl || fail "record: $(cat history.jsonl)"
+    grep -q '"message":"Update INTERRUPTED by Ctrl-C while Programming (' history.jsonl ||
+      fail "record's message: $(cat history.jsonl)"
+    [ "$(tail -c 1 trace.txt | od -An -c | tr -d ' ')" = '\r' ] ||
+      [ "$(tail -c 1 trace.txt | od -An -c | tr -d ' ')" = '\n' ] || fail "the trace was cut mid-line"
+    tail -n 1 trace.txt | grep -q "trace ends" || fail "the trace's last line: $(tail -n 1 trace.txt)"
+    grep -q "interrupted: Update INTERRUPTED by Ctrl-C" trace.txt || fail "the trace says no stop"
+    ;;
+  ctrl-break|console-close)
+    [ -n "$console_event" ] || fail "no CONSOLE_EVENT_EXE given"
+    start_sim "$com" --pace
+    event=break; json=(--json)
+    if [ "$case" = console-close ]; then event=close; json=(); fi
+    set +e
+    timeout 300 "$wine" "$console_event" "$event" "$(windows_path "$work/go")" \
+      "$(windows_path "$work/cli.out")" "$(windows_path "$work/cli.err")" "$cli" \
+      --port "COM$com" --model TN5 --image "$(windows_path "$work/image.bin")" --yes \
+      --history-file "$(windows_path "$work/history.jsonl")" "${json[@]}" >event.out 2>event.err &
+    event_pid=$!
+    for _ in $(seq 1 1200); do
+      grep -q 'Programming' cli.out cli.err 2>/dev/null && break
+      kill -0 "$event_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    sleep 1  # into the transfer
+    touch go
+    wait "$event_pid"
+    cli_status=$?
+    set -e
+    [ "$cli_status" -ne 90 ] || fail "console_event: $(cat event.err)"
+    tr -d '\r' <cli.out >cli.lines
+    last_line=$(tail -n 1 cli.lines)
+    if [ "$case" = ctrl-break ]; then
+      [ "$cli_status" -eq 149 ] || fail "exit status $cli_status, expected 149"
+      case $last_line in
+        '{"event":"result","result":"interrupted","exitStatus":149,"message":"Update INTERRUPTED by Ctrl-Break while Programming ('*'"signal":"Ctrl-Break"}') ;;
+        *) fail "last line '$last_line'" ;;
+      esac
+      by=Ctrl-Break
+    else
+      case $last_line in
+        'Update INTERRUPTED by the console closing while Programming ('*) ;;
+        *) fail "last line '$last_line'" ;;
+      esac
+      by="the console closing"
+    fi
+    [ "$(wc -l <history.jsonl)" -eq 1 ] || fail "not one record: $(cat history.jsonl)"
+    grep -q "\"interrupted\":\"$by\",\"phase\":\"Programming\"" history.jsonl ||
+      fail "record: $(cat history.jsonl)"
+    ;;
+  help)
+    run_cli --help
+    [ "$cli_status" -eq 0 ] || fail "exit status $cli_status"
+    grep -q -- '--port COM3' cli.lines || fail "no example with a COM port"
+    grep -q '%LOCALAPPDATA%' cli.lines || fail "no %LOCALAPPDATA%"
+    grep -q 'Ctrl-C' cli.lines || fail "no word of Ctrl-C"
+    ! grep -q -e '/dev/' -e 'SIGHUP' -e 'XDG_STATE_HOME' cli.lines || fail "Linux words in the help"
     ;;
   *)
     echo "unknown case $case" >&2
