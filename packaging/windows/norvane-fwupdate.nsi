@@ -169,7 +169,11 @@ Section "Install"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${DESKTOP_EXE},0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  ; _?= runs the uninstaller in place, so that the command returns when it has ended, with its
+  ; status (32 while a program runs); without it the uninstaller goes on in a copy of itself and
+  ; the command returns 0 at once, whatever the copy then does. (_?= comes last, unquoted.)
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" \
+              '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -183,7 +187,9 @@ Section "Uninstall"
   Delete "$INSTDIR\${CLI_EXE}"
   Delete "${START_MENU_LINK}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  Delete "$INSTDIR\${UNINSTALLER}"
+  ; Run in place (the quiet uninstall's _?=) the uninstaller's own file is in use: Windows
+  ; deletes it, and then the directory, at the next restart.
+  Delete /REBOOTOK "$INSTDIR\${UNINSTALLER}"
   ; Only when empty: files someone put beside the programs stay, and so does their directory.
-  RMDir "$INSTDIR"
+  RMDir /REBOOTOK "$INSTDIR"
 SectionEnd

@@ -10,15 +10,17 @@
 #   - the installed command line: --version, and a full update of the simulated PLC over a
 #     pseudo-terminal that the prefix maps to a COM port (tests/windows/cli_com_update.sh);
 #   - the desktop program started from its Start-menu entry, and while it runs the installer
-#     and the uninstaller refuse to replace or remove its files;
+#     and the uninstaller refuse to replace or remove its files, each with status 32 (the
+#     uninstaller run as the key's QuietUninstallString says, which waits for its end);
 #   - the portable zip: its one folder, the same programs, the README, its command line;
-#   - a silent uninstallation (the key's QuietUninstallString): nothing of the installation is
-#     left, in the files or in the registry, but the uninstaller's own temporary copy, which
-#     Windows is asked to delete at the next restart (after a restart, wineboot --restart, only
-#     that copy's empty directory in the user's Temp), and the users' update history, which is
-#     their record and not part of the installation;
+#   - a silent uninstallation (the key's QuietUninstallString, run in place with _?=): exit 0,
+#     nothing of the installation is left, in the files or in the registry, but the
+#     uninstaller's own file and its directory, which Windows is asked to delete at the next
+#     restart (after a restart, wineboot --restart, nothing), and the users' update history,
+#     which is their record and not part of the installation;
 #   - the same installer on 32-bit Windows (a 32-bit prefix): installed under "Program Files",
-#     its entry, key and command line, and uninstalled without a trace.
+#     its entry, key and command line, and uninstalled with a plain "uninstall.exe /S" (which goes
+#     on in a copy of itself in Temp) without a trace.
 #
 # The simulated PLC (a Linux program) comes from the native build tree (NORVANE_NATIVE_BUILD,
 # default: build); it is built when missing. Arguments go to CMake for the package tree (the test
@@ -112,6 +114,12 @@ run_wine() {
   timeout 120 "$wine" "$@" || status=$?
   timeout 120 "$wineserver" -w || true
   return "$status"
+}
+# Runs the uninstall command of the key's QuietUninstallString as it stands (a batch file keeps
+# its quoting and the unquoted _?= as written); its status is the uninstaller's own.
+run_quiet_uninstall() {
+  printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$1" >"$work/quiet.bat"
+  timeout 120 "$wine" cmd /c "Z:${work//\//\\}\\quiet.bat"
 }
 # The registry's keys (without their time stamps) and every line that names the program.
 registry_keys() { cat "$WINEPREFIX"/*.reg | sed -n 's/^\(\[.*\]\).*$/\1/p' | sort -u; }
@@ -253,12 +261,12 @@ if timeout 60 "$wine" reg query "$key" /reg:32 >"$work/key" 2>&1; then
                   "InstallLocation=$install_dir_win" \
                   "DisplayIcon=$install_dir_win\\norvane-fwupdate.exe,0" \
                   "UninstallString=\"$install_dir_win\\uninstall.exe\"" \
-                  "QuietUninstallString=\"$install_dir_win\\uninstall.exe\" /S"; do
+                  "QuietUninstallString=\"$install_dir_win\\uninstall.exe\" /S _?=$install_dir_win"; do
     got=$(reg_value "${expected%%=*}")
     [ "$got" = "${expected#*=}" ] || problems+=("${expected%%=*} is '$got'")
   done
   if [ ${#problems[@]} -eq 0 ]; then
-    ok "uninstall key $key: $product $version, Norvane, quiet uninstall /S"
+    ok "uninstall key $key: $product $version, Norvane, quiet uninstall /S _?="
   else
     fail "uninstall key $key: ${problems[*]}"
   fi
@@ -300,17 +308,15 @@ if [ "$shown" = yes ]; then
   else
     fail "while the program runs, the installer ends with $status (expected 32) or changes files"
   fi
-  timeout 120 "$wine" "$install_dir/uninstall.exe" /S || true
-  # The uninstaller's copy refuses at once; the window is still up when it has ended.
-  for _ in $(seq 1 100); do
-    pgrep -f '~nsu[0-9]+\.tmp.Un\.exe' >/dev/null 2>&1 || break
-    sleep 0.1
-  done
-  if diff -r "$install_dir" "$work/installed-copy" >/dev/null && [ -f "$link" ] &&
-     timeout 60 "$wine" reg query "$key" /reg:32 >/dev/null 2>&1; then
-    ok "while the program runs, the uninstaller leaves the files, the entry and the key"
+  status=0
+  run_quiet_uninstall "$(reg_value QuietUninstallString)" || status=$?
+  if [ "$status" -eq 32 ] && diff -r "$install_dir" "$work/installed-copy" >/dev/null &&
+     [ -f "$link" ] && timeout 60 "$wine" reg query "$key" /reg:32 >/dev/null 2>&1; then
+    ok "while the program runs, the quiet uninstall refuses (exit 32) and leaves the files," \
+       "the entry and the key"
   else
-    fail "while the program runs, the uninstaller removed some of the installation"
+    fail "while the program runs, the quiet uninstall ends with $status (expected 32) or" \
+         "removed some of the installation"
   fi
 else
   fail "the Start-menu entry did not show the window \"$product\""
@@ -349,19 +355,24 @@ check_cli_version "$portable/norvane-fwupdate-cli.exe" \
 # ---- Silent uninstallation --------------------------------------------------------------------
 quiet=$(reg_value QuietUninstallString)
 status=0
-run_wine "$install_dir/uninstall.exe" /S || status=$?
+run_quiet_uninstall "$quiet" || status=$?
+timeout 120 "$wineserver" -w || true
 if [ "$status" -eq 0 ]; then ok "$quiet: exit 0"; else fail "$quiet: exit $status"; fi
 
-if [ -e "$install_dir" ]; then
-  fail "the installation directory is still there: $(ls -A "$install_dir" | tr '\n' ' ')"
+# Only the uninstaller's own file, in use while it ran, may be left in the directory.
+if [ -e "$install_dir" ] && [ "$(ls -A "$install_dir")" != uninstall.exe ]; then
+  fail "the installation directory still holds: $(ls -A "$install_dir" | tr '\n' ' ')"
 fi
 [ ! -e "$link" ] || fail "the Start-menu entry is still there"
-# Every file that is new since before the installation: only the uninstallers' own copies in
-# the temporary directory (~nsuN.tmp\Un.exe), each of which Windows is asked to delete at the
-# next restart. (The prefix's registry is on disk: its server has ended.)
+# Every file that is new since before the installation: only the uninstallers' own files (the
+# one run in place and its directory, or a copy in the temporary directory, ~nsuN.tmp\Un.exe),
+# each of which Windows is asked to delete at the next restart. (The prefix's registry is on
+# disk: its server has ended.)
 new_files() { files | comm -13 "$work/files-before" -; }
 copy_dir='^\./users/[^/]+/Temp/~nsu[0-9]+\.tmp$'
 copy_file='^\./users/[^/]+/Temp/~nsu[0-9]+\.tmp/Un\.exe$'
+own_dir="^\\./Program Files \\(x86\\)/$product\$"
+own_file="^\\./Program Files \\(x86\\)/$product/uninstall\\.exe\$"
 # The update history that the update above added to: the users' record of which PLC got which
 # image, their data and not the installation's, which stays (as it stays in a home directory
 # when the Debian package is purged).
@@ -372,19 +383,20 @@ while read -r path; do
   windows_path="C:${path#.}"
   windows_path=${windows_path//\//\\\\}
   if [[ $path =~ $copy_dir ]] || [[ $path =~ $history ]] ||
-     { [[ $path =~ $copy_file ]] && [[ $pending == *"\\\\??\\\\$windows_path\\0"* ]]; }; then
+     { [[ $path =~ $copy_file || $path =~ $own_file || $path =~ $own_dir ]] &&
+       [[ $pending == *"\\\\??\\\\$windows_path\\0"* ]]; }; then
     continue
   fi
   left+=("$path")
 done < <(new_files)
 if [ ${#left[@]} -eq 0 ]; then
-  ok "no file is left but the uninstaller's copy in Temp, deleted at the next restart, and" \
-     "the update history"
+  ok "no file is left but the uninstaller's own, deleted at the next restart, and the update" \
+     "history"
 else
   fail "left behind: ${left[*]}"
 fi
-# The next restart: what is left then is the copies' empty directories, as after every NSIS
-# uninstaller.
+# The next restart: what is left then is a copy's empty directory, as after every NSIS
+# uninstaller that ran from a copy.
 run_wine wineboot --restart >/dev/null 2>&1 || fail "wineboot --restart"
 left=()
 while read -r path; do
@@ -393,8 +405,8 @@ while read -r path; do
   left+=("$path")
 done < <(new_files)
 if [ ${#left[@]} -eq 0 ]; then
-  ok "after a restart, no file is left but the empty directory of the uninstaller's copy and" \
-     "the update history"
+  ok "after a restart, no file is left but the update history (and an empty directory of an" \
+     "uninstaller's copy)"
 else
   fail "after a restart, left behind: ${left[*]}"
 fi

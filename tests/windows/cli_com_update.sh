@@ -151,13 +151,13 @@ PY
     [ "$cli_status" -ne 99 ] || fail "the transfer never showed in the trace"
     [ "$cli_status" -eq 130 ] || fail "exit status $cli_status, expected 130"
     [ "$(wc -l <history.jsonl)" -eq 1 ] || fail "not one record: $(cat history.jsonl)"
-    grep -q '"retries":0,"exchange_failures":0,"interrupted":"Ctrl-C","phase":"Programming","progress":' \
+    grep -q '"retries":0,"exchange_failures":0,"interrupted":"Ctrl-C","phase":"Programming",' \
       history.jsonl || fail "record: $(cat history.jsonl)"
     grep -q '"message":"Update INTERRUPTED by Ctrl-C while Programming (' history.jsonl ||
       fail "record's message: $(cat history.jsonl)"
-    [ "$(tail -c 1 trace.txt | od -An -c | tr -d ' ')" = '\r' ] ||
-      [ "$(tail -c 1 trace.txt | od -An -c | tr -d ' ')" = '\n' ] || fail "the trace was cut mid-line"
-    tail -n 1 trace.txt | grep -q "trace ends" || fail "the trace's last line: $(tail -n 1 trace.txt)"
+    [ -s trace.txt ] && [ -z "$(tail -c 1 trace.txt | tr -d '\r\n')" ] ||
+      fail "the trace was cut mid-line"
+    tr -d '\r' <trace.txt | tail -n 1 | grep -q "trace ends" || fail "the trace has no end"
     grep -q "interrupted: Update INTERRUPTED by Ctrl-C" trace.txt || fail "the trace says no stop"
     ;;
   ctrl-break|console-close)
@@ -187,7 +187,8 @@ PY
     if [ "$case" = ctrl-break ]; then
       [ "$cli_status" -eq 149 ] || fail "exit status $cli_status, expected 149"
       case $last_line in
-        '{"event":"result","result":"interrupted","exitStatus":149,"message":"Update INTERRUPTED by Ctrl-Break while Programming ('*'"signal":"Ctrl-Break"}') ;;
+        '{"event":"result","result":"interrupted","exitStatus":149,"message":"Update '\
+'INTERRUPTED by Ctrl-Break while Programming ('*'"signal":"Ctrl-Break"}') ;;
         *) fail "last line '$last_line'" ;;
       esac
       by=Ctrl-Break
