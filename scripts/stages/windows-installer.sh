@@ -261,7 +261,8 @@ if timeout 60 "$wine" reg query "$key" /reg:32 >"$work/key" 2>&1; then
                   "InstallLocation=$install_dir_win" \
                   "DisplayIcon=$install_dir_win\\norvane-fwupdate.exe,0" \
                   "UninstallString=\"$install_dir_win\\uninstall.exe\"" \
-                  "QuietUninstallString=\"$install_dir_win\\uninstall.exe\" /S _?=$install_dir_win"; do
+                  "QuietUninstallString=\"$install_dir_win\\uninstall.exe\" /S \
+_?=$install_dir_win"; do
     got=$(reg_value "${expected%%=*}")
     [ "$got" = "${expected#*=}" ] || problems+=("${expected%%=*} is '$got'")
   done
@@ -383,8 +384,9 @@ while read -r path; do
   windows_path="C:${path#.}"
   windows_path=${windows_path//\//\\\\}
   if [[ $path =~ $copy_dir ]] || [[ $path =~ $history ]] ||
-     { [[ $path =~ $copy_file || $path =~ $own_file || $path =~ $own_dir ]] &&
-       [[ $pending == *"\\\\??\\\\$windows_path\\0"* ]]; }; then
+     { [[ $path =~ $copy_file || $path =~ $own_file ]] &&
+       [[ $pending == *"\\\\??\\\\$windows_path\\0"* ]]; } ||
+     { [[ $path =~ $own_dir ]] && [[ $pending == *"\\\\??\\\\$windows_path\\\\\\0"* ]]; }; then
     continue
   fi
   left+=("$path")
