@@ -151,7 +151,7 @@ PY
     [ "$cli_status" -ne 99 ] || fail "the transfer never showed in the trace"
     [ "$cli_status" -eq 130 ] || fail "exit status $cli_status, expected 130"
     [ "$(wc -l <history.jsonl)" -eq 1 ] || fail "not one record: $(cat history.jsonl)"
-    grep -q '"retries":0,"exchange_failures":0,"interrupted":"Ctrl-C","phase":"Programming",' \
+    grep -q '"retries":0,"exchangeFailures":0,"interrupted":"Ctrl-C","phase":"Programming",' \
       history.jsonl || fail "record: $(cat history.jsonl)"
     grep -q '"message":"Update INTERRUPTED by Ctrl-C while Programming (' history.jsonl ||
       fail "record's message: $(cat history.jsonl)"
