@@ -76,9 +76,12 @@ start_sim() {
   fail "norvane-plcsim made no $link"
 }
 
+# Each run keeps its record in the test's own history file, not in the prefix's.
+rm -f history.jsonl
 run_cli() {
   set +e
-  timeout 300 "$wine" "$cli" "$@" >cli.out 2>cli.err
+  timeout 300 "$wine" "$cli" "$@" --history-file "$(windows_path "$work/history.jsonl")" \
+    >cli.out 2>cli.err
   cli_status=$?
   set -e
   tr -d '\r' <cli.out >cli.lines
@@ -99,6 +102,8 @@ case $case in
     sim_pid=
     [ "$sim_status" -eq 0 ] || fail "norvane-plcsim reports violations (exit $sim_status)"
     cmp image.bin received.bin || fail "the PLC did not receive the image byte for byte"
+    grep -q '"frontEnd":"command line".*"success":true' history.jsonl ||
+      fail "no record of the success in history.jsonl: $(cat history.jsonl 2>/dev/null)"
     ;;
   run-mode)
     start_sim "$com" --run-mode
@@ -112,6 +117,8 @@ case $case in
     [ "$cli_status" -eq 1 ] || fail "exit status $cli_status, expected 1"
     [ "$last_line" = "CANNOT open COM$com Port!!!" ] || fail "last line '$last_line'"
     grep -q "^COM$com: " cli.err || fail "no reason on stderr that names COM$com as given"
+    grep -q "\"reason\":\"COM$com: " history.jsonl ||
+      fail "the record lacks the reason: $(cat history.jsonl 2>/dev/null)"
     ;;
   ctrl-c)
     start_sim "$com" --pace

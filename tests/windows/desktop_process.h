@@ -1,12 +1,16 @@
 // The desktop program as a real .exe, seen from a test program of its own: started as its own
-// process, its window and controls read back through the window functions, its message boxes
-// found by their owner, and what it paints read from the screen.
+// process with a state folder of its own, its window and controls read back through the window
+// functions, its message boxes found by their owner, and what it paints read from the screen.
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
+#include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace norvane::test {
@@ -127,6 +131,59 @@ class ScreenPixels {
   const std::uint32_t* pixels_ = nullptr;
 };
 
+// The program's LOCALAPPDATA, where it keeps its usual history: the folder NORVANE_TEST_LOCALAPPDATA
+// names when the test's runner checks it (kept), otherwise a new folder of its own in the
+// temporary folder (removed with this). Wine sets LOCALAPPDATA from the prefix whatever the
+// environment it was started with says, so the program gets it in the environment block it is
+// started with, which it takes as it is.
+class OwnLocalAppData {
+ public:
+  OwnLocalAppData() {
+    char named[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA("NORVANE_TEST_LOCALAPPDATA", named, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+      folder_ = named;
+    } else {
+      static std::atomic<int> made{0};
+      char temp[MAX_PATH] = {};
+      GetTempPathA(MAX_PATH, temp);
+      folder_ = std::string(temp) + "norvane-test-state-" + std::to_string(GetCurrentProcessId()) +
+                "-" + std::to_string(made++);
+      own_ = true;
+    }
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    char* strings = GetEnvironmentStringsA();
+    for (const char* entry = strings; entry != nullptr && *entry != '\0';
+         entry += std::string(entry).size() + 1) {
+      std::string name(entry);
+      name = name.substr(0, name.find('=', 1));
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (name == "LOCALAPPDATA") continue;
+      block_ += entry;
+      block_ += '\0';
+    }
+    if (strings != nullptr) FreeEnvironmentStringsA(strings);
+    block_ += "LOCALAPPDATA=" + folder_;
+    block_ += '\0';
+    block_ += '\0';
+  }
+  ~OwnLocalAppData() {
+    std::error_code ignored;
+    if (own_) std::filesystem::remove_all(folder_, ignored);
+  }
+  OwnLocalAppData(const OwnLocalAppData&) = delete;
+  OwnLocalAppData& operator=(const OwnLocalAppData&) = delete;
+
+  const std::string& Folder() const { return folder_; }
+  // The environment block for CreateProcessA: this process's, LOCALAPPDATA replaced.
+  char* Block() { return block_.data(); }
+
+ private:
+  std::string folder_;
+  std::string block_;
+  bool own_ = false;
+};
+
 // The desktop program started with `arguments`, and its main window once it is visible.
 class DesktopProcess {
  public:
@@ -145,8 +202,8 @@ class DesktopProcess {
     std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info_)) {
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, state_.Block(),
+                        nullptr, &startup, &info_)) {
       return "cannot start " + command;
     }
     WaitForInputIdle(info_.hProcess, kWaitMs);
@@ -174,6 +231,7 @@ class DesktopProcess {
   }
 
  private:
+  OwnLocalAppData state_;
   PROCESS_INFORMATION info_{};
 };
 

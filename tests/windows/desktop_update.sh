@@ -41,18 +41,23 @@ done
 # as a USB device or a COM port is.
 stty -F "$(readlink "$link")" raw -echo
 
-# The program keeps its history in the prefix's %LOCALAPPDATA%: each update through the window
-# adds one record, the test program's first one over "USB" (which finds no device) as well.
+# The program keeps its history in its %LOCALAPPDATA%, here a folder of this test's own (the test
+# program starts it with that LOCALAPPDATA): each update through the window adds one record, the
+# test program's first one over "USB" (which finds no device) as well.
+rm -rf "$work/state"
+mkdir -p "$work/state"
 history_file() {
-  find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Norvane/fwupdate/history.jsonl' \
-    2>/dev/null | head -n1
+  local file=$work/state/Norvane/fwupdate/history.jsonl
+  [ -f "$file" ] && echo "$file"
 }
 records_before=0
-if [ -n "$(history_file)" ]; then records_before=$(wc -l <"$(history_file)"); fi
+prefix_history=$(find "$WINEPREFIX/drive_c/users" \
+  -path '*/AppData/Local/Norvane/fwupdate/history.jsonl' 2>/dev/null | head -n1)
+prefix_before=$( [ -n "$prefix_history" ] && sha256sum "$prefix_history" || echo absent)
 
 set +e
 NORVANE_DESKTOP_EXE=$desktop NORVANE_TEST_COM_PORT=COM$com NORVANE_CAPTURE_BMP=$capture \
-  timeout 400 "$wine" "$driver" >driver.out 2>&1
+  NORVANE_TEST_LOCALAPPDATA="Z:${work//\//\\}\\state" timeout 400 "$wine" "$driver" >driver.out 2>&1
 status=$?
 set -e
 [ "$status" -eq 0 ] || fail "the test program failed (exit $status)"
@@ -76,7 +81,9 @@ cmp -n "$received_length" "$image" received.bin || fail "the PLC did not receive
 echo "PASS: the PLC holds the image byte for byte ($received_length of its $image_length bytes sent)"
 
 history=$(history_file)
-[ -n "$history" ] || fail "no history.jsonl under the prefix's AppData/Local/Norvane/fwupdate"
+[ -n "$history" ] || fail "no history.jsonl in the test's own $work/state/Norvane/fwupdate"
+prefix_after=$( [ -n "$prefix_history" ] && sha256sum "$prefix_history" || echo absent)
+[ "$prefix_after" = "$prefix_before" ] || fail "the prefix's own history changed"
 records_after=$(wc -l <"$history")
 [ "$records_after" -eq $((records_before + 2)) ] ||
   fail "the history went from $records_before to $records_after records, not two more"

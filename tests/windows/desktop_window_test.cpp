@@ -37,8 +37,8 @@ class DesktopProgram : public ::testing::Test {
     std::string command = std::string("\"") + exe + "\"" + Arguments();
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process_))
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                               state_.Block(), nullptr, &startup, &process_))
         << "cannot start " << exe;
     WaitForInputIdle(process_.hProcess, kWaitMs);
     ASSERT_TRUE(WaitFor([&] {
@@ -82,6 +82,7 @@ class DesktopProgram : public ::testing::Test {
   // What follows the program's name on its command line.
   virtual std::string Arguments() const { return {}; }
 
+  norvane::test::OwnLocalAppData state_;  // the program's own LOCALAPPDATA
   PROCESS_INFORMATION process_{};
   HWND main_ = nullptr;
   HWND start_ = nullptr;
@@ -249,6 +250,39 @@ TEST_P(DesktopProgramWithPort, ListsTheNamedPortBesideUsbAndSelectsIt) {
 
 INSTANTIATE_TEST_SUITE_P(BothSpellings, DesktopProgramWithPort,
                          ::testing::Values("--port COM13", "--port=COM13"));
+
+// A history that cannot be written (here a folder): the final box comes as ever, and the
+// warning only once the run has ended, with Start enabled again; nothing holds up the worker.
+class DesktopProgramWithUnwritableHistory : public DesktopProgram {
+ protected:
+  std::string Arguments() const override {
+    return " \"--history-file=" + state_.Folder() + "\"";
+  }
+};
+
+TEST_F(DesktopProgramWithUnwritableHistory, SaysTheUnkeptRecordOnceTheWindowIsIdle) {
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
+  HWND box = WaitForOneBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box), "CANNOT open USB Port!!!");
+  PressOk(box);
+  HWND warning = nullptr;
+  bool startEnabled = false;
+  ASSERT_TRUE(WaitFor([&] {
+    for (HWND w : DialogsOwnedBy(main_)) {
+      if (WindowText(w) == "History") warning = w;
+    }
+    startEnabled = IsWindowEnabled(start_) != FALSE;
+    return warning != nullptr;
+  })) << "no warning box";
+  EXPECT_TRUE(startEnabled) << "the warning came before the run had ended";
+  EXPECT_EQ(MessageBoxText(warning).rfind("This update is not in the history: The history file " +
+                                              state_.Folder(),
+                                          0),
+            0u)
+      << MessageBoxText(warning);
+  PressOk(warning);
+}
 
 struct ProcessDialogSearch {
   DWORD processId;
