@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -12,7 +11,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,14 +50,6 @@ void Arrange(posix_spawn_file_actions_t& actions, const StdStream& stream, int t
   }
 }
 
-// A folder of its own for one program's state, open to the unprivileged runs of the tests.
-std::string MakeStateHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "norvane-test-state-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  ::chmod(pattern.c_str(), 0777);
-  return pattern;
-}
-
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& input) {
@@ -96,12 +86,13 @@ void ChildProcess::Start(const std::vector<std::string>& argv, const SpawnOption
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  std::string stateHome = options.stateHome;
-  if (stateHome.empty()) stateHome = ownStateHome_ = MakeStateHome();
-  const std::string stateEntry = "XDG_STATE_HOME=" + stateHome;
-  std::vector<char*> env{const_cast<char*>(stateEntry.c_str())};
+  const std::string stateEntry = "XDG_STATE_HOME=" + options.stateHome;
+  std::vector<char*> env;
+  if (!options.stateHome.empty()) env.push_back(const_cast<char*>(stateEntry.c_str()));
   for (char** e = environ; *e != nullptr; ++e) {
-    if (!std::string_view(*e).starts_with("XDG_STATE_HOME=")) env.push_back(*e);
+    if (options.stateHome.empty() || !std::string_view(*e).starts_with("XDG_STATE_HOME=")) {
+      env.push_back(*e);
+    }
   }
   env.push_back(nullptr);
   pid_t pid = -1;
@@ -119,7 +110,6 @@ void ChildProcess::Start(const std::vector<std::string>& argv, const SpawnOption
     CloseFd(out.read);
     CloseFd(err.read);
     startError_ = "cannot start " + argv[0];
-    RemoveOwnStateHome();
     return;
   }
   pid_ = pid;
@@ -139,14 +129,6 @@ void ChildProcess::Start(const std::vector<std::string>& argv, const SpawnOption
 
 ChildProcess::~ChildProcess() {
   if (pid_ > 0) Finish(std::chrono::milliseconds(0));
-  RemoveOwnStateHome();
-}
-
-void ChildProcess::RemoveOwnStateHome() {
-  if (ownStateHome_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(ownStateHome_, ignored);
-  ownStateHome_.clear();
 }
 
 void ChildProcess::Signal(int signal) const {
@@ -195,7 +177,6 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
-  RemoveOwnStateHome();
   result.signaled = WIFSIGNALED(status);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;

@@ -1,8 +1,8 @@
 // Runs a program as a separate process with its stdout and stderr kept apart, for the tests of
 // the command line; any standard descriptor can instead be closed or opened on a file (a
-// terminal, /dev/full), and the program can be started in a session of its own. Every program
-// gets a state folder (XDG_STATE_HOME) of its own, so that no test can write into the user's
-// own history.
+// terminal, /dev/full), and the program can be started in a session of its own, or with a
+// state folder (XDG_STATE_HOME) the test names. Otherwise it inherits the test program's own
+// folders (tests/support/own_state.cpp).
 #pragma once
 
 #include <fcntl.h>
@@ -42,8 +42,7 @@ struct SpawnOptions {
   // setsid() first: a terminal then opened as File without O_NOCTTY becomes the program's
   // controlling terminal, and the program leads its foreground process group.
   bool newSession = false;
-  // The program's XDG_STATE_HOME, where its usual history goes. Empty: a new folder of its own
-  // in the temporary folder, removed once the program has ended.
+  // The program's XDG_STATE_HOME, where its usual history goes; empty: the test program's own.
   std::string stateHome;
 };
 
@@ -77,10 +76,7 @@ class ChildProcess {
   bool WaitForText(const std::string& collected, std::string_view text,
                    std::chrono::milliseconds limit);
 
-  void RemoveOwnStateHome();
-
   int pid_ = -1;
-  std::string ownStateHome_;  // made for this program; removed when it has ended
   int in_ = -1;
   int out_ = -1;
   int err_ = -1;
