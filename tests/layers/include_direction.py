@@ -56,14 +56,17 @@ def owner_folder(path, folders):
     return best
 
 
-def generated(root, name):
-    """A header the build generates from a template of the tree (build_config.h.in, ...)."""
-    if "/" in name:
-        return False
-    for _, _, files in os.walk(root):
-        if name + ".in" in files:
-            return True
-    return False
+def templates(root):
+    """The names of the headers the build generates from templates of the tree
+    (cmake/build_config.h.in, ...); build trees inside the checkout are passed over."""
+    names = set()
+    for dirpath, dirs, files in os.walk(root):
+        if "CMakeCache.txt" in files:
+            dirs[:] = []
+            continue
+        dirs[:] = [d for d in dirs if not d.startswith(".")]
+        names.update(f[:-3] for f in files if f.endswith(".h.in"))
+    return names
 
 
 def check(root, targets):
@@ -79,7 +82,7 @@ def check(root, targets):
             source_target[os.path.relpath(os.path.normpath(full), root)] = t.name
 
     problems = []
-    templates = {}
+    generated = templates(root)
     for folder in sorted(folders):
         if not folder or folder.startswith(UNCHECKED) or folder + "/" in UNCHECKED:
             continue
@@ -102,9 +105,7 @@ def check(root, targets):
                             continue
                         header = m.group(1)
                         if not os.path.isfile(os.path.join(root, header)):
-                            if header not in templates:
-                                templates[header] = generated(root, header)
-                            if not templates[header]:
+                            if header not in generated:
                                 problems.append(f"{rel}:{number}: includes \"{header}\", which "
                                                 f"is no header of the tree")
                             continue
