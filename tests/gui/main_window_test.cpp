@@ -151,9 +151,11 @@ TEST_F(MainWindowTest, EscapeAndEnterOnTheButtonRunAnUpdateLikeAClick) {
 
 TEST_F(MainWindowTest, NoRouteStartsASecondWorkerDuringARun) {
   links.Hold();  // the run stays in its link open, with no message box
-  const std::size_t threads = ThreadCount();
   window.startButton().setFocus();
   window.startButton().click();
+  // Counted once the run's worker has started, so that a thread the runtime starts along with
+  // the first one (the thread sanitizer's) is in the count too.
+  const std::size_t threadsDuringTheRun = ThreadCount();
   // Before the worker has disabled the button: a second click, Enter on the button, Escape.
   window.startButton().click();
   PressKey(window, Qt::Key_Return);
@@ -173,7 +175,8 @@ TEST_F(MainWindowTest, NoRouteStartsASecondWorkerDuringARun) {
   ASSERT_TRUE(WaitFor([&] { return !window.RunInProgress(); }));
   // A second worker, had one started, would still be running: waiting for the OK of its own box
   // at the latest.
-  EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threads; })) << "every worker has ended";
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() + 1 == threadsDuringTheRun; }))
+      << "every worker has ended";
   EXPECT_TRUE(OpenMessageBoxes(window).isEmpty());
   EXPECT_EQ(links.opens(), 1);
 }
