@@ -1,10 +1,16 @@
 // The desktop program's --port option: how the command line is read (Qt's own options left to
-// Qt), and what a named port does to the window's port list and to the link an update opens.
+// Qt, a trace that is the history or the port refused), and what a named port does to the
+// window's port list and to the link an update opens.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -86,6 +92,39 @@ TEST(DesktopOptions, TheProgramLeavesQtsOptionsToQt) {
     }
     EXPECT_EQ(named, 1u) << "only the usage line names -platform: " << err;
   }
+}
+
+// A trace and a history that are one file, or a trace that is the port named, end the program
+// before its window opens and before anything is written.
+TEST(DesktopOptions, TheProgramRefusesATraceThatIsItsHistoryOrThePort) {
+  const std::string history = (std::filesystem::temp_directory_path() /
+                               ("norvane-desktop-clash-" + std::to_string(::getpid()) + ".jsonl"))
+                                  .string();
+  { std::ofstream(history) << "{}\n"; }
+  const struct {
+    QStringList arguments;
+    std::string error;
+  } cases[] = {
+      {{"--trace", QString::fromStdString(history), "--history-file",
+        QString::fromStdString(history)},
+       "The trace file " + history + " and the history file " + history + " are one file"},
+      {{"--port", "/dev/null", "--trace=/dev/null", "--history-file",
+        QString::fromStdString(history)},
+       "The trace file /dev/null is the port /dev/null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess program;
+    program.start(QStringLiteral(NORVANE_DESKTOP_PROGRAM),
+                  QStringList{"-platform", "offscreen"} + c.arguments);
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
+    const std::string err = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 2) << err;
+    EXPECT_NE(err.find("norvane-fwupdate: " + c.error), std::string::npos) << err;
+    std::ifstream in(history);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{}\n");
+  }
+  std::filesystem::remove(history);
 }
 
 // Records which link each open asks for; every open fails.
