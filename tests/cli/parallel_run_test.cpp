@@ -169,10 +169,19 @@ TEST_F(ParallelRun, FailingPlcsDoNotHoldUpTheOthers) {
   EXPECT_NE(result[other].find(R"("result":"failure")"), std::string::npos);
 }
 
+struct StopSignal {
+  const char* name;
+  int number;
+};
+void PrintTo(const StopSignal& s, std::ostream* os) { *os << s.name; }
+class ParallelRunStopped : public ParallelRun, public ::testing::WithParamInterface<StopSignal> {};
+
 // A signal in the middle of a parallel run stops every PLC still being updated: each says so
 // under its port and leaves a record of its own as interrupted, with its own phase and the
 // counters as they stood; a PLC whose update had ended before keeps its real outcome.
-TEST_F(ParallelRun, ASignalStopsEveryPlcAndEachIsRecordedAsInterrupted) {
+TEST_P(ParallelRunStopped, EveryPlcStillBeingUpdatedIsRecordedAsInterrupted) {
+  const std::string name = GetParam().name;
+  const int signal = GetParam().number;
   {
     std::ofstream out(image_, std::ios::binary | std::ios::trunc);
     for (int i = 0; i < 200'000; ++i) out.put(static_cast<char>((i * 7 + i / 300) & 0xFF));
@@ -204,16 +213,16 @@ TEST_F(ParallelRun, ASignalStopsEveryPlcAndEachIsRecordedAsInterrupted) {
     if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(ready) << "the two TN5s never reached their transfer, or the other never ended";
-  cli.Signal(SIGTERM);
+  cli.Signal(signal);
   const ProcessResult r = cli.Finish(seconds(30));
   EXPECT_FALSE(r.signaled);
-  EXPECT_EQ(r.exitStatus, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(r.exitStatus, 128 + signal) << r.err;
   std::ifstream in(outPath);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(),
-            R"({"event":"summary","succeeded":0,"failed":1,"interrupted":2,"exitStatus":143})");
+  EXPECT_EQ(lines.back(), R"({"event":"summary","succeeded":0,"failed":1,"interrupted":2,)"
+                          R"("exitStatus":)" + std::to_string(128 + signal) + "}");
 
   std::map<std::string, std::string> records;  // port -> its record
   std::ifstream stored(history);
@@ -226,11 +235,12 @@ TEST_F(ParallelRun, ASignalStopsEveryPlcAndEachIsRecordedAsInterrupted) {
   }
   ASSERT_EQ(records.size(), 3u);
   for (const std::string& port : {a, b}) {
-    EXPECT_NE(records[port].find(R"("message":"Update INTERRUPTED by SIGTERM while Programming ()"),
+    EXPECT_NE(records[port].find(R"("message":"Update INTERRUPTED by )" + name +
+                                 " while Programming ("),
               std::string::npos)
         << records[port];
-    EXPECT_NE(records[port].find(R"("retries":0,"exchangeFailures":0,"interrupted":"SIGTERM",)"
-                                 R"("phase":"Programming","progress":)"),
+    EXPECT_NE(records[port].find(R"("retries":0,"exchangeFailures":0,"interrupted":")" + name +
+                                 R"(","phase":"Programming","progress":)"),
               std::string::npos)
         << records[port];
   }
@@ -239,6 +249,12 @@ TEST_F(ParallelRun, ASignalStopsEveryPlcAndEachIsRecordedAsInterrupted) {
       << records[other];
   EXPECT_EQ(records[other].find("interrupted"), std::string::npos) << records[other];
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ParallelRunStopped,
+                         ::testing::Values(StopSignal{"SIGINT", SIGINT},
+                                           StopSignal{"SIGTERM", SIGTERM},
+                                           StopSignal{"SIGHUP", SIGHUP}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ParallelRun, WithoutYesOnePromptAtATimeEachNamingItsPort) {
   // An MR5-R-V2 asks for a power cycle: two of them, answered in turn with Enter.

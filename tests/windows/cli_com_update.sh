@@ -17,6 +17,8 @@
 #                    Wine's console reads) in the middle of the transfer, with --trace: exit 130,
 #                    the update recorded as interrupted by Ctrl-C in its phase with the counters
 #                    as they stood, the trace closed whole and saying why it ends.
+# CASE prompt-ctrl-c: Ctrl-C on that terminal while the power-cycle prompt waits for Enter: the
+#                    prompt stops waiting, exit 130, recorded as interrupted before the erase.
 # CASE ctrl-break:   Ctrl-Break in the middle of the transfer, with --json: exit 149, the JSON
 #                    result "interrupted", the record.
 # CASE console-close: the console window closed in the middle of the transfer: the program's own
@@ -78,6 +80,47 @@ start_sim() {
 
 # Each run keeps its record in the test's own history file, not in the prefix's.
 rm -f history.jsonl
+
+# Runs the command line on a pseudo-terminal of its own, which Wine's console reads as its
+# keyboard, with --trace and --history-file in the work folder, and types ^C once the trace
+# holds MARKER. Sets cli_status (99: the marker never came).
+run_cli_on_terminal() {
+  local marker=$1; shift
+  set +e
+  timeout 300 python3 - "$marker" "$wine" "$cli" "$@" \
+    --history-file "$(windows_path "$work/history.jsonl")" \
+    --trace "$(windows_path "$work/trace.txt")" >cli.out 2>cli.err <<'PY'
+import os, pty, select, sys, time
+marker = sys.argv[1].encode()
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvp(sys.argv[2], sys.argv[2:])
+typed = False
+deadline = time.monotonic() + 240
+while time.monotonic() < deadline:
+    if not typed:
+        try:
+            with open("trace.txt", "rb") as trace:
+                if marker in trace.read():
+                    os.write(fd, b"\x03")
+                    typed = True
+        except FileNotFoundError:
+            pass
+    ready, _, _ = select.select([fd], [], [], 0.1)
+    if ready:
+        try:
+            if not os.read(fd, 4096):
+                break
+        except OSError:
+            break
+_, status = os.waitpid(pid, 0)
+sys.exit(os.waitstatus_to_exitcode(status) if typed else 99)
+PY
+  cli_status=$?
+  set -e
+  [ "$cli_status" -ne 99 ] || fail "the trace never showed '$marker'"
+}
+
 run_cli() {
   set +e
   timeout 300 "$wine" "$cli" "$@" --history-file "$(windows_path "$work/history.jsonl")" \
@@ -122,40 +165,8 @@ case $case in
     ;;
   ctrl-c)
     start_sim "$com" --pace
-    # The terminal's ^C: typed on the pseudo-terminal once the trace shows the transfer going.
-    set +e
-    timeout 300 python3 - "$wine" "$cli" --port "COM$com" --model TN5 \
-      --image "$(windows_path "$work/image.bin")" --yes \
-      --history-file "$(windows_path "$work/history.jsonl")" \
-      --trace "$(windows_path "$work/trace.txt")" >cli.out 2>cli.err <<'PY'
-import os, pty, select, sys, time
-pid, fd = pty.fork()
-if pid == 0:
-    os.execvp(sys.argv[1], sys.argv[1:])
-typed = False
-deadline = time.monotonic() + 240
-while time.monotonic() < deadline:
-    if not typed:
-        try:
-            with open("trace.txt", "rb") as trace:
-                if b" block 20 (" in trace.read():
-                    os.write(fd, b"\x03")
-                    typed = True
-        except FileNotFoundError:
-            pass
-    ready, _, _ = select.select([fd], [], [], 0.1)
-    if ready:
-        try:
-            if not os.read(fd, 4096):
-                break
-        except OSError:
-            break
-_, status = os.waitpid(pid, 0)
-sys.exit(os.waitstatus_to_exitcode(status) if typed else 99)
-PY
-    cli_status=$?
-    set -e
-    [ "$cli_status" -ne 99 ] || fail "the transfer never showed in the trace"
+    run_cli_on_terminal " block 20 (" --port "COM$com" --model TN5 \
+      --image "$(windows_path "$work/image.bin")" --yes
     [ "$cli_status" -eq 130 ] || fail "exit status $cli_status, expected 130"
     [ "$(wc -l <history.jsonl)" -eq 1 ] || fail "not one record: $(cat history.jsonl)"
     grep -q '"retries":0,"exchangeFailures":0,"interrupted":"Ctrl-C","phase":"Programming",' \
@@ -166,6 +177,17 @@ PY
       fail "the trace was cut mid-line"
     tr -d '\r' <trace.txt | tail -n 1 | grep -q "trace ends" || fail "the trace has no end"
     grep -q "interrupted: Update INTERRUPTED by Ctrl-C" trace.txt || fail "the trace says no stop"
+    ;;
+  prompt-ctrl-c)
+    # An MR5-R-V2 closes its link for the power cycle and asks for Enter: ^C then.
+    start_sim "$com" --model MR5-R-V2
+    run_cli_on_terminal " close" --port "COM$com" --model MR5-R-V2 \
+      --image "$(windows_path "$work/image.bin")"
+    [ "$cli_status" -eq 130 ] || fail "exit status $cli_status, expected 130"
+    grep -q '"message":"Update INTERRUPTED by Ctrl-C before the firmware was written' \
+      history.jsonl || fail "record: $(cat history.jsonl)"
+    grep -q '"interrupted":"Ctrl-C","phase":"Idle"' history.jsonl ||
+      fail "record: $(cat history.jsonl)"
     ;;
   ctrl-break|console-close)
     [ -n "$console_event" ] || fail "no CONSOLE_EVENT_EXE given"
