@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/terminal_text.h"
+#include "records/terminal_text.h"
 
 namespace norvane::cli {
 
@@ -27,7 +27,7 @@ int Flush(std::FILE* stream) {
 void Console::Out(std::string_view line) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
-  int err = Write(out_, TerminalText(line));
+  int err = Write(out_, records::TerminalText(line));
   if (err == 0) err = Write(out_, "\n");
   if (err == 0) err = Flush(out_);
   if (outError_ == 0) outError_ = err;
@@ -43,7 +43,7 @@ std::string Console::OutFailure() {
 void Console::Err(std::string_view line) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
-  Write(err_, TerminalText(line));
+  Write(err_, records::TerminalText(line));
   Write(err_, "\n");
   std::fflush(err_);
 }

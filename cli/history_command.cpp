@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "cli/cli_app.h"
-#include "cli/terminal_text.h"
+#include "records/terminal_text.h"
 #include "records/history.h"
 
 namespace norvane::cli {
 
 namespace {
+
+using records::TerminalText;
 
 // The PORT column holds the whole port up to this width; a longer one (a by-path name) keeps
 // its end, where the names of two ports on one hub differ.

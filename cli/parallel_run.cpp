@@ -26,7 +26,7 @@
 #include "cli/json_text.h"
 #include "cli/status_text.h"
 #include "cli/terminal.h"
-#include "cli/terminal_text.h"
+#include "records/terminal_text.h"
 #include "engine/core/model_catalogue.h"
 #include "engine/core/model_selection.h"
 #include "engine/worker/update_worker.h"
@@ -37,6 +37,8 @@
 namespace norvane::cli {
 
 namespace {
+
+using records::TerminalText;
 
 using Clock = std::chrono::steady_clock;
 

@@ -186,8 +186,11 @@ HistoryContents ReadHistory(const std::string& path, std::uint64_t mostBytes) {
   std::string newest;
   std::string before;
   std::uint64_t newlinesBefore = 0;
-  if (!ReadAt(fd, start, size - start, newest) ||
-      (start > 0 && (!ReadAt(fd, start - 1, 1, before) || !CountLineEnds(fd, start, newlinesBefore)))) {
+  bool read = ReadAt(fd, start, size - start, newest);
+  if (read && start > 0) {
+    read = ReadAt(fd, start - 1, 1, before) && CountLineEnds(fd, start, newlinesBefore);
+  }
+  if (!read) {
     contents.error = "The history file " + path + " could not be read: " + SystemReason(errno) +
                      ".";
     newest.clear();

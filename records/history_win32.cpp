@@ -163,8 +163,9 @@ std::string AppendHistory(const std::string& path, const HistoryRecord& record) 
     const DWORD writeError = GetLastError();
     if (!wrote || written != line.size()) {
       // Whole or absent, as on Linux.
-      const bool cut = written == 0 || (locked && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
-                                        SetEndOfFile(file));
+      const bool cut = written == 0 ||
+                       (locked && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
+                        SetEndOfFile(file));
       const std::string why = !wrote ? SystemReason(writeError) : "the disk may be full";
       error = "The record could not be written to the history file " + path + " (" + why + ")" +
               (cut ? "." : "; part of it is left at the end of the file.");

@@ -20,6 +20,7 @@
 #include "link/trace/trace_link.h"
 #include "records/history.h"
 #include "records/path_clash.h"
+#include "records/terminal_text.h"
 #include "app/common/support_options.h"
 
 int main(int argc, char** argv) {
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
   if (!parsed.ok() || !support.error.empty()) {
     const std::string why =
         support.error.empty() ? parsed.error.toLocal8Bit().toStdString() : support.error;
-    std::fprintf(stderr, "norvane-fwupdate: %s\n%s%s", why.c_str(),
+    std::fprintf(stderr, "norvane-fwupdate: %s\n%s%s", norvane::records::TerminalText(why).c_str(),
                  norvane::DesktopUsage().toLocal8Bit().constData(),
                  norvane::window::SupportUsage().c_str());
     return 2;
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   if (const std::string clash = norvane::records::DesktopPathClash(
           support.trace, support.historyFile, parsed.options.port);
       !clash.empty()) {
-    std::fprintf(stderr, "norvane-fwupdate: %s\n", clash.c_str());
+    std::fprintf(stderr, "norvane-fwupdate: %s\n", norvane::records::TerminalText(clash).c_str());
     return 2;
   }
   // A trace that cannot be written is refused before the window opens.
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     std::string error;
     trace = norvane::trace::TraceSink::Open(*support.trace, error);
     if (!trace) {
-      std::fprintf(stderr, "norvane-fwupdate: %s\n", error.c_str());
+      std::fprintf(stderr, "norvane-fwupdate: %s\n",
+                   norvane::records::TerminalText(error).c_str());
       return 2;
     }
   }
@@ -75,7 +77,10 @@ int main(int argc, char** argv) {
   const int status = app.exec();
   if (trace) {
     const std::string problem = trace->Close();
-    if (!problem.empty()) std::fprintf(stderr, "norvane-fwupdate: %s\n", problem.c_str());
+    if (!problem.empty()) {
+      std::fprintf(stderr, "norvane-fwupdate: %s\n",
+                   norvane::records::TerminalText(problem).c_str());
+    }
   }
   return norvane::LeaveProgram(window, status);
 }

@@ -363,8 +363,8 @@ TEST_F(CliRecords, TheRecordCarriesTheReasonTheLinkCouldNotBeOpened) {
     std::string port;
     std::string reason;
   } cases[] = {
-      {"missing", Path("caf\xc3\xa9-port"), "Cannot open the serial port " + Path("caf\xc3\xa9-port") +
-                                                 ": No such file or directory."},
+      {"missing", Path("caf\xc3\xa9-port"),
+       "Cannot open the serial port " + Path("caf\xc3\xa9-port") + ": No such file or directory."},
       {"busy", held, "is in use by another program"},
   };
   for (const auto& c : cases) {

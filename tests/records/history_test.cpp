@@ -184,7 +184,8 @@ TEST(JsonString, WritesUtf8AsItIsAndEscapesControls) {
       {"\n\r\t\x07\x1b[2J\x7f", "\"\\n\\r\\t\\u0007\\u001b[2J\\u007f\""},
       {"\xc2\x9b" "2J \xc2\x85", "\"\\u009b2J \\u0085\""},                  // C1 controls
       {"\xff a \xc3", "\"\xef\xbf\xbd a \xef\xbf\xbd\""},                   // no UTF-8
-      {"\xc0\xaf \xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xc0\xaf \xed\xa0\x80",  // an overlong slash, a surrogate
+       "\"\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
   };
   for (const auto& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.text;
 }

@@ -131,11 +131,11 @@ class ScreenPixels {
   const std::uint32_t* pixels_ = nullptr;
 };
 
-// The program's LOCALAPPDATA, where it keeps its usual history: the folder NORVANE_TEST_LOCALAPPDATA
-// names when the test's runner checks it (kept), otherwise a new folder of its own in the
-// temporary folder (removed with this). Wine sets LOCALAPPDATA from the prefix whatever the
-// environment it was started with says, so the program gets it in the environment block it is
-// started with, which it takes as it is.
+// The program's LOCALAPPDATA, where it keeps its usual history: the folder that
+// NORVANE_TEST_LOCALAPPDATA names when the test's runner checks it (kept), otherwise a new
+// folder of its own in the temporary folder (removed with this). Wine sets LOCALAPPDATA from the
+// prefix whatever the environment it was started with says, so the program gets it in the
+// environment block it is started with, which it takes as it is.
 class OwnLocalAppData {
  public:
   OwnLocalAppData() {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-namespace norvane::cli {
+namespace norvane::records {
 
 std::string TerminalText(std::string_view text);
 
-}  // namespace norvane::cli
+}  // namespace norvane::records

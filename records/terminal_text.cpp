@@ -1,16 +1,16 @@
-#include "cli/terminal_text.h"
+#include "records/terminal_text.h"
 
 #include <cstdio>
 
 #include "records/utf8.h"
 
-namespace norvane::cli {
+namespace norvane::records {
 
 std::string TerminalText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const records::Utf8Char c = records::Utf8At(text, at);
+    const Utf8Char c = Utf8At(text, at);
     char escape[8];
     if (c.length == 0) {
       std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[at]));
@@ -18,7 +18,7 @@ std::string TerminalText(std::string_view text) {
       ++at;
       continue;
     }
-    if (records::IsControl(c.code)) {
+    if (IsControl(c.code)) {
       std::snprintf(escape, sizeof escape, c.code < 0x80 ? "\\x%02x" : "\\u%04x",
                     static_cast<unsigned>(c.code));
       out += escape;
@@ -30,4 +30,4 @@ std::string TerminalText(std::string_view text) {
   return out;
 }
 
-}  // namespace norvane::cli
+}  // namespace norvane::records
