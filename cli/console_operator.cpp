@@ -1,46 +1,59 @@
 #include "cli/console_operator.h"
 
+#include <utility>
+
 #include "cli/json_text.h"
+#include "cli/plc_label.h"
+#include "records/terminal_text.h"
 
 namespace norvane::cli {
 
-ConsoleOperator::ConsoleOperator(Console& console, ProgressReporter& reporter,
-                                 StopRequest& stop, bool answerAtOnce, bool json)
-    : console_(console), reporter_(reporter), stop_(stop), answerAtOnce_(answerAtOnce),
-      json_(json) {}
+ConsoleOperator::ConsoleOperator(PromptDesk& desk, ProgressReporter& reporter, PlcProgress& plc,
+                                 std::string label)
+    : desk_(desk), reporter_(reporter), plc_(plc), label_(std::move(label)) {}
 
-void ConsoleOperator::StopSecondsTimer() { reporter_.StopSecondsTimer(); }
+void ConsoleOperator::StopSecondsTimer() { reporter_.StopSecondsTimer(plc_); }
 
 void ConsoleOperator::ShowMessage(const OperatorMessage& message) {
   if (!IsFinal(message.kind)) {
     AskOperator(message.text, message.caption);
     return;
   }
-  reporter_.Freeze();
+  reporter_.Freeze(plc_, message);
   final_ = message;
 }
 
+void ConsoleOperator::Say(const std::string& line) {
+  desk_.console.Err(LabelledLine(label_, line));
+}
+
 void ConsoleOperator::AskOperator(const std::string& text, const std::string& caption) {
-  if (stop_.Requested()) return;  // nobody is to act on the PLC for a run that is ending
+  std::lock_guard<std::mutex> turn(desk_.turn);
+  if (desk_.stop.Requested()) return;  // nobody is to act on a PLC of a run that is ending
   reporter_.SetPromptOpen(true);
-  if (json_) {
-    console_.Out(PromptEvent(text, caption));
+  Console& console = desk_.console;
+  const bool json = desk_.json;
+  if (json) {
+    console.Out(LabelledObject(label_, PromptEvent(text, caption)));
   } else {
-    console_.Err(caption + ": " + text);
+    Say(caption + ": " + text);
   }
-  if (answerAtOnce_) {
-    if (!json_) console_.Err("(--yes: going on at once)");
+  if (desk_.answerAtOnce) {
+    if (!json) Say("(--yes: going on at once)");
   } else {
-    if (!json_) console_.ErrPartial("Press Enter to continue. ");
-    switch (ReadOperatorLine(stop_)) {
+    // Unlike a whole line, the partial one is written as it is: its port is made safe here.
+    if (!json) {
+      console.ErrPartial(LabelledLine(records::TerminalText(label_), "Press Enter to continue. "));
+    }
+    switch (ReadOperatorLine(desk_.stop)) {
       case LineRead::Line: break;
       case LineRead::Ended:
         // Nobody can answer any more (input closed); the box has only OK, so go on as OK would.
-        console_.Err("");
-        console_.Err("The input has ended; going on as if Enter had been pressed.");
+        console.Err("");
+        Say("The input has ended; going on as if Enter had been pressed.");
         break;
       case LineRead::Stopped:
-        if (!json_) console_.Err("");  // ends the waiting prompt's line
+        if (!json) console.Err("");  // ends the waiting prompt's line
         break;
     }
   }

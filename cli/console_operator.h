@@ -1,9 +1,10 @@
-// The command line as the worker's window: prompts are answered on the terminal (Enter, or at
-// once with --yes), the final message (with its kind and the open failure's reason) is kept
-// for the end of the run. Once a stop is requested
-// a prompt no longer waits for the operator.
+// The command line as the worker's window for one PLC of a run: prompts are answered on the
+// terminal (Enter, or at once with --yes), one at a time however many PLCs ask, and the final
+// message (with its kind and the open failure's reason) is kept for the end of the run. Once a
+// stop is requested a prompt no longer waits for the operator.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -14,29 +15,37 @@
 
 namespace norvane::cli {
 
-using ShownMessage = OperatorMessage;
+// What the PLCs of a run share for their prompts.
+struct PromptDesk {
+  Console& console;
+  StopRequest& stop;
+  bool answerAtOnce;  // --yes
+  bool json;
+  std::mutex turn;  // held by the prompt that is shown; the others wait for it
+};
 
 class ConsoleOperator final : public Operator {
  public:
-  ConsoleOperator(Console& console, ProgressReporter& reporter, StopRequest& stop,
-                  bool answerAtOnce, bool json);
+  // `plc` is the PLC as `reporter` follows it; its label heads the prompts' lines.
+  ConsoleOperator(PromptDesk& desk, ProgressReporter& reporter, PlcProgress& plc,
+                  std::string label);
 
   void EnableStart(bool) override {}  // a command line has no Start control to grey out
   void StopSecondsTimer() override;
   void ShowMessage(const OperatorMessage& message) override;
 
   // The last message that was not a prompt; the worker shows exactly one per run.
-  const std::optional<ShownMessage>& FinalMessage() const { return final_; }
+  const std::optional<OperatorMessage>& FinalMessage() const { return final_; }
 
  private:
   void AskOperator(const std::string& text, const std::string& caption);
+  void Say(const std::string& line);  // a line of the prompt on stderr, under the label
 
-  Console& console_;
+  PromptDesk& desk_;
   ProgressReporter& reporter_;
-  StopRequest& stop_;
-  const bool answerAtOnce_;
-  const bool json_;
-  std::optional<ShownMessage> final_;
+  PlcProgress& plc_;
+  const std::string label_;
+  std::optional<OperatorMessage> final_;
 };
 
 }  // namespace norvane::cli

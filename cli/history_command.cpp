@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/cli_app.h"
+#include "cli/exit_status.h"
 #include "records/terminal_text.h"
 #include "records/history.h"
 

@@ -5,56 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "cli/image_file_system.h"
 
 namespace norvane::cli {
 
 namespace {
-
-#ifdef _WIN32
-using StatBuffer = struct _stat64;
-int StatPath(const std::string& path, StatBuffer& st) { return ::_stat64(path.c_str(), &st); }
-int StatFd(int fd, StatBuffer& st) { return ::_fstat64(fd, &st); }
-int OpenForReading(const std::string& path) { return ::_open(path.c_str(), _O_RDONLY | _O_BINARY); }
-long long ReadSome(int fd, std::uint8_t* buffer, std::size_t size) {
-  return ::_read(fd, buffer, static_cast<unsigned>(size));
-}
-void CloseFd(int fd) { ::_close(fd); }
-bool IsRegular(const StatBuffer& st) { return (st.st_mode & _S_IFMT) == _S_IFREG; }
-bool IsDirectory(const StatBuffer& st) { return (st.st_mode & _S_IFMT) == _S_IFDIR; }
-std::string KindOf(const StatBuffer& st) {
-  return (st.st_mode & _S_IFMT) == _S_IFCHR ? "a device" : "not a regular file";
-}
-#else
-using StatBuffer = struct stat;
-int StatPath(const std::string& path, StatBuffer& st) { return ::stat(path.c_str(), &st); }
-int StatFd(int fd, StatBuffer& st) { return ::fstat(fd, &st); }
-// O_NONBLOCK: should the path have been replaced by a pipe since it was looked at, the open
-// does not wait for a writer; the descriptor's own type is checked again below.
-int OpenForReading(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-long long ReadSome(int fd, std::uint8_t* buffer, std::size_t size) {
-  return ::read(fd, buffer, size);
-}
-void CloseFd(int fd) { ::close(fd); }
-bool IsRegular(const StatBuffer& st) { return S_ISREG(st.st_mode); }
-bool IsDirectory(const StatBuffer& st) { return S_ISDIR(st.st_mode); }
-std::string KindOf(const StatBuffer& st) {
-  if (S_ISCHR(st.st_mode)) return "a character device";
-  if (S_ISBLK(st.st_mode)) return "a block device";
-  if (S_ISFIFO(st.st_mode)) return "a pipe";
-  if (S_ISSOCK(st.st_mode)) return "a socket";
-  return "not a regular file";
-}
-#endif
 
 // Far above the largest model's limit: a file this large is no firmware image, and is refused
 // at once instead of by the size check.
@@ -70,8 +25,8 @@ std::string CannotRead(const std::string& path, int err) {
          "); check the path and that you may read the file.";
 }
 
-std::string NotAFile(const std::string& path, const StatBuffer& st) {
-  return "The image " + Quoted(path) + " is " + KindOf(st) +
+std::string NotAFile(const std::string& path, const FileFacts& facts) {
+  return "The image " + Quoted(path) + " is " + facts.kind +
          ", not a regular file; give the path of the firmware image file.";
 }
 
@@ -87,7 +42,7 @@ class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
   ~Descriptor() {
-    if (fd_ >= 0) CloseFd(fd_);
+    if (fd_ >= 0) CloseDescriptor(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -102,21 +57,21 @@ class Descriptor {
 ImageFile ReadImageFile(const std::string& path) {
   // Looked at before it is opened: opening a pipe without a writer would wait for one, and a
   // device such as /dev/zero never ends.
-  StatBuffer st{};
-  if (StatPath(path, st) != 0) return Refused(CannotRead(path, errno));
-  if (IsDirectory(st)) {
+  FileFacts st;
+  if (!StatPath(path, st)) return Refused(CannotRead(path, errno));
+  if (st.directory) {
     return Refused("The image " + Quoted(path) +
                    " is a directory; give the path of the firmware image file.");
   }
-  if (!IsRegular(st)) return Refused(NotAFile(path, st));
+  if (!st.regular) return Refused(NotAFile(path, st));
 
   errno = 0;
   const Descriptor file(OpenForReading(path));
   if (file.get() < 0) return Refused(CannotRead(path, errno));
-  StatBuffer opened{};
-  if (StatFd(file.get(), opened) != 0) return Refused(CannotRead(path, errno));
-  if (!IsRegular(opened)) return Refused(NotAFile(path, opened));
-  const long long measured = static_cast<long long>(opened.st_size);
+  FileFacts opened;
+  if (!StatDescriptor(file.get(), opened)) return Refused(CannotRead(path, errno));
+  if (!opened.regular) return Refused(NotAFile(path, opened));
+  const long long measured = opened.size;
   if (measured > kLargestPlausibleImage) {
     return Refused("The image file " + Quoted(path) + " is " + std::to_string(measured) +
                    " bytes, far more than any PLC takes; give the firmware image file.");
@@ -145,8 +100,8 @@ ImageFile ReadImageFile(const std::string& path) {
   // must still measure the same: a file being written, truncated or replaced is no image yet.
   const auto length = static_cast<std::size_t>(measured);
   const bool asMeasured = length < cap ? got == length : got >= cap;
-  StatBuffer after{};
-  const long long now = StatFd(file.get(), after) == 0 ? static_cast<long long>(after.st_size) : -1;
+  FileFacts after;
+  const long long now = StatDescriptor(file.get(), after) ? after.size : -1;
   if (!asMeasured || now != measured) return Refused(Changed(path, measured, got, now));
   image.bytes.resize(got < cap ? got : cap);
   image.bytes.shrink_to_fit();

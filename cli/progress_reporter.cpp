@@ -1,25 +1,71 @@
 #include "cli/progress_reporter.h"
 
+#include <algorithm>
+
 #include "cli/json_text.h"
+#include "cli/plc_label.h"
+#include "records/terminal_text.h"
 
 namespace norvane::cli {
 
 namespace {
-// While the loader erases or programs, the values change quickly and are looked at more often
+
+using SteadyClock = std::chrono::steady_clock;
+
+// While a loader erases or programs, the values change quickly and are looked at more often
 // than the window repaints (every 100 ms), so that a short phase is not missed by the lines and
 // the JSON objects. Before that (handshake, checks, prompts, waits) they change at most once per
 // exchange, and a slower look keeps the program asleep while it waits on a silent line.
 constexpr std::chrono::milliseconds kBusyPeriod(25);
 constexpr std::chrono::milliseconds kIdlePeriod(400);
-// The live bar is redrawn at most this often.
+// The live bar, or the block of live lines, is redrawn at most this often.
 constexpr std::chrono::milliseconds kBarPeriod(100);
+
+// A labelled PLC's live line: its port in a column `labelWidth` wide, then its bar, or its final
+// message once that has come. The block goes out as it is, with the program's own terminal
+// controls, so the port and the message are made safe here.
+std::string LiveLine(const PlcProgress& plc, std::size_t labelWidth, int columns) {
+  std::string head = records::TerminalText(plc.label);
+  if (head.size() < labelWidth) head.resize(labelWidth, ' ');
+  head += "  ";
+  std::string line;
+  if (plc.final) {
+    line = head + (plc.final->icon == MessageIcon::Information ? "done: " : "FAILED: ") +
+           records::TerminalText(plc.final->text);
+  } else {
+    const int room = std::max(columns - static_cast<int>(head.size()), 20);
+    line = head + LiveBar(plc.last, room);
+  }
+  // One column stays free: a line that fills the terminal would wrap on some of them.
+  const auto width = static_cast<std::size_t>(std::max(columns - 1, 1));
+  if (line.size() > width) line.resize(width);
+  return line;
+}
+
 }  // namespace
 
-ProgressReporter::ProgressReporter(SharedState& state, Console& console, ReportStyle style,
-                                   int columns)
-    : state_(state), console_(console), style_(style), columns_(columns) {}
+ProgressReporter::ProgressReporter(Console& console, ReportStyle style, int columns,
+                                   bool labelled)
+    : console_(console), style_(style), columns_(columns), labelled_(labelled) {}
 
 ProgressReporter::~ProgressReporter() { Stop(); }
+
+std::vector<PlcProgress*> ProgressReporter::Add(const std::vector<NewPlc>& plcs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto now = SteadyClock::now();
+  std::vector<PlcProgress*> added;
+  for (const NewPlc& p : plcs) {
+    auto plc = std::make_unique<PlcProgress>();
+    plc->label = p.label;
+    plc->state = p.state;
+    plc->timerRunning = true;
+    plc->timerStart = now;
+    added.push_back(plc.get());
+    plcs_.push_back(std::move(plc));
+  }
+  if (!thread_.joinable() && !stopping_) thread_ = std::thread([this] { Run(); });
+  return added;
+}
 
 void ProgressReporter::Stop() {
   {
@@ -28,95 +74,130 @@ void ProgressReporter::Stop() {
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
-  if (style_ == ReportStyle::LiveBar) console_.ClearLive();
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearLiveLocked();
 }
 
-void ProgressReporter::Start() {
+void ProgressReporter::StopSecondsTimer(PlcProgress& plc) {
   std::lock_guard<std::mutex> lock(mutex_);
-  timerRunning_ = true;
-  timerStart_ = std::chrono::steady_clock::now();
-  secondsCounted_ = 0;
-  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-}
-
-void ProgressReporter::StopSecondsTimer() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  TickLocked(std::chrono::steady_clock::now());  // a second that has fully passed still counts
-  timerRunning_ = false;
+  TickLocked(plc, SteadyClock::now());  // a second that has fully passed still counts
+  plc.timerRunning = false;
 }
 
 void ProgressReporter::SetPromptOpen(bool open) {
   std::lock_guard<std::mutex> lock(mutex_);
   promptOpen_ = open;
-  if (open && style_ == ReportStyle::LiveBar) console_.ClearLive();
+  if (open) ClearLiveLocked();
 }
 
-void ProgressReporter::Freeze() {
+void ProgressReporter::Freeze(PlcProgress& plc, const OperatorMessage& final) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (frozen_) return;
-  ReportLocked();
-  frozen_ = true;
-  if (style_ == ReportStyle::LiveBar) console_.ClearLive();
+  if (!plc.frozen) ReportLocked(plc);
+  plc.frozen = true;
+  plc.final = final;
+  // A labelled PLC's line shows its final message; the bar of a run of one goes, and the
+  // message follows on stdout.
+  if (!labelled_) ClearLiveLocked();
 }
 
 void ProgressReporter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
-  auto next = std::chrono::steady_clock::now();
+  auto next = SteadyClock::now();
   while (!stopping_) {
-    const auto period = Get(state_.flashStatus) == kIdle ? kIdlePeriod : kBusyPeriod;
+    const auto period = AnyBusyLocked() ? kBusyPeriod : kIdlePeriod;
     next += period;
     wake_.wait_until(lock, next, [this] { return stopping_; });
     if (stopping_) break;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = SteadyClock::now();
     if (now - next > period) next = now;  // fell behind (suspended): do not catch up in a burst
-    TickLocked(now);
-    if (!frozen_) ReportLocked();
+    for (auto& plc : plcs_) {
+      TickLocked(*plc, now);
+      if (!plc->frozen) ReportLocked(*plc);
+    }
+    if (style_ == ReportStyle::Live && labelled_) DrawLinesLocked(now);
   }
 }
 
-void ProgressReporter::TickLocked(std::chrono::steady_clock::time_point now) {
-  if (!timerRunning_) return;
-  const auto due = std::chrono::duration_cast<std::chrono::seconds>(now - timerStart_).count();
-  for (; secondsCounted_ < due; ++secondsCounted_) {
-    Set(state_.elapsedTime, Get(state_.elapsedTime) + 1);
+bool ProgressReporter::AnyBusyLocked() const {
+  return std::any_of(plcs_.begin(), plcs_.end(), [](const auto& plc) {
+    return !plc->frozen && Get(plc->state->flashStatus) != kIdle;
+  });
+}
+
+void ProgressReporter::TickLocked(PlcProgress& plc, SteadyClock::time_point now) {
+  if (!plc.timerRunning) return;
+  const auto due =
+      std::chrono::duration_cast<std::chrono::seconds>(now - plc.timerStart).count();
+  for (; plc.secondsCounted < due; ++plc.secondsCounted) {
+    Set(plc.state->elapsedTime, Get(plc.state->elapsedTime) + 1);
   }
 }
 
-void ProgressReporter::ReportLocked() {
-  const StatusSample now = SampleStatus(state_);
-  // The transfer starts only after a completed erase. An erase short enough to fall between two
-  // looks is still reported, as it ended: at 100 % (the lines do so in StepLines).
-  if (style_ == ReportStyle::Json && last_.phase == kIdle && now.phase == kProgramming) {
-    StatusSample erased = now;
-    erased.phase = kErasing;
-    erased.progress = 100;
-    ReportSampleLocked(erased);
-  }
-  ReportSampleLocked(now);
-}
-
-void ProgressReporter::ReportSampleLocked(const StatusSample& now) {
+void ProgressReporter::ReportLocked(PlcProgress& plc) {
+  const StatusSample now = SampleStatus(*plc.state);
   switch (style_) {
     case ReportStyle::Json:
-      if (!reportedOnce_ || !now.SameProgress(last_)) console_.Out(StatusEvent(now));
+      // The transfer starts only after a completed erase. An erase short enough to fall between
+      // two looks is still reported, as it ended: at 100 % (the lines do so in StepLines).
+      if (plc.last.phase == kIdle && now.phase == kProgramming) {
+        StatusSample erased = now;
+        erased.phase = kErasing;
+        erased.progress = 100;
+        console_.Out(LabelledObject(plc.label, StatusEvent(erased)));
+      }
+      if (!plc.reportedOnce || !now.SameProgress(plc.last)) {
+        console_.Out(LabelledObject(plc.label, StatusEvent(now)));
+      }
       break;
     case ReportStyle::Lines:
       // Compared with the idle start, so that the first line is the first phase. Every 10 %
       // step gets its line, also those a fast transfer passes between two looks.
-      for (const StatusSample& line : StepLines(last_, now)) console_.Err(StatusLine(line));
-      break;
-    case ReportStyle::LiveBar: {
-      const auto at = std::chrono::steady_clock::now();
-      if (promptOpen_ || (reportedOnce_ && at - lastBarAt_ < kBarPeriod)) return;  // keep last_
-      if (!reportedOnce_ || !now.SameProgress(last_) || now.elapsed != last_.elapsed) {
-        console_.Live(LiveBar(now, columns_));
-        lastBarAt_ = at;
+      for (const StatusSample& line : StepLines(plc.last, now)) {
+        console_.Err(LabelledLine(plc.label, StatusLine(line)));
       }
       break;
-    }
+    case ReportStyle::Live:
+      // The lines of a labelled run are drawn together (DrawLinesLocked).
+      if (!labelled_ && !DrawBarLocked(plc, now)) return;
+      break;
   }
-  reportedOnce_ = true;
-  last_ = now;
+  plc.reportedOnce = true;
+  plc.last = now;
+}
+
+bool ProgressReporter::DrawBarLocked(const PlcProgress& plc, const StatusSample& now) {
+  const auto at = SteadyClock::now();
+  if (promptOpen_ || (plc.reportedOnce && at - lastDrawAt_ < kBarPeriod)) return false;
+  if (!plc.reportedOnce || !now.SameProgress(plc.last) || now.elapsed != plc.last.elapsed) {
+    console_.Live(LiveBar(now, columns_));
+    lastDrawAt_ = at;
+  }
+  return true;
+}
+
+void ProgressReporter::DrawLinesLocked(SteadyClock::time_point now) {
+  if (promptOpen_ || (linesShown_ > 0 && now - lastDrawAt_ < kBarPeriod)) return;
+  std::size_t labelWidth = 0;
+  for (const auto& plc : plcs_) {
+    labelWidth = std::max(labelWidth, records::TerminalText(plc->label).size());
+  }
+  std::string text;
+  if (linesShown_ > 0) text += "\x1b[" + std::to_string(linesShown_) + "A";
+  for (const auto& plc : plcs_) text += "\r\x1b[K" + LiveLine(*plc, labelWidth, columns_) + "\n";
+  console_.ErrPartial(text);
+  linesShown_ = plcs_.size();
+  lastDrawAt_ = now;
+}
+
+void ProgressReporter::ClearLiveLocked() {
+  if (style_ != ReportStyle::Live) return;
+  if (!labelled_) {
+    console_.ClearLive();
+    return;
+  }
+  if (linesShown_ == 0) return;
+  console_.ErrPartial("\x1b[" + std::to_string(linesShown_) + "A\r\x1b[J");
+  linesShown_ = 0;
 }
 
 }  // namespace norvane::cli

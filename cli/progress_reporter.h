@@ -1,66 +1,98 @@
-// The command line's stand-in for the window's two timers: a seconds timer that adds one to
-// elapsedTime each second until the worker stops it, and a look at the panel values (every
-// 25 ms while the loader erases or programs, every 400 ms before) that reports what changed
-// (live bar, lines, or JSON objects).
+// The command line's stand-in for the window's two timers, for every PLC of a run: a seconds
+// timer per PLC that adds one to its elapsedTime each second until its worker stops it, and a
+// look at the panel values (every 25 ms while a loader erases or programs, every 400 ms before)
+// that reports what changed: a live bar, lines, or JSON objects.
+//
+// A run of one PLC reports without naming it. In a run whose PLCs are labelled (several at
+// once) every line starts with the PLC's port, every object carries it as "port", and on a
+// terminal each PLC has a live line of its own, the block redrawn in place.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "cli/console.h"
 #include "cli/status_text.h"
 #include "engine/core/shared_state.h"
+#include "engine/worker/operator.h"
 
 namespace norvane::cli {
 
 enum class ReportStyle {
-  LiveBar,  // stderr is a terminal: one line redrawn in place
-  Lines,    // a line per phase and per 10 % step, none skipped (see StepLines)
-  Json,     // a status object on stdout per change of phase, progress or counters
+  Live,   // stderr is a terminal: the PLC's line redrawn in place
+  Lines,  // a line per phase and per 10 % step, none skipped (see StepLines)
+  Json,   // a status object on stdout per change of phase, progress or counters
+};
+
+// One PLC as the reporter follows it. Its members are the reporter's, under its lock.
+struct PlcProgress {
+  std::string label;  // the port that heads its lines; empty in a run of one
+  SharedState* state = nullptr;
+  bool timerRunning = false;
+  std::chrono::steady_clock::time_point timerStart{};
+  std::int64_t secondsCounted = 0;
+  bool frozen = false;  // the final message has come: nothing more is reported
+  std::optional<OperatorMessage> final;
+  bool reportedOnce = false;
+  StatusSample last{};
 };
 
 class ProgressReporter {
  public:
-  ProgressReporter(SharedState& state, Console& console, ReportStyle style, int columns);
+  // `labelled`: the PLCs' lines and objects name their port (a run of several).
+  ProgressReporter(Console& console, ReportStyle style, int columns, bool labelled);
   ~ProgressReporter();  // stops the thread (bounded: it is woken at once)
   ProgressReporter(const ProgressReporter&) = delete;
   ProgressReporter& operator=(const ProgressReporter&) = delete;
 
-  // Ends the reporting thread; the destructor does it too.
+  // PLCs whose updates start now, all at the same moment: their seconds timers start, as the
+  // Start command starts the window's, and the reporting starts with the first of them. The
+  // states must outlive the reporter. Returns one entry per PLC, in order.
+  struct NewPlc {
+    std::string label;  // its port in a labelled run; empty in a run of one
+    SharedState* state;
+  };
+  std::vector<PlcProgress*> Add(const std::vector<NewPlc>& plcs);
+  // Ends the reporting thread and clears the live lines; the destructor does it too.
   void Stop();
-  // Starts the seconds timer and the reporting, as the Start command does.
-  void Start();
-  void StopSecondsTimer();
-  // While a prompt waits for the operator, the live bar is not drawn over it.
+
+  void StopSecondsTimer(PlcProgress& plc);
+  // While a prompt waits for the operator, no live line is drawn over it.
   void SetPromptOpen(bool open);
-  // Reports the values as they stand and then nothing more: the final message has come and
-  // the clean-up that follows is not progress.
-  void Freeze();
+  // Reports the PLC's values as they stand and then nothing more: the final message has come
+  // and the clean-up that follows is not progress. Its live line shows the message from now on.
+  void Freeze(PlcProgress& plc, const OperatorMessage& final);
 
  private:
   void Run();
-  void TickLocked(std::chrono::steady_clock::time_point now);
-  void ReportLocked();
-  void ReportSampleLocked(const StatusSample& now);
+  bool AnyBusyLocked() const;
+  void TickLocked(PlcProgress& plc, std::chrono::steady_clock::time_point now);
+  void ReportLocked(PlcProgress& plc);
+  // The live bar of a run of one; false when it is not drawn yet (too soon, or a prompt is
+  // open), so that the values stay to be compared with the next look.
+  bool DrawBarLocked(const PlcProgress& plc, const StatusSample& now);
+  void DrawLinesLocked(std::chrono::steady_clock::time_point now);
+  void ClearLiveLocked();
 
-  SharedState& state_;
   Console& console_;
   const ReportStyle style_;
   const int columns_;
+  const bool labelled_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  bool frozen_ = false;
   bool promptOpen_ = false;
-  bool timerRunning_ = false;
-  std::chrono::steady_clock::time_point timerStart_{};
-  std::int64_t secondsCounted_ = 0;
-  bool reportedOnce_ = false;
-  std::chrono::steady_clock::time_point lastBarAt_{};  // when the live bar was last drawn
-  StatusSample last_{};
+  std::vector<std::unique_ptr<PlcProgress>> plcs_;
+  std::size_t linesShown_ = 0;  // labelled live lines on the screen
+  std::chrono::steady_clock::time_point lastDrawAt_{};  // when the live bar or lines were drawn
   std::thread thread_;
 };
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/port_name.h"
+
 namespace norvane::cli {
 
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
@@ -34,9 +36,8 @@ StandardStreams EnsureStandardStreams() {
 }
 
 bool IsOwnTerminal(const std::string& port) {
-  const std::string path = port.find('/') == std::string::npos ? "/dev/" + port : port;
   struct stat device{};
-  if (::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return false;
+  if (::stat(DevicePath(port).c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return false;
 
   auto same = [&](const struct stat& other) {
     return S_ISCHR(other.st_mode) && other.st_rdev == device.st_rdev;

@@ -6,21 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "link/clock.h"
-#include "engine/worker/operator.h"
-#include "engine/core/shared_state.h"
-#include "link/link.h"
+#include "engine/worker/burn_params.h"
 
 namespace norvane {
-
-// What the front end hands to the worker. It fills the record before it starts the worker and
-// keeps every member alive until the worker has returned.
-struct BurnParams {
-  Operator* window = nullptr;      // owner of every message; the Start control; the seconds timer
-  SharedState* state = nullptr;    // the shared variables of this program
-  LinkProvider* links = nullptr;   // opens the COM port or the USB device
-  Clock* clock = nullptr;          // the whole-second waits after a reconnect prompt
-};
 
 // The worker's body: one update run on the calling thread. Every end shows exactly one final
 // message, stops the seconds timer exactly once and releases the image exactly once; the

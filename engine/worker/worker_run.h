@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/worker/burn_params.h"
 #include "engine/worker/model_checks.h"
-#include "engine/worker/update_worker.h"
 
 namespace norvane {
 

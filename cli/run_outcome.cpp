@@ -1,0 +1,152 @@
+#include "cli/run_outcome.h"
+
+#include "cli/exit_status.h"
+#include "cli/history_command.h"
+#include "cli/interrupt.h"
+#include "cli/interrupted_line.h"
+#include "cli/json_text.h"
+#include "cli/plc_label.h"
+
+namespace norvane::cli {
+
+namespace {
+
+enum class End { Succeeded, Failed, Interrupted };
+
+constexpr char kNoResult[] =
+    "The update ended without a result; run it again, and report this if it happens again.";
+
+struct Tally {
+  int succeeded = 0;
+  int failed = 0;
+  int interrupted = 0;
+};
+
+class OutcomeWriter {
+ public:
+  OutcomeWriter(Console& console, bool json, bool labelled)
+      : console_(console), json_(json), labelled_(labelled) {}
+
+  End Write(const PlcOutcome& o, int stopSignal, std::string& words) {
+    if (labelled_) SayUnkeptRecord(console_, o);
+    if (o.interrupted) {
+      Interrupted(o, stopSignal, words);
+      return End::Interrupted;
+    }
+    if (!o.final) {
+      NoResult(o);
+      return End::Failed;
+    }
+    words = o.final->text;
+    return Final(o.label, *o.final) ? End::Succeeded : End::Failed;
+  }
+
+  void Summary(const Tally& t, int status) {
+    if (json_) {
+      std::string summary = "{\"event\":\"summary\",\"succeeded\":" + std::to_string(t.succeeded) +
+                            ",\"failed\":" + std::to_string(t.failed);
+      if (t.interrupted > 0) summary += ",\"interrupted\":" + std::to_string(t.interrupted);
+      summary += ",\"exitStatus\":" + std::to_string(status) + "}";
+      console_.Out(summary);
+    } else {
+      std::string summary =
+          std::to_string(t.succeeded) + " succeeded, " + std::to_string(t.failed) + " failed";
+      if (t.interrupted > 0) summary += ", " + std::to_string(t.interrupted) + " interrupted";
+      console_.Out(summary);
+    }
+  }
+
+ private:
+  void Interrupted(const PlcOutcome& o, int signal, std::string& words) {
+    const std::string line = InterruptedLine(signal, o.atStop);
+    words = line;
+    if (json_) {
+      ResultFields fields;
+      fields.result = "interrupted";
+      fields.exitStatus = ExitStatusForSignal(signal);
+      fields.message = line;
+      const std::string name = SignalName(signal);
+      fields.signal = name;
+      console_.Out(LabelledObject(o.label, ResultEvent(fields)));
+    } else {
+      console_.Out(LabelledLine(o.label, line));
+    }
+  }
+
+  // The run of one tells it on stderr only, as a problem of the program rather than a result.
+  void NoResult(const PlcOutcome& o) {
+    if (!labelled_) {
+      console_.Err(kNoResult);
+    } else if (json_) {
+      ResultFields fields;
+      fields.result = "failure";
+      fields.exitStatus = kExitFailure;
+      fields.message = kNoResult;
+      console_.Out(LabelledObject(o.label, ResultEvent(fields)));
+    } else {
+      console_.Out(LabelledLine(o.label, kNoResult));
+    }
+  }
+
+  // Returns whether it was the success message.
+  bool Final(const std::string& label, const OperatorMessage& final) {
+    const bool success = final.kind == MessageKind::Success;
+    const bool cannotOpen = final.kind == MessageKind::OpenFailure;
+    if (json_) {
+      ResultFields fields;
+      fields.result = success ? "success" : "failure";
+      fields.exitStatus = success ? kExitSuccess : kExitFailure;
+      fields.message = final.text;
+      fields.caption = final.caption;
+      fields.hasIcon = true;
+      fields.icon = final.icon;
+      if (cannotOpen) fields.reason = final.reason;
+      console_.Out(LabelledObject(label, ResultEvent(fields)));
+    } else {
+      console_.Out(LabelledLine(label, final.text));
+    }
+    if (cannotOpen) {
+      console_.Err(LabelledLine(label, final.reason));
+    } else if (!final.reason.empty()) {
+      // The link could not be opened again after the reconnect prompt: the handshake that
+      // followed had no line to talk over.
+      console_.Err(LabelledLine(label, "The link could not be opened again after the prompt: " +
+                                           final.reason));
+    }
+    return success;
+  }
+
+  Console& console_;
+  const bool json_;
+  const bool labelled_;
+};
+
+}  // namespace
+
+void SayUnkeptRecord(Console& console, const PlcOutcome& outcome) {
+  if (outcome.historyError.empty()) return;
+  console.Err(LabelledLine(outcome.label, HistoryWarning(outcome.historyError)));
+}
+
+RunResult ReportOutcomes(Console& console, const std::vector<PlcOutcome>& outcomes,
+                         int stopSignal, bool json, bool labelled) {
+  OutcomeWriter writer(console, json, labelled);
+  Tally tally;
+  RunResult result;
+  for (const PlcOutcome& o : outcomes) {
+    std::string words;
+    switch (writer.Write(o, stopSignal, words)) {
+      case End::Succeeded: ++tally.succeeded; break;
+      case End::Failed: ++tally.failed; break;
+      case End::Interrupted: ++tally.interrupted; break;
+    }
+    if (!labelled) result.outcome = words;
+  }
+  result.exitStatus = tally.interrupted > 0 ? ExitStatusForSignal(stopSignal)
+                      : tally.failed > 0    ? kExitFailure
+                                            : kExitSuccess;
+  if (labelled) writer.Summary(tally, result.exitStatus);
+  return result;
+}
+
+}  // namespace norvane::cli

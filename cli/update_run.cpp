@@ -1,0 +1,137 @@
+#include "cli/update_run.h"
+
+#include <thread>
+#include <utility>
+
+#include "app/common/window_rules.h"
+#include "build_config.h"
+#include "cli/cli_links.h"
+#include "cli/cli_options.h"
+#include "cli/interrupted_line.h"
+#include "engine/core/model_selection.h"
+#include "engine/worker/update_worker.h"
+#include "records/update_recorder.h"
+
+namespace norvane::cli {
+
+namespace {
+
+// The worker's input for one PLC: the model, the port-list entry and the image.
+void PrepareState(SharedState& state, const RunSettings& s, const std::optional<std::string>& port) {
+  SelectModel(state, s.model);
+  window::PickPort(state, s.usb ? std::string(window::kUsbEntry) : port.value_or(std::string()));
+  if (s.image) state.suppliedImage = *s.image;
+}
+
+}  // namespace
+
+// One PLC's update: everything its worker touches is its own. The port takes one route from
+// here: the port-list entry (PrepareState), the device in place of the USB search (the links)
+// and the port the record names.
+struct UpdateRun::Plc {
+  Plc(UpdateRun& run, PlcStart start, std::unique_ptr<SharedState> ownState,
+      PlcProgress& followed, std::string plcLabel)
+      : state(std::move(ownState)),
+        label(std::move(plcLabel)),
+        links(std::move(start.links), run.settings_.usb ? start.port : std::nullopt, run.stop_),
+        window(run.desk_, run.reporter_, followed, label),
+        recorder(window, *state, std::string(kProgramName), records::kCommandLine,
+                 build::kVersion, run.settings_.imageName, run.settings_.historyPath),
+        clock(run.stop_),
+        progress(followed),
+        params{&recorder, state.get(), &links, &clock} {
+    if (start.port) recorder.SetPort(*start.port);  // the port as it was named
+  }
+
+  std::unique_ptr<SharedState> state;
+  const std::string label;
+  CliLinkProvider links;
+  ConsoleOperator window;
+  records::UpdateRecorder recorder;  // between the worker and `window`
+  StoppableClock clock;
+  PlcProgress& progress;
+  BurnParams params;
+  std::thread thread;
+
+  // Under the run's mutex.
+  bool interrupted = false;  // stopped before its final message, and so recorded
+  StatusSample atStop{};
+};
+
+UpdateRun::UpdateRun(Console& console, RunSettings settings, StopRequest& stop,
+                     std::function<void(const PlcOutcome&)> onEnded)
+    : console_(console),
+      settings_(std::move(settings)),
+      stop_(stop),
+      onEnded_(std::move(onEnded)),
+      reporter_(console, settings_.style, settings_.columns, settings_.labelled),
+      desk_{console, stop, settings_.answerAtOnce, settings_.json, {}} {}
+
+UpdateRun::~UpdateRun() { Finish(); }
+
+void UpdateRun::Add(std::vector<PlcStart> plcs) {
+  std::vector<std::unique_ptr<SharedState>> states;
+  std::vector<ProgressReporter::NewPlc> followed;
+  for (const PlcStart& start : plcs) {
+    auto state = std::make_unique<SharedState>();
+    PrepareState(*state, settings_, start.port);
+    const std::string label =
+        settings_.labelled ? start.port.value_or(std::string(window::kUsbEntry)) : std::string();
+    followed.push_back({label, state.get()});
+    states.push_back(std::move(state));
+  }
+  const std::vector<PlcProgress*> progress = reporter_.Add(followed);  // the timers start
+  std::vector<Plc*> added;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < plcs.size(); ++i) {
+      plcs_.push_back(std::make_unique<Plc>(*this, std::move(plcs[i]), std::move(states[i]),
+                                            *progress[i], followed[i].label));
+      added.push_back(plcs_.back().get());
+      // A stop that came first is this update's too: it is recorded as the worker begins.
+      if (stopSignal_ != 0) InterruptLocked(*added.back());
+    }
+  }
+  for (Plc* plc : added) {
+    plc->thread = std::thread([this, plc] {
+      StartBurn(&plc->params);  // returns with the link closed
+      if (onEnded_) onEnded_(OutcomeOf(*plc));
+    });
+  }
+}
+
+void UpdateRun::Interrupt(int signal) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (finished_ || stopSignal_ != 0) return;
+  stopSignal_ = signal;
+  for (auto& plc : plcs_) InterruptLocked(*plc);
+}
+
+void UpdateRun::InterruptLocked(Plc& plc) {
+  plc.atStop = SampleStatus(*plc.state);
+  plc.interrupted = plc.recorder.Interrupt(SignalName(stopSignal_),
+                                           InterruptedLine(stopSignal_, plc.atStop));
+}
+
+std::vector<PlcOutcome> UpdateRun::Finish() {
+  // Only the caller's thread adds PLCs, so the list stays as it is while they are joined.
+  for (auto& plc : plcs_) {
+    if (plc->thread.joinable()) plc->thread.join();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  }
+  reporter_.Stop();
+  std::vector<PlcOutcome> outcomes;
+  for (const auto& plc : plcs_) outcomes.push_back(OutcomeOf(*plc));
+  return outcomes;
+}
+
+PlcOutcome UpdateRun::OutcomeOf(const Plc& plc) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {plc.label, plc.window.FinalMessage(), plc.interrupted, plc.atStop,
+          plc.recorder.HistoryError()};
+}
+
+}  // namespace norvane::cli

@@ -1,0 +1,87 @@
+// One run of the command line's update, for one PLC or several at once. Each PLC is updated by
+// its own worker thread with its own shared state, link, clock, image cursor and record; only
+// the read-only image is common to them. One reporter shows them all and one prompt is shown
+// at a time. A caller feeds the run its PLCs (each named by its port, or the USB device search)
+// and gets each one's outcome once its update has ended.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/console_operator.h"
+#include "cli/interrupt.h"
+#include "cli/progress_reporter.h"
+#include "cli/run_outcome.h"
+#include "link/link.h"
+
+namespace norvane::cli {
+
+struct RunSettings {
+  std::string model;  // the catalogue model every PLC of the run is
+  bool usb = false;   // the model's port list is the USB entry
+  // The bytes of --image, which must outlive the run; none: the embedded image.
+  std::optional<std::span<const std::uint8_t>> image;
+  std::string imageName;    // the image as the records name it: the file, or the build name
+  std::string historyPath;  // where each PLC's update appends its record
+  bool answerAtOnce = false;  // --yes
+  bool json = false;
+  // Each PLC is named by its port in every line and object (a run of several).
+  bool labelled = false;
+  ReportStyle style = ReportStyle::Lines;
+  int columns = 80;  // of the terminal, for the live bar or lines
+};
+
+// A PLC to update.
+struct PlcStart {
+  // The device to open: the serial port, or for a USB model the device named in place of the
+  // USB device search; none: the USB device search.
+  std::optional<std::string> port;
+  std::unique_ptr<LinkProvider> links;  // the platform's links
+};
+
+class UpdateRun {
+ public:
+  // `onEnded`, when given, is called on a PLC's worker thread as soon as its update has ended.
+  UpdateRun(Console& console, RunSettings settings, StopRequest& stop,
+            std::function<void(const PlcOutcome&)> onEnded = {});
+  ~UpdateRun();  // Finish()
+  UpdateRun(const UpdateRun&) = delete;
+  UpdateRun& operator=(const UpdateRun&) = delete;
+
+  // Starts the updates of `plcs`, at the same moment, each on a thread of its own. Also while
+  // earlier ones are running; not after Finish().
+  void Add(std::vector<PlcStart> plcs);
+  // The run is being stopped by `signal`: call it as the stop is asked for, from any thread.
+  // Each PLC whose final message has not come yet is recorded as interrupted, with its panel
+  // as it stands for its line; so is each PLC added from now on. Nothing after Finish().
+  void Interrupt(int signal);
+  // Waits until every update has ended (each returns with its link closed), ends the reporting
+  // and returns the outcomes in the order the PLCs were added.
+  std::vector<PlcOutcome> Finish();
+
+ private:
+  struct Plc;
+  void InterruptLocked(Plc& plc);
+  PlcOutcome OutcomeOf(const Plc& plc);
+
+  Console& console_;
+  const RunSettings settings_;
+  StopRequest& stop_;
+  const std::function<void(const PlcOutcome&)> onEnded_;
+  ProgressReporter reporter_;
+  PromptDesk desk_;
+
+  std::mutex mutex_;  // the PLCs, and the stop as they are told of it
+  std::vector<std::unique_ptr<Plc>> plcs_;
+  int stopSignal_ = 0;  // the signal of the stop; 0 while none was asked for
+  bool finished_ = false;
+};
+
+}  // namespace norvane::cli
