@@ -38,7 +38,6 @@ struct UpdateRun::Plc {
         recorder(window, *state, std::string(kProgramName), records::kCommandLine,
                  build::kVersion, run.settings_.imageName, run.settings_.historyPath),
         clock(run.stop_),
-        progress(followed),
         params{&recorder, state.get(), &links, &clock} {
     if (start.port) recorder.SetPort(*start.port);  // the port as it was named
   }
@@ -49,7 +48,6 @@ struct UpdateRun::Plc {
   ConsoleOperator window;
   records::UpdateRecorder recorder;  // between the worker and `window`
   StoppableClock clock;
-  PlcProgress& progress;
   BurnParams params;
   std::thread thread;
 
