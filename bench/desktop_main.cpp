@@ -201,6 +201,7 @@ void Pause(double seconds) {
 int Main(int argc, char** argv) {
   std::string platform = "offscreen";
   std::string program = NORVANE_BENCH_DESKTOP;
+  std::string baseline;  // an earlier build, measured side by side with `program`
   double seconds = 10;
   int startups = 5;
   int rounds = 3;
@@ -216,14 +217,18 @@ int Main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--program" && i + 1 < argc) {
       program = argv[++i];
+    } else if (arg == "--baseline" && i + 1 < argc) {
+      baseline = argv[++i];
     } else {
       std::puts("usage: norvane-bench-desktop [--platform offscreen|xcb] [--seconds S] "
-                "[--rounds R] [--startups N] [--program PATH]\n"
+                "[--rounds R] [--startups N] [--program PATH] [--baseline PATH]\n"
                 "  --seconds S   idle time measured per round (default 10)\n"
                 "  --rounds R    idle rounds (default 3)\n"
                 "  --startups N  start-ups timed (default 5)\n"
                 "  --program P   the shipped program measured from outside (default: this "
-                "build's)");
+                "build's)\n"
+                "  --baseline B  an earlier build of it, measured from outside in the same "
+                "rounds");
       return 2;
     }
   }
@@ -254,20 +259,31 @@ int Main(int argc, char** argv) {
 
   // Idle: the shipped program measured from outside and the instrumented window measuring
   // itself, side by side in each round, so that the machine's mood falls on both.
-  std::vector<double> shipped, instrumented;
+  std::vector<double> shipped, earlier, instrumented;
   for (int r = 0; r < rounds; ++r) {
     Child window({selfPath, kChildFlag, "idle", std::to_string(seconds)}, env);
-    double share = -1;
+    double share = -1, earlierShare = -1;
     if (!program.empty()) {
       Child child({program}, env);
+      std::unique_ptr<Child> before;
+      if (!baseline.empty()) {
+        before = std::make_unique<Child>(std::vector<std::string>{baseline}, env);
+      }
       Pause(3);  // start-up done
       const double cpu0 = ScheduledSeconds(child.pid());
+      const double before0 = before ? ScheduledSeconds(before->pid()) : 0;
       const double t0 = Now();
       Pause(seconds);
       const double cpu = ScheduledSeconds(child.pid()) - cpu0;
-      share = cpu / (Now() - t0) * 100;
+      const double beforeCpu = before ? ScheduledSeconds(before->pid()) - before0 : 0;
+      const double wall = Now() - t0;
+      share = cpu / wall * 100;
       shipped.push_back(share);
-      // ~Child ends it (by its id): the window has no run in progress.
+      if (before) {
+        earlierShare = beforeCpu / wall * 100;
+        earlier.push_back(earlierShare);
+      }
+      // ~Child ends them (by their ids): the windows have no run in progress.
     }
     const ChildUsage u = window.Wait(seconds + 30);
     const std::size_t at = u.output.find("idle:");
@@ -280,11 +296,18 @@ int Main(int argc, char** argv) {
     if (shareAt != std::string::npos) {
       instrumented.push_back(std::atof(u.output.c_str() + shareAt + 10));
     }
-    std::printf("  round %d: %s idle %.3f %% of one core; window with paint count %s", r + 1,
-                program.substr(program.rfind('/') + 1).c_str(), share, u.output.substr(at).c_str());
+    std::printf("  round %d: %s idle %.3f %% of one core", r + 1,
+                program.substr(program.rfind('/') + 1).c_str(), share);
+    if (earlierShare >= 0) std::printf(", earlier build %.3f %%", earlierShare);
+    std::printf("; window with paint count %s", u.output.substr(at).c_str());
+  }
+  if (!earlier.empty()) {
+    std::printf("  idle CPU share, median of %d rounds side by side: this build %.3f %%, the "
+                "earlier build %.3f %%\n",
+                rounds, Median(shipped), Median(earlier));
   }
   std::printf("  idle CPU share, median of %d rounds: shipped program %.3f %%, instrumented "
-              "window %.3f %%   (goal <= 2 %% of one core)\n",
+              "window %.3f %%   (goal <= 1 %% of one core)\n",
               rounds, Median(shipped), Median(instrumented));
   return 0;
 }

@@ -8,9 +8,7 @@ namespace {
 
 constexpr std::string_view kPortOption = "--port";
 
-PortOption Refused(PortOptionFault fault, std::string_view argument = {}) {
-  return PortOption{std::nullopt, fault, std::string(argument)};
-}
+PortOption Refused(PortOptionFault fault) { return PortOption{std::nullopt, fault, {}}; }
 
 }  // namespace
 
@@ -25,7 +23,8 @@ PortOption ParsePortOption(std::span<const std::string_view> arguments) {
                argument[kPortOption.size()] == '=') {
       name = argument.substr(kPortOption.size() + 1);
     } else {
-      return Refused(PortOptionFault::UnknownArgument, argument);
+      result.ignored.emplace_back(argument);
+      continue;
     }
     if (result.port) return Refused(PortOptionFault::GivenTwice);
     if (name.empty()) return Refused(PortOptionFault::MissingName);

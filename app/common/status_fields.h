@@ -55,6 +55,22 @@ inline constexpr Spot kPhaseAt{209, 140};
 inline constexpr Area kCounterField{320, 140, 540, 160};
 inline constexpr Spot kCounterAt{320, 140};
 
+// What each field with a background fill clears before it draws, and the only area its texts
+// are drawn in: the field widened to the right up to the next field of its row, or up to the
+// client area's right edge. The widening lies on the window's background, which has the fields'
+// colour, so it looks the same; but it clears what a text wider than its field left there (a
+// font wider than the reference platform's draws "Programming" past the status field), which
+// the field alone would leave standing until the window is covered and repainted.
+inline constexpr int kClientRight = 538;  // the 544-pixel window less its two 3-pixel borders
+inline constexpr Area kElapsedRoom{kElapsedField.left, kElapsedField.top, kClientRight,
+                                   kElapsedField.bottom};
+inline constexpr Area kProgressRoom{kProgressField.left, kProgressField.top, kStatusField.left,
+                                    kProgressField.bottom};
+inline constexpr Area kStatusRoom{kStatusField.left, kStatusField.top, kCounterField.left,
+                                  kStatusField.bottom};
+inline constexpr Area kCounterRoom{kCounterField.left, kCounterField.top, kClientRight,
+                                   kCounterField.bottom};
+
 // Right edge of the red bar for a progress in percent: 510 pixels stand for 100 %, the division
 // truncating toward zero. No bar is drawn when it is not right of the field's left edge.
 constexpr int ProgressBarRight(std::int32_t progress) {

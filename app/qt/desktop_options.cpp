@@ -15,11 +15,9 @@ ParsedDesktopOptions ParseDesktopOptions(const QStringList& arguments) {
   const window::PortOption read = window::ParsePortOption(views);
 
   ParsedDesktopOptions parsed;
+  for (const std::string& word : read.ignored) parsed.ignored << QString::fromStdString(word);
   switch (read.fault) {
     case window::PortOptionFault::None: parsed.options.port = read.port; break;
-    case window::PortOptionFault::UnknownArgument:
-      parsed.error = QStringLiteral("Unknown argument: %1").arg(QString::fromStdString(read.argument));
-      break;
     case window::PortOptionFault::MissingName:
       parsed.error = QStringLiteral("--port needs the name of a serial port.");
       break;
@@ -39,8 +37,21 @@ QString DesktopUsage() {
       "  --port NAME          a serial port (a device path such as /dev/ttyUSB0, or a\n"
       "                       port-list name): added to the port list and selected;\n"
       "                       for a USB model it is opened in place of the USB device\n"
-      "                       search while it is selected.\n"
-      "  Qt's own options (-platform NAME, -display NAME, ...) are accepted too.\n");
+      "                       search while it is selected.\n");
+}
+
+QString DesktopUsageTail() {
+  return QStringLiteral(
+      "  --help               this text\n"
+      "  --version            the version, the embedded image and its model\n"
+      "  Qt's own options (-platform NAME, -display NAME, ...) are accepted too;\n"
+      "  any other argument is ignored.\n");
+}
+
+QString IgnoredArgumentNote(const QString& argument) {
+  return QStringLiteral("\"%1\" is not an option of this program; it is ignored "
+                        "(norvane-fwupdate --help lists the options).")
+      .arg(argument);
 }
 
 }  // namespace norvane

@@ -1,13 +1,20 @@
 // norvane-fwupdate: the desktop program. The model and the image are fixed by the build and the
-// port is chosen in the window; the one option, --port NAME, names a port for the list (see
-// app/qt/desktop_options.h). Qt's own options are taken by QApplication first.
+// port is chosen in the window; --port NAME names a port for the list (see
+// app/qt/desktop_options.h), --trace and --history-file are the support options. Qt's own
+// options are taken by QApplication first; --help and --version are answered before Qt starts,
+// so that they need no display.
 #include <QApplication>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/common/info_request.h"
+#include "app/common/interrupted_message.h"
+#include "app/qt/close_signals.h"
 #include "app/qt/carried_fonts.h"
 #include "app/qt/desktop_options.h"
 #include "app/qt/main_window.h"
@@ -23,7 +30,27 @@
 #include "records/terminal_text.h"
 #include "app/common/support_options.h"
 
+namespace {
+
+std::string Usage() {
+  return norvane::DesktopUsage().toStdString() + norvane::window::SupportUsage() +
+         norvane::DesktopUsageTail().toStdString();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  {
+    const std::vector<std::string_view> words(argv + 1, argv + argc);
+    switch (norvane::window::FindInfoRequest(words)) {
+      case norvane::window::InfoRequest::Help: std::fputs(Usage().c_str(), stdout); return 0;
+      case norvane::window::InfoRequest::Version:
+        std::fputs(norvane::window::VersionText().c_str(), stdout);
+        return 0;
+      case norvane::window::InfoRequest::None: break;
+    }
+  }
+  norvane::CloseSignals closeSignals;  // before Qt starts any thread
   QApplication app(argc, argv);
   // --trace and --history-file first; the rest is the window's own command line.
   std::vector<std::string> words;
@@ -35,10 +62,14 @@ int main(int argc, char** argv) {
   if (!parsed.ok() || !support.error.empty()) {
     const std::string why =
         support.error.empty() ? parsed.error.toLocal8Bit().toStdString() : support.error;
-    std::fprintf(stderr, "norvane-fwupdate: %s\n%s%s", norvane::records::TerminalText(why).c_str(),
-                 norvane::DesktopUsage().toLocal8Bit().constData(),
-                 norvane::window::SupportUsage().c_str());
+    std::fprintf(stderr, "norvane-fwupdate: %s\n%s", norvane::records::TerminalText(why).c_str(),
+                 Usage().c_str());
     return 2;
+  }
+  for (const QString& ignored : parsed.ignored) {
+    // The argument as given, its control characters shown as escapes.
+    const std::string note = norvane::IgnoredArgumentNote(ignored).toLocal8Bit().toStdString();
+    std::fprintf(stderr, "norvane-fwupdate: %s\n", norvane::records::TerminalText(note).c_str());
   }
   // Two names for one file, or the port, are refused before anything is opened for writing.
   if (const std::string clash = norvane::records::DesktopPathClash(
@@ -73,6 +104,8 @@ int main(int argc, char** argv) {
       window, state,
       support.historyFile ? *support.historyFile : norvane::records::DefaultHistoryPath(),
       trace.get());
+  // A signal ends the program as a confirmed close does, with the status a signal gives.
+  LeaveOnSignals(closeSignals, window);
   window.show();
   const int status = app.exec();
   if (trace) {

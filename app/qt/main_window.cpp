@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <string>
 
+#include "app/common/interrupted_message.h"
 #include "app/common/window_rules.h"
 #include "app/qt/carried_fonts.h"
 #include "app/qt/drop_down_list.h"
@@ -49,6 +50,7 @@ MainWindow::MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
       namedPortLinks_(namedPort ? std::make_optional<NamedPortLinks>(links, state, *namedPort)
                                 : std::nullopt),
       links_(namedPortLinks_ ? *namedPortLinks_ : links), clock_(clock),
+      stoppableLinks_(links_, stop_), stoppableClock_(clock_, stop_),
       operator_(*this, relay_), paramStruct_{} {
   LoadCarriedFonts();  // before the first use of the window's font
   // The window: caption, system menu and minimise box; a fixed size, no resizing.
@@ -84,7 +86,9 @@ MainWindow::MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
 
   connect(&secondsTimer_, &QTimer::timeout, this,
           [this] { state_.elapsedTime.fetch_add(1, std::memory_order_relaxed); });
-  connect(&repaintTimer_, &QTimer::timeout, this, [this] { update(); });
+  // Timer 6 repaints the panel's fields and the logo, which lie apart from the controls: the
+  // controls, which no tick changes, are not repainted with them.
+  connect(&repaintTimer_, &QTimer::timeout, this, [this] { update(layout::PanelRegion()); });
   repaintTimer_.start(static_cast<int>(window::kRepaintTimerPeriodMs));
 
   // The dialog keyboard interface: Enter and Escape are taken before any control sees them.
@@ -163,7 +167,7 @@ void MainWindow::StartCommand() {
   // At most one worker: a Start command that arrives while a run is in progress starts nothing.
   if (!gate_.TryBegin()) return;
   Operator* window = runOperator_ ? runOperator_ : &operator_;
-  paramStruct_ = BurnParams{window, &state_, &links_, &clock_};
+  paramStruct_ = BurnParams{window, &state_, &stoppableLinks_, &stoppableClock_};
   secondsTimer_.start(static_cast<int>(window::kSecondsTimerPeriodMs));
   worker_ = std::thread([this] {
     StartBurn(&paramStruct_);
@@ -176,6 +180,7 @@ void MainWindow::OnWorkerEnded() {
   if (worker_.joinable()) worker_.join();
   gate_.End(state_);  // a file chosen during the run gives its size now
   emit runEnded();
+  if (leaving_) QCoreApplication::exit(exitCode_);
 }
 
 void MainWindow::FileOpenCommand() {
@@ -268,9 +273,60 @@ void MainWindow::paintEvent(QPaintEvent*) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // Closing the window ends the program, also during a run (see program_exit.h).
-  event->accept();
-  QCoreApplication::quit();
+  if (!leaving_ && !RunInProgress()) {
+    event->accept();
+    QCoreApplication::quit();
+    return;
+  }
+  // During a run the PLC would be left half-written without a word: ask first.
+  event->ignore();
+  if (!leaving_) AskBeforeClosing();
+}
+
+void MainWindow::AskBeforeClosing() {
+  if (closeQuestion_) {
+    closeQuestion_->raise();
+    closeQuestion_->activateWindow();
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(layout::kWindowTitle),
+                              QString::fromLatin1(kCloseQuestion),
+                              QMessageBox::Yes | QMessageBox::No, this);
+  box->setDefaultButton(QMessageBox::No);
+  box->setEscapeButton(QMessageBox::No);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  closeQuestion_ = box;
+  connect(box, &QMessageBox::finished, this, [this, box] {
+    closeQuestion_ = nullptr;  // deleted once it has closed; a later close asks anew
+    if (box->clickedButton() == box->button(QMessageBox::Yes)) {
+      Leave(window::kClosedCause, "closing the window", 0);
+    }
+  });
+  box->open();
+}
+
+void MainWindow::Leave(const std::string& cause, const std::string& by, int exitCode) {
+  if (leaving_) return;
+  leaving_ = true;
+  exitCode_ = exitCode;
+  if (!RunInProgress()) {
+    QCoreApplication::exit(exitCode);
+    return;
+  }
+  // The record first, with the panel as it stands, then the stop.
+  if (interruptHook_) {
+    interruptHook_(cause, window::InterruptedMessage(by, Get(state_.flashStatus),
+                                                     Get(state_.progress)));
+  }
+  stop_.Request();
+  // The worker's waits on the window return at once and nothing more of the run is shown; a
+  // prompt it waits in is closed.
+  relay_.Abandon();
+  for (QMessageBox* box : findChildren<QMessageBox*>()) {
+    if (box->isVisible()) box->close();
+  }
+  hide();
+  QTimer::singleShot(kLeaveLimitMs, this, [this] { QCoreApplication::exit(exitCode_); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -289,7 +345,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (key->key() == Qt::Key_Escape) {
-    StartCommand();  // the Cancel command carries id 2, the Start button's
+    // The Cancel command shares id 2 with the Start button, but Escape means "back out": a key
+    // pressed by reflex must not switch a PLC into its loader and write its flash. It does
+    // nothing here (an open list or box still takes it as its own).
     return true;
   }
   return false;

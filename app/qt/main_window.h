@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
@@ -12,10 +14,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
 #include "app/common/run_gate.h"
+#include "app/common/run_stop.h"
 #include "app/qt/gui_relay.h"
 #include "app/qt/named_port_links.h"
 #include "app/qt/qt_operator.h"
@@ -41,14 +45,36 @@ class MainWindow : public QWidget {
   // A run still in progress must have been released with AbandonRun first.
   ~MainWindow() override;
 
+  // The question a close of the window during a run asks first (default No).
+  static constexpr const char* kCloseQuestion =
+      "An update is running. Closing now leaves the PLC without working firmware until the "
+      "update is run again. Close anyway?";
+  // How long a stopped run may take to run out before the program ends all the same: the
+  // longest time-out of a link operation under way (7 s) and some room.
+  static constexpr int kLeaveLimitMs = 10000;
+
   // The commands of the window's controls and keys.
-  void StartCommand();     // "Start Burn" (id 2): a click, Enter on the button, Escape
+  void StartCommand();     // "Start Burn" (id 2): a click, Enter on the button
   void FileOpenCommand();  // id 1: Enter anywhere but on the button
   void PortChange();       // the operator picked a port-list entry
   void ModelChange();      // a model-list pick (the list is disabled after start-up)
 
   // From the start of a run until its worker has returned.
   bool RunInProgress() const { return gate_.Running(); }
+
+  // Ends the program as a confirmed close does, with `exitCode`: a run in progress is recorded
+  // as interrupted by `cause` (the record's word, "window closed" or the signal's name; `by`
+  // says it in the record's sentence) and stopped through its link; the window goes at once
+  // and the event loop ends once the worker has returned, or after kLeaveLimitMs. Idle, the
+  // event loop ends at once. Only the first call counts.
+  void Leave(const std::string& cause, const std::string& by, int exitCode);
+  // Since the first Leave.
+  bool Leaving() const { return leaving_; }
+
+  // What Leave calls, before it stops the link, for a run in progress: the history keeps the run
+  // as interrupted, with the panel as it stands (`message` is the record's sentence).
+  using InterruptHook = std::function<void(const std::string& cause, const std::string& message)>;
+  void OnInterrupt(InterruptHook hook) { interruptHook_ = std::move(hook); }
 
   // Gives up a run in progress when the program leaves: its waits on the window return and the
   // thread is detached. Returns whether a run was in progress; the process must then end
@@ -89,11 +115,20 @@ class MainWindow : public QWidget {
   void SelectFirstPort();
   void OnFileChosen(const QString& path);
   void OnWorkerEnded();
+  void AskBeforeClosing();
 
   SharedState& state_;
   std::optional<NamedPortLinks> namedPortLinks_;  // with --port: in front of the given links
   LinkProvider& links_;
   Clock& clock_;
+  // A confirmed close stops the run through these (app/common/run_stop.h).
+  window::RunStop stop_;
+  window::StoppableLinks stoppableLinks_;
+  window::StoppableClock stoppableClock_;
+  QPointer<QMessageBox> closeQuestion_;
+  bool leaving_ = false;
+  int exitCode_ = 0;
+  InterruptHook interruptHook_;
 
   QPushButton* startButton_ = nullptr;
   QComboBox* modelList_ = nullptr;

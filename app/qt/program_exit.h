@@ -1,12 +1,12 @@
-// How the program leaves once its window is closed.
+// How the program leaves once its event loop has ended.
 //
-// Closing the window ends the program at once, also in the middle of an update: the update is
-// abandoned without clean-up. The worker may then be blocked on the line or waiting for a
-// message box that no longer exists, and it still uses the window and the shared state, so it
-// is neither joined nor allowed to see those objects destroyed: the thread is detached and the
-// process ends with std::_Exit, after flushing the standard streams, without running any
-// destructor. The kernel closes the link's descriptor. Without a run in progress the program
-// returns normally.
+// A close during a run is confirmed first and stops the run through its link (MainWindow::
+// Leave); the event loop ends once the worker has returned, or after a bound when the run has
+// not run out by then. A worker still running at that point may be blocked in a link operation
+// and still uses the window and the shared state, so it is neither joined nor allowed to see
+// those objects destroyed: the thread is detached and the process ends with std::_Exit, after
+// flushing the standard streams, without running any destructor. The kernel closes the link's
+// descriptor. Without a run in progress the program returns normally.
 #pragma once
 
 #include "app/qt/main_window.h"

@@ -21,6 +21,16 @@ QRect Rect(Area a) { return QRect(a.left, a.top, a.right - a.left, a.bottom - a.
 // Every painter starts with transparent text: only the glyphs are drawn.
 void Transparent(QPainter& surface) { surface.setBackgroundMode(Qt::TransparentMode); }
 
+// A text drawn inside its field's room and nowhere else.
+void TextAt(QPainter& surface, Area room, Spot topLeft, const std::string& text) {
+  surface.save();
+  surface.setClipRect(Rect(room), Qt::IntersectClip);
+  surface.drawText(QPoint(topLeft.x, topLeft.y + surface.fontMetrics().ascent()),
+                   QString::fromStdString(text));
+  surface.restore();
+}
+
+// The date line has no field of its own: it is drawn over itself.
 void TextAt(QPainter& surface, Spot topLeft, const std::string& text) {
   surface.drawText(QPoint(topLeft.x, topLeft.y + surface.fontMetrics().ascent()),
                    QString::fromStdString(text));
@@ -30,10 +40,10 @@ void TextAt(QPainter& surface, Spot topLeft, const std::string& text) {
 
 void DisplayElapsedTime(QPainter& surface, const SharedState& state) {
   Transparent(surface);
-  surface.fillRect(Rect(panel::kElapsedField), layout::kSystemColour);
+  surface.fillRect(Rect(panel::kElapsedRoom), layout::kSystemColour);
   const std::string seconds = panel::Number3(Get(state.elapsedTime));
-  TextAt(surface, panel::kElapsedLabelAt, panel::kElapsedLabel);
-  TextAt(surface, panel::kSecondsAt, seconds);
+  TextAt(surface, panel::kElapsedRoom, panel::kElapsedLabelAt, panel::kElapsedLabel);
+  TextAt(surface, panel::kElapsedRoom, panel::kSecondsAt, seconds);
 }
 
 void DisplayProgressBar(QPainter& surface, const SharedState& state) {
@@ -45,24 +55,24 @@ void DisplayProgressBar(QPainter& surface, const SharedState& state) {
   if (right > field.left) {
     surface.fillRect(Rect({field.left, field.top, right, field.bottom}), layout::kRed);
   }
-  surface.fillRect(Rect(panel::kProgressField), layout::kSystemColour);
-  TextAt(surface, panel::kProgressLabelAt, panel::kProgressLabel);
-  TextAt(surface, panel::kPercentAt, panel::Number3(progress));
+  surface.fillRect(Rect(panel::kProgressRoom), layout::kSystemColour);
+  TextAt(surface, panel::kProgressRoom, panel::kProgressLabelAt, panel::kProgressLabel);
+  TextAt(surface, panel::kProgressRoom, panel::kPercentAt, panel::Number3(progress));
 }
 
 void DisplayStatus(QPainter& surface, const SharedState& state) {
   Transparent(surface);
-  surface.fillRect(Rect(panel::kStatusField), layout::kSystemColour);
-  TextAt(surface, panel::kStatusLabelAt, panel::kStatusLabel);
+  surface.fillRect(Rect(panel::kStatusRoom), layout::kSystemColour);
+  TextAt(surface, panel::kStatusRoom, panel::kStatusLabelAt, panel::kStatusLabel);
   if (const char* word = panel::PhaseWord(Get(state.flashStatus))) {
-    TextAt(surface, panel::kPhaseAt, word);
+    TextAt(surface, panel::kStatusRoom, panel::kPhaseAt, word);
   }
 }
 
 void DisplayErrCounter(QPainter& surface, const SharedState& state) {
   Transparent(surface);
-  surface.fillRect(Rect(panel::kCounterField), layout::kSystemColour);
-  TextAt(surface, panel::kCounterAt,
+  surface.fillRect(Rect(panel::kCounterRoom), layout::kSystemColour);
+  TextAt(surface, panel::kCounterRoom, panel::kCounterAt,
          panel::CounterText(Get(state.errCounter), Get(state.totalErrCounter)));
 }
 
@@ -72,12 +82,14 @@ void DisplayDate(QPainter& surface) {
 }
 
 void DisplayLogo(QPainter& surface) {
-  // Loaded, scaled and freed anew on every call, like the bitmap resource it stands for. A plain
-  // stretch, as the platform's bitmap loading does; it also keeps the scaling on this thread
-  // (Qt's smooth scaling of an image this large spreads over a thread pool).
-  const QImage stored(QString::fromLatin1(kLogoResource));
-  const QImage logo = stored.scaled(QSize(panel::kLogoWidth, panel::kLogoHeight),
-                                    Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  // Decoded and scaled once, on the first paint, and kept: the same pixels as loading the
+  // bitmap anew on every call, without its cost ten times a second. A plain stretch, as the
+  // platform's bitmap loading does; it also keeps the scaling on this thread (Qt's smooth
+  // scaling of an image this large spreads over a thread pool).
+  static const QImage logo =
+      QImage(QString::fromLatin1(kLogoResource))
+          .scaled(QSize(panel::kLogoWidth, panel::kLogoHeight), Qt::IgnoreAspectRatio,
+                  Qt::FastTransformation);
   surface.drawImage(QPoint(panel::kLogoAt.x, panel::kLogoAt.y), logo,
                     QRect(QPoint(0, 0), logo.size()));
 }

@@ -19,7 +19,7 @@ void DisplayStatus(QPainter& surface, const SharedState& state);
 void DisplayErrCounter(QPainter& surface, const SharedState& state);
 // The fixed date line.
 void DisplayDate(QPainter& surface);
-// The logo, loaded from the program's artwork and scaled to 87 x 28 on every call.
+// The logo from the program's artwork, scaled to 87 x 28 (once, on the first call).
 void DisplayLogo(QPainter& surface);
 
 }  // namespace norvane

@@ -2,7 +2,9 @@
 // (records/update_recorder.h) before its final box is shown, and the final message goes into
 // the trace when one is kept. A record that cannot be kept is said in a warning box of its own
 // once the run has ended (its final box closed, the window idle again): the technician who
-// pressed OK is still at the window, and the final message itself stays as it is.
+// pressed OK is still at the window, and the final message itself stays as it is. A run stopped
+// by a close of the window or a signal is kept as interrupted when the stop is asked for; a
+// record of it that cannot be kept is said on stderr, the window being gone by then.
 #pragma once
 
 #include <string>

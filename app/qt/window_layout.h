@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
+#include <QRegion>
 
 #include "app/common/status_fields.h"
 #include "app/common/window_rules.h"
@@ -29,6 +30,21 @@ inline QRect ClosedRect(window::ControlPlace p) {
 inline const QRect kStartButton = ClosedRect(window::kStartButton);
 inline const QRect kModelList = ClosedRect(window::kModelList);
 inline const QRect kPortList = ClosedRect(window::kPortList);
+
+// What the repaint timer redraws: the date line and the logo, the elapsed time's room, the bar,
+// and the row of the progress, the phase and the counters. None of it overlaps a control.
+inline QRect ToQRect(panel::Area a) {
+  return QRect(a.left, a.top, a.right - a.left, a.bottom - a.top);
+}
+inline QRegion PanelRegion() {
+  QRegion region(ToQRect({panel::kDateAt.x, panel::kLogoAt.y, panel::kClientRight,
+                          panel::kLogoAt.y + panel::kLogoHeight}));
+  for (const panel::Area a : {panel::kElapsedRoom, panel::kBarField, panel::kProgressRoom,
+                              panel::kStatusRoom, panel::kCounterRoom}) {
+    region += ToQRect(a);
+  }
+  return region;
+}
 
 inline QColor ToQColor(panel::Colour c) { return QColor(c.red, c.green, c.blue); }
 inline const QColor kSystemColour = ToQColor(panel::kSystemColour);

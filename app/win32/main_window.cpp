@@ -15,7 +15,10 @@
 #include "app/common/window_rules.h"
 #include "app/win32/desktop_options.h"
 #include "app/win32/port_list_fill.h"
+#include "app/win32/port_list_tooltip.h"
+#include "app/common/info_request.h"
 #include "app/win32/status_panel.h"
+#include "app/win32/window_close.h"
 #include "app/win32/window_globals.h"
 #include "app/win32/worker_thread.h"
 #include "records/history.h"
@@ -128,17 +131,35 @@ void FileOpenCommand(HWND window) {
 
 void StartCommand(HWND window, HWND sender) {
   isFileChosed = true;
-  // Escape reaches here as the Cancel command of the dialog keyboard handling; whatever sent it,
-  // the control the worker disables is the Start button.
+  // Whatever sent the command (a click, Enter on the button, a command without a sender), the
+  // control the worker disables is the Start button.
   StartWorker(window, sender != nullptr ? sender : hStartButton);
+}
+
+// Escape pressed in the main window or one of its controls. Escape means "back out": a key
+// pressed by reflex must not switch a PLC into its loader and write its flash.
+bool IsEscapeForTheWindow(const MSG& message) {
+  const bool escape = (message.message == WM_KEYDOWN || message.message == WM_KEYUP ||
+                       message.message == WM_CHAR) &&
+                      message.wParam == VK_ESCAPE;
+  return escape && (message.hwnd == hMainWindow || IsChild(hMainWindow, message.hwnd));
 }
 
 }  // namespace
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_CLOSE:
+      CloseRequested(window);
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
+      return 0;
+    case WM_NOTIFY:
+      if (AnswerPortListTooltip(lParam)) return 0;
+      return DefWindowProcA(window, message, wParam, lParam);
+    case kWorkerEndedMessage:
+      WorkerEnded(window);
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT paint;
@@ -150,6 +171,8 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_TIMER:
       if (wParam == kSecondsTimerId) {
         State().elapsedTime.fetch_add(1, std::memory_order_relaxed);
+      } else if (wParam == kRepaintTimerId && Leaving()) {
+        LeavingTick(window);
       } else if (wParam == kRepaintTimerId) {
         HDC surface = GetDC(window);
         RunFieldPainters(window, surface);
@@ -220,6 +243,7 @@ int RunWindow(HINSTANCE instance, int showMode) {
   hComPortList = CreateControl("COMBOBOX", "", kListStyle, window::kPortList, kPortListId,
                                instance);
   FillPortList(hComPortList);
+  AddPortListTooltip(hMainWindow, hComPortList, instance);
   std::optional<int> namedAt;
   if (commandLinePort) namedAt = ComSelidx = SelectPortEntry(hComPortList, *commandLinePort);
   SendMessageA(hComPortList, CB_SETCURSEL,
@@ -232,14 +256,22 @@ int RunWindow(HINSTANCE instance, int showMode) {
 
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (IsEscapeForTheWindow(message)) {
+      // Not through the dialog keyboard handling, which would turn it into the Cancel command
+      // (id 2, the Start button's): the control with the focus gets it as a plain key, so an
+      // open port list still closes, and nothing starts.
+      DispatchMessageA(&message);
+      continue;
+    }
     if (!IsDialogMessageA(hMainWindow, &message)) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
   }
   const int exitCode = static_cast<int>(message.wParam);
-  // Closing the window ends the program at once, also during a run: the update in progress is
-  // abandoned, and the worker thread ends with the process without any clean-up.
+  // A run stopped by a confirmed close that has not run out within the bound: the worker may be
+  // blocked in its link and still uses the shared state, so the process ends without clean-up;
+  // the system closes the link's handle.
   if (WorkerRunning()) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
   return exitCode;
 }
@@ -249,9 +281,19 @@ int RunWindow(HINSTANCE instance, int showMode) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showMode) {
   using namespace norvane::win32;
   // The C runtime splits the command line by the usual Windows rules (quotes, backslashes).
-  std::vector<std::string_view> arguments;
-  // --trace and --history-file first; the rest is the window's own command line.
   std::vector<std::string> words(__argv + 1, __argv + __argc);
+  {
+    const std::vector<std::string_view> all(words.begin(), words.end());
+    switch (norvane::window::FindInfoRequest(all)) {
+      case norvane::window::InfoRequest::Help: return AnswerInfo(DesktopUsage());
+      case norvane::window::InfoRequest::Version:
+        return AnswerInfo(norvane::window::VersionText());
+      case norvane::window::InfoRequest::None: break;
+    }
+  }
+  // --trace and --history-file first; the rest is the window's own command line, where
+  // anything but --port is ignored.
+  std::vector<std::string_view> arguments;
   const norvane::window::SupportOptions support = norvane::window::TakeSupportOptions(words);
   for (const std::string& word : support.rest) arguments.emplace_back(word);
   DesktopOptions options = ParseDesktopArguments(arguments);

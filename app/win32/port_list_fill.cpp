@@ -1,5 +1,7 @@
 #include "app/win32/port_list_fill.h"
 
+#include <algorithm>
+
 #include "app/win32/window_globals.h"
 #include "link/win32/port_list_setupapi.h"
 
@@ -23,6 +25,35 @@ LRESULT EnsureEntry(HWND portList, const std::string& name) {
   }
   return position;
 }
+
+// The dropped list as wide as its widest entry (never narrower than the control), so that a long
+// name given with --port can be read whole when the list is open; the closed control keeps its
+// size and place.
+void FitDroppedWidth(HWND portList) {
+  HDC dc = GetDC(portList);
+  HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(portList, WM_GETFONT, 0, 0)));
+  LONG widest = 0;
+  const LRESULT count = SendMessageA(portList, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = SendMessageA(portList, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length <= 0) continue;
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    SendMessageA(portList, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                 reinterpret_cast<LPARAM>(text.data()));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(length), &size);
+    widest = std::max(widest, size.cx);
+  }
+  SelectObject(dc, previous);
+  ReleaseDC(portList, dc);
+  RECT control{};
+  GetWindowRect(portList, &control);
+  // Room for the list's border, its text margins and a scroll bar.
+  const LONG needed = widest + GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE);
+  SendMessageA(portList, CB_SETDROPPEDWIDTH,
+               static_cast<WPARAM>(std::max(needed, control.right - control.left)), 0);
+}
 }  // namespace
 
 void EnumComPort(HWND portList) {
@@ -35,6 +66,7 @@ void EnumComPort(HWND portList) {
     }
   }
   if (commandLinePort) EnsureEntry(portList, *commandLinePort);
+  FitDroppedWidth(portList);
 }
 
 void EnumUSBPort(HWND portList) {
@@ -44,11 +76,13 @@ void EnumUSBPort(HWND portList) {
   // The list is sorted: "USB" is found again after the command line's port was added.
   SendMessageA(portList, CB_SETCURSEL,
                static_cast<WPARAM>(EnsureEntry(portList, window::kUsbEntry)), 0);
+  FitDroppedWidth(portList);
 }
 
 int SelectPortEntry(HWND portList, const std::string& name) {
   const LRESULT position = EnsureEntry(portList, name);
   SendMessageA(portList, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+  FitDroppedWidth(portList);
   return static_cast<int>(position);
 }
 

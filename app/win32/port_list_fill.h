@@ -1,5 +1,6 @@
 // Filling the port list: the present COM ports, or the single entry "USB"; with a port named on
-// the command line (commandLinePort), that port as well.
+// the command line (commandLinePort), that port as well. Each filling makes the dropped list as
+// wide as its widest entry (at least as wide as the control).
 #pragma once
 
 #include <windows.h>

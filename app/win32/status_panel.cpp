@@ -15,11 +15,18 @@ using panel::Spot;
 constexpr int kSystemColour = COLOR_SCROLLBAR;  // system colour index 0, the window background
 constexpr int kLogoResourceId = 12;
 
-void DrawText(HDC surface, Spot at, const char* text) {
+RECT Rect(Area a) { return RECT{a.left, a.top, a.right, a.bottom}; }
+
+void PanelText(HDC surface, Spot at, const char* text) {
   TextOutA(surface, at.x, at.y, text, static_cast<int>(std::strlen(text)));
 }
 
-RECT Rect(Area a) { return RECT{a.left, a.top, a.right, a.bottom}; }
+// A text drawn inside its field's room and nowhere else.
+void PanelText(HDC surface, Area room, Spot at, const char* text) {
+  const RECT clip = Rect(room);
+  ExtTextOutA(surface, at.x, at.y, ETO_CLIPPED, &clip, text, static_cast<UINT>(std::strlen(text)),
+              nullptr);
+}
 
 void FillSystemColour(HDC surface, Area area) {
   const RECT rect = Rect(area);
@@ -32,15 +39,15 @@ COLORREF Gdi(panel::Colour c) { return RGB(c.red, c.green, c.blue); }
 
 void DisplayDate(HWND, HDC surface) {
   SetBkMode(surface, TRANSPARENT);
-  DrawText(surface, panel::kDateAt, panel::kDateLine);
+  PanelText(surface, panel::kDateAt, panel::kDateLine);
 }
 
 void DisplayElapsedTime(HWND, HDC surface) {
   SetBkMode(surface, TRANSPARENT);
-  FillSystemColour(surface, panel::kElapsedField);
+  FillSystemColour(surface, panel::kElapsedRoom);
   const std::string seconds = panel::Number3(Get(State().elapsedTime));
-  DrawText(surface, panel::kElapsedLabelAt, panel::kElapsedLabel);
-  DrawText(surface, panel::kSecondsAt, seconds.c_str());
+  PanelText(surface, panel::kElapsedRoom, panel::kElapsedLabelAt, panel::kElapsedLabel);
+  PanelText(surface, panel::kElapsedRoom, panel::kSecondsAt, seconds.c_str());
 }
 
 void DisplayProgressBar(HWND, HDC surface) {
@@ -53,34 +60,38 @@ void DisplayProgressBar(HWND, HDC surface) {
   HBRUSH red = CreateSolidBrush(Gdi(panel::kBarColour));
   const RECT bar = Rect({field.left, field.top, ProgressBarRight(progress), field.bottom});
   FillRect(surface, &bar, red);
-  FillSystemColour(surface, panel::kProgressField);
+  FillSystemColour(surface, panel::kProgressRoom);
   const std::string percent = panel::Number3(progress);
-  DrawText(surface, panel::kProgressLabelAt, panel::kProgressLabel);
-  DrawText(surface, panel::kPercentAt, percent.c_str());
+  PanelText(surface, panel::kProgressRoom, panel::kProgressLabelAt, panel::kProgressLabel);
+  PanelText(surface, panel::kProgressRoom, panel::kPercentAt, percent.c_str());
   DeleteObject(white);
   DeleteObject(red);
 }
 
 void DisplayStatus(HWND, HDC surface) {
   SetBkMode(surface, TRANSPARENT);
-  FillSystemColour(surface, panel::kStatusField);
-  DrawText(surface, panel::kStatusLabelAt, panel::kStatusLabel);
+  FillSystemColour(surface, panel::kStatusRoom);
+  PanelText(surface, panel::kStatusRoom, panel::kStatusLabelAt, panel::kStatusLabel);
   if (const char* word = panel::PhaseWord(Get(State().flashStatus))) {
-    DrawText(surface, panel::kPhaseAt, word);
+    PanelText(surface, panel::kStatusRoom, panel::kPhaseAt, word);
   }
 }
 
 void DisplayErrCounter(HWND, HDC surface) {
   SetBkMode(surface, TRANSPARENT);
-  FillSystemColour(surface, panel::kCounterField);
+  FillSystemColour(surface, panel::kCounterRoom);
   const std::string counters =
       panel::CounterText(Get(State().errCounter), Get(State().totalErrCounter));
-  DrawText(surface, panel::kCounterAt, counters.c_str());
+  PanelText(surface, panel::kCounterRoom, panel::kCounterAt, counters.c_str());
 }
 
 void DisplayLogo(HWND, HDC surface) {
-  HANDLE logo = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kLogoResourceId),
-                           IMAGE_BITMAP, panel::kLogoWidth, panel::kLogoHeight, LR_DEFAULTCOLOR);
+  // Loaded and scaled to 87 x 28 once, on the first tick, and kept for the program's life: the
+  // same pixels as loading bitmap resource 12 anew on every tick, without its cost ten times a
+  // second. The GUI thread alone paints.
+  static const HANDLE logo =
+      LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kLogoResourceId), IMAGE_BITMAP,
+                 panel::kLogoWidth, panel::kLogoHeight, LR_DEFAULTCOLOR);
   if (logo == nullptr) return;
   HDC offscreen = CreateCompatibleDC(surface);
   HGDIOBJ previous = SelectObject(offscreen, logo);
@@ -90,7 +101,6 @@ void DisplayLogo(HWND, HDC surface) {
          0, 0, SRCCOPY);
   SelectObject(offscreen, previous);
   DeleteDC(offscreen);
-  DeleteObject(logo);
 }
 
 }  // namespace norvane::win32

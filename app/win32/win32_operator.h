@@ -4,12 +4,16 @@
 
 #include <windows.h>
 
+#include "app/common/run_stop.h"
 #include "engine/worker/operator.h"
 
 namespace norvane::win32 {
 
 class Win32Operator final : public Operator {
  public:
+  // Once `stop` is requested no message is shown: the window is going.
+  explicit Win32Operator(const window::RunStop& stop) : stop_(stop) {}
+
   // Filled by the Start command: the main window and the control that sent it.
   HWND mainWindow = nullptr;
   HWND startButton = nullptr;
@@ -17,6 +21,9 @@ class Win32Operator final : public Operator {
   void EnableStart(bool enabled) override;
   void StopSecondsTimer() override;
   void ShowMessage(const OperatorMessage& message) override;
+
+ private:
+  const window::RunStop& stop_;
 };
 
 }  // namespace norvane::win32

@@ -19,7 +19,7 @@ inline constexpr const char* kWindowTitle = window::kWindowTitle;
 
 // Control ids, timers and the window's outer size.
 inline constexpr int kFileOpenCommandId = 1;  // IDOK: only the Enter key issues it
-inline constexpr int kStartButtonId = 2;      // IDCANCEL too, so Escape issues the Start command
+inline constexpr int kStartButtonId = 2;      // IDCANCEL too: the message loop keeps Escape away
 inline constexpr int kPortListId = 7;
 inline constexpr int kModelListId = 8;
 inline constexpr UINT_PTR kSecondsTimerId = window::kSecondsTimerId;
@@ -35,6 +35,8 @@ inline constexpr UINT kStopSecondsTimerMessage = WM_APP + 5;
 // Posted by the worker once its run has ended: a record that could not be kept, its warning
 // text (a std::string the window procedure takes over) in lParam.
 inline constexpr UINT kHistoryWarningMessage = WM_APP + 6;
+// Posted by the worker's thread once its run has ended, after any history warning.
+inline constexpr UINT kWorkerEndedMessage = WM_APP + 7;
 
 SharedState& State();
 

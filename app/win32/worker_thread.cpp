@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/common/run_gate.h"
+#include "app/common/run_stop.h"
 #include "app/win32/win32_operator.h"
 #include "app/win32/window_globals.h"
 #include "build_config.h"
@@ -20,7 +21,14 @@ namespace norvane::win32 {
 
 namespace {
 
-Win32Operator gOperator;
+// A close during a run stops it through these (app/common/run_stop.h). Never destroyed, like the
+// shared state: the worker may still use them while the program ends.
+window::RunStop& Stop() {
+  static window::RunStop* stop = new window::RunStop();
+  return *stop;
+}
+
+Win32Operator gOperator(Stop());
 BurnParams paramStruct;
 trace::TraceSink* gTrace = nullptr;
 records::UpdateRecorder* gRecorder = nullptr;  // lives as long as the program, once set
@@ -56,11 +64,17 @@ LinkProvider& SystemLinks() {
     if (gTrace != nullptr) {
       system = std::make_unique<trace::TraceLinkProvider>(std::move(system), *gTrace);
     }
-    if (!commandLinePort) return system.release();
-    return static_cast<LinkProvider*>(
-        new PortInPlaceOfUsbSearch(std::move(system), *commandLinePort));
+    if (commandLinePort) {
+      system = std::make_unique<PortInPlaceOfUsbSearch>(std::move(system), *commandLinePort);
+    }
+    return static_cast<LinkProvider*>(new window::StoppableLinks(*system.release(), Stop()));
   }();
   return *links;
+}
+
+Clock& StoppableSystemClock() {
+  static Clock* clock = new window::StoppableClock(SystemClock(), Stop());
+  return *clock;
 }
 
 void __cdecl BurnThread(void* param) {
@@ -68,14 +82,17 @@ void __cdecl BurnThread(void* param) {
   // Taken before the run is given back: the next run's start clears the recorder.
   std::string unkept = gRecorder != nullptr ? gRecorder->HistoryError() : std::string();
   Gate().End(State());
-  if (unkept.empty()) return;
-  // The run has ended (its final box closed, the panel cleared, Start enabled): the window
-  // says it in a box of its own, and this thread does not wait for it.
-  auto* text = new std::string("This update is not in the history: " + unkept);
-  if (!PostMessageA(gOperator.mainWindow, kHistoryWarningMessage, 0,
-                    reinterpret_cast<LPARAM>(text))) {
-    delete text;
+  // The window says a record that could not be kept in a box of its own, and learns that the run
+  // has ended; this thread waits for neither.
+  if (!unkept.empty()) {
+    // The run has ended (its final box closed, the panel cleared, Start enabled).
+    auto* text = new std::string("This update is not in the history: " + unkept);
+    if (!PostMessageA(gOperator.mainWindow, kHistoryWarningMessage, 0,
+                      reinterpret_cast<LPARAM>(text))) {
+      delete text;
+    }
   }
+  PostMessageA(gOperator.mainWindow, kWorkerEndedMessage, 0, 0);
 }
 
 }  // namespace
@@ -87,7 +104,7 @@ bool StartWorker(HWND mainWindow, HWND startButton) {
   paramStruct.window = gRecorder != nullptr ? static_cast<Operator*>(gRecorder) : &gOperator;
   paramStruct.state = &State();
   paramStruct.links = &SystemLinks();
-  paramStruct.clock = &SystemClock();
+  paramStruct.clock = &StoppableSystemClock();
   SetTimer(mainWindow, kSecondsTimerId, kSecondsTimerPeriod, nullptr);
   if (_beginthread(BurnThread, 0, &paramStruct) == static_cast<uintptr_t>(-1)) {
     KillTimer(mainWindow, kSecondsTimerId);
@@ -119,5 +136,10 @@ void ShowHistoryWarning(HWND mainWindow, LPARAM text) {
 }
 
 void StoreChosenFileLength(std::uint32_t length) { Gate().FileChosen(State(), length); }
+
+void StopRun(const std::string& cause, const std::string& message) {
+  if (gRecorder != nullptr) gRecorder->Interrupt(cause, message);
+  Stop().Request();
+}
 
 }  // namespace norvane::win32

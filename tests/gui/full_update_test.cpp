@@ -3,8 +3,9 @@
 // PLC serves). Time is scaled: the link's time-outs and the whole-second waits run ten times
 // faster. Runs under umockdev-wrapper.
 //
-// The test also takes the two screenshots of the documentation: mid-update and after success.
-// They go to $NORVANE_SCREENSHOT_DIR when set, otherwise into the build tree.
+// The test also takes the three screenshots of the documentation: at the start, mid-update and
+// with the success box. They go to $NORVANE_SCREENSHOT_DIR when set, otherwise into the build
+// tree. After the update the panel must look exactly as it did at the start.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -61,6 +62,23 @@ QImage WithBox(QWidget& window, QMessageBox& box) {
   return shot;
 }
 
+// Where the panel's rows that a run writes into (the elapsed time, the bar, the bottom row; the
+// Start button and the lists left out, the focus moves between them) differ in two pictures of
+// the window; "" when nowhere.
+std::string PanelDifference(const QImage& a, const QImage& b) {
+  for (const QRect band : {QRect(160, 70, 378, 20), QRect(10, 105, 510, 20),
+                           QRect(0, 140, 538, 20)}) {
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+      for (int x = band.left(); x <= band.right(); ++x) {
+        if (a.pixel(x, y) != b.pixel(x, y)) {
+          return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+      }
+    }
+  }
+  return {};
+}
+
 bool PanelIsIdle(const QImage& shown) {
   const QRgb background = layout::kSystemColour.rgb(), white = layout::kWhite.rgb();
   for (int x = 10; x < 520; ++x) {
@@ -87,6 +105,8 @@ TEST(FullUpdateThroughTheWindow, Bt600OverUsbFromApplicationModeToTheSuccessMess
   MainWindow window(state, *links, clock);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QImage atStart = Grab(window);
+  EXPECT_TRUE(atStart.save(ScreenshotDir() + "/qt-start.png"));
 
   window.startButton().click();
 
@@ -125,6 +145,11 @@ TEST(FullUpdateThroughTheWindow, Bt600OverUsbFromApplicationModeToTheSuccessMess
   EXPECT_EQ(Get(state.errCounter), 0);
   EXPECT_EQ(Get(state.totalErrCounter), 0);
   EXPECT_TRUE(WaitFor([&] { return PanelIsIdle(Grab(window)); }));
+  std::string difference;
+  EXPECT_TRUE(WaitFor([&] {
+    difference = PanelDifference(atStart, Grab(window));
+    return difference.empty();
+  })) << "the idle panel differs from the one at the start at " << difference;
 
   ASSERT_TRUE(plc->WaitForUpdates(1, std::chrono::seconds(10)));
   const sim::SimReport report = plc->Report();

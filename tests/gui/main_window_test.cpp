@@ -1,5 +1,5 @@
 // The main window as the operator meets it: its start-up state, the dialog keyboard interface,
-// the single worker, the file-open command, and ending the program during a run.
+// the single worker, the file-open command, and closing the window during a run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -118,17 +118,13 @@ TEST_F(MainWindowTest, TabAndShiftTabSkipTheDisabledModelList) {
   }
 }
 
-TEST_F(MainWindowTest, EscapeAndEnterOnTheButtonRunAnUpdateLikeAClick) {
+TEST_F(MainWindowTest, EnterOnTheButtonRunsAnUpdateLikeAClick) {
   // Each route through a whole run: it starts exactly one, and the next run starts from the
   // elapsed time 0 that the previous end left.
-  enum class Route { EscapeOnTheWindow, EnterOnTheButton, Click };
-  for (const Route route : {Route::EscapeOnTheWindow, Route::EnterOnTheButton, Route::Click}) {
+  enum class Route { EnterOnTheButton, Click };
+  for (const Route route : {Route::EnterOnTheButton, Route::Click}) {
     SCOPED_TRACE(static_cast<int>(route));
     switch (route) {
-      case Route::EscapeOnTheWindow:
-        window.setFocus();
-        PressKey(window, Qt::Key_Escape);
-        break;
       case Route::EnterOnTheButton:
         window.startButton().setFocus();
         PressKey(window, Qt::Key_Return);
@@ -146,7 +142,61 @@ TEST_F(MainWindowTest, EscapeAndEnterOnTheButtonRunAnUpdateLikeAClick) {
     EXPECT_TRUE(window.startButton().isEnabled());
     EXPECT_EQ(Get(ui.state.elapsedTime), 0);
   }
-  EXPECT_EQ(links.opens(), 3);
+  EXPECT_EQ(links.opens(), 2);
+}
+
+// Escape means "back out": pressed by reflex it must not start an update, wherever the focus is.
+TEST_F(MainWindowTest, EscapeWhileIdleDoesNothing) {
+  QWidget* const focuses[] = {&window, &window.startButton(), &window.portList()};
+  for (QWidget* focus : focuses) {
+    SCOPED_TRACE(focus->metaObject()->className());
+    focus->setFocus();
+    PressKey(window, Qt::Key_Escape);
+    // The Start command is synchronous: a run would be in progress by now.
+    EXPECT_FALSE(window.RunInProgress());
+    EXPECT_FALSE(window.secondsTimerActive());
+    EXPECT_TRUE(OpenMessageBoxes(window).isEmpty());
+    EXPECT_EQ(OpenFileDialog(window), nullptr);
+  }
+  EXPECT_EQ(links.opens(), 0);
+  EXPECT_TRUE(window.isVisible());
+}
+
+// A close during a run asks first. No (the default) goes on with the run; Yes stops it and the
+// window goes, while the worker's own box is closed so that it can run out.
+TEST_F(MainWindowTest, AClosingDuringARunAsksAndOnlyYesStopsIt) {
+  window.startButton().click();
+  QMessageBox* final = WaitForMessageBox(window);  // the worker waits in its box
+  ASSERT_NE(final, nullptr);
+  const auto question = [&]() -> QMessageBox* {
+    for (QMessageBox* box : OpenMessageBoxes(window)) {
+      if (box != final) return box;
+    }
+    return nullptr;
+  };
+
+  window.close();
+  ASSERT_TRUE(WaitFor([&] { return question() != nullptr; }));
+  QMessageBox* asked = question();
+  EXPECT_EQ(asked->text().toStdString(),
+            "An update is running. Closing now leaves the PLC without working firmware until "
+            "the update is run again. Close anyway?");
+  EXPECT_EQ(asked->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(asked->defaultButton(), asked->button(QMessageBox::No));
+  EXPECT_EQ(asked->escapeButton(), asked->button(QMessageBox::No));
+  asked->button(QMessageBox::No)->click();
+  ASSERT_TRUE(WaitFor([&] { return question() == nullptr; }));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.RunInProgress());
+  EXPECT_FALSE(window.Leaving());
+
+  window.close();
+  ASSERT_TRUE(WaitFor([&] { return question() != nullptr; }));
+  question()->button(QMessageBox::Yes)->click();
+  EXPECT_TRUE(window.Leaving());
+  EXPECT_FALSE(window.isVisible()) << "the window goes at once";
+  ASSERT_TRUE(WaitFor([&] { return !window.RunInProgress(); })) << "the run did not run out";
+  EXPECT_TRUE(OpenMessageBoxes(window).isEmpty());
 }
 
 TEST_F(MainWindowTest, NoRouteStartsASecondWorkerDuringARun) {
@@ -161,7 +211,7 @@ TEST_F(MainWindowTest, NoRouteStartsASecondWorkerDuringARun) {
   PressKey(window, Qt::Key_Return);
   PressKey(window, Qt::Key_Escape);
   ASSERT_TRUE(WaitFor([&] { return !window.startButton().isEnabled(); }));
-  // With the button disabled the focus has moved on; Escape still reaches the Start command.
+  // With the button disabled the focus has moved on; Escape starts nothing either.
   PressKey(window, Qt::Key_Escape);
   ASSERT_TRUE(WaitFor([&] { return Get(ui.state.elapsedTime) >= 1; }))
       << "the seconds count while the run is in progress";
@@ -246,12 +296,13 @@ TEST_F(MainWindowTest, AFileChosenDuringARunLeavesTheRunsLengthAlone) {
   EXPECT_EQ(ui.state.fileLength.load(), 77u) << "the choice takes effect once the run has ended";
 }
 
-// Closing the window ends the program at once, also while the worker is blocked in its link or
-// waits for the operator's OK: the process leaves with the event loop's 0, without a crash or
-// a hang.
-TEST(ProgramExit, ClosingTheWindowDuringARunEndsTheProgramAtOnce) {
+// A confirmed close ends the program: once the stopped run has run out (the worker waited in its
+// box), the event loop ends with no run in progress; a run that does not run out (the worker
+// blocked in its link open) is left after the bound, and the process ends at once with the
+// event loop's 0, without a crash or a hang.
+TEST(ProgramExit, AConfirmedCloseDuringARunEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const bool boxOpen : {false, true}) {
+  for (const bool boxOpen : {true, false}) {
     EXPECT_EXIT(
         {
           NoDeviceLinks links;
@@ -263,15 +314,22 @@ TEST(ProgramExit, ClosingTheWindowDuringARunEndsTheProgramAtOnce) {
           window.show();
           window.startButton().click();
           QTimer poll;
+          bool closed = false;
           QObject::connect(&poll, &QTimer::timeout, [&] {
             const bool ready = boxOpen ? !OpenMessageBoxes(window).isEmpty() : links.opens() > 0;
-            if (ready) window.close();
+            if (ready && !closed) {
+              closed = true;
+              window.close();
+            }
+            for (QMessageBox* box : OpenMessageBoxes(window)) {
+              if (box->button(QMessageBox::Yes) != nullptr) box->button(QMessageBox::Yes)->click();
+            }
           });
           poll.start(20);
           const int rc = LeaveProgram(window, QCoreApplication::exec());
           std::exit(rc == 0 ? 3 : 4);  // only reached when no run was in progress
         },
-        ::testing::ExitedWithCode(0), "")
+        ::testing::ExitedWithCode(boxOpen ? 3 : 0), "")
         << (boxOpen ? "with the message box open" : "with the worker in its link open");
   }
 }

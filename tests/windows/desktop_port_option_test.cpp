@@ -21,7 +21,7 @@ DesktopOptions Parse(std::vector<std::string_view> arguments) {
   return ParseDesktopArguments(arguments);
 }
 
-TEST(ParseDesktopArguments, TakesThePortInBothSpellingsAndNothingElse) {
+TEST(ParseDesktopArguments, TakesThePortInBothSpellingsAndIgnoresTheRest) {
   const struct {
     std::vector<std::string_view> arguments;
     std::optional<std::string> port;
@@ -38,12 +38,11 @@ TEST(ParseDesktopArguments, TakesThePortInBothSpellingsAndNothingElse) {
       {{"--port", "COM1", "--port=COM2"}, std::nullopt, "more than once"},
       {{"--port=COM1\nX"}, std::nullopt, "control characters"},
       {{"--port", "COM1\t"}, std::nullopt, "control characters"},
-      {{"--prot", "COM1"}, std::nullopt, "\"--prot\" is not an option of this program"},
-      {{"COM1"}, std::nullopt, "\"COM1\" is not an option"},
-      {{"--port", "COM1", "extra"}, std::nullopt, "\"extra\" is not an option"},
-      {{"-port=COM1"}, std::nullopt, "is not an option"},
-      {{"--PORT=COM1"}, std::nullopt, "is not an option"},
-      {{"--portx=COM1"}, std::nullopt, "is not an option"},
+      // Anything else is ignored: a file dropped on the program, a shortcut's extra argument.
+      {{"--prot", "COM1"}, std::nullopt, nullptr},
+      {{"C:\\images\\new.bin"}, std::nullopt, nullptr},
+      {{"--port", "COM1", "extra"}, "COM1", nullptr},
+      {{"-port=COM1", "--PORT=COM2", "--portx=COM3"}, std::nullopt, nullptr},
   };
   for (const auto& c : cases) {
     std::string trace;

@@ -7,6 +7,9 @@
 #
 #   desktop_update.sh WINE PLCSIM DRIVER_EXE DESKTOP_EXE WORK_DIR COM_NUMBER MODEL IMAGE [CAPTURE.bmp]
 #
+# The test program also takes screenshots of the window at the start, during programming and with
+# the final box; they are left as PNG files in WORK_DIR/screenshots (docs/screenshots has copies).
+#
 # MODEL and IMAGE are the build's model and embedded image. The PLC answers the erase steps and
 # the blocks a little late (4 ms and 1 ms), so that each phase lasts long enough (some seconds)
 # to be seen on the panel.
@@ -55,13 +58,28 @@ prefix_history=$(find "$WINEPREFIX/drive_c/users" \
   -path '*/AppData/Local/Norvane/fwupdate/history.jsonl' 2>/dev/null | head -n1)
 prefix_before=$( [ -n "$prefix_history" ] && sha256sum "$prefix_history" || echo absent)
 
+# The scroll-bar colour, which is the window's background, as the reference platform's default
+# colour scheme has it (Wine's own default is white): the screenshots show the window as it is
+# meant to look. The test reads the panel with the colour the prefix has, whatever it is.
+"$wine" reg add 'HKCU\Control Panel\Colors' /v Scrollbar /t REG_SZ /d '200 200 200' /f >/dev/null 2>&1 ||
+  fail "cannot set the prefix's scroll-bar colour"
+shots=$work/screenshots
+rm -rf "$shots"
+mkdir -p "$shots"
 set +e
 NORVANE_DESKTOP_EXE=$desktop NORVANE_TEST_COM_PORT=COM$com NORVANE_CAPTURE_BMP=$capture \
-  NORVANE_TEST_LOCALAPPDATA="Z:${work//\//\\}\\state" timeout 400 "$wine" "$driver" >driver.out 2>&1
+  NORVANE_TEST_LOCALAPPDATA="Z:${work//\//\\}\\state" NORVANE_SCREENSHOT_DIR="Z:$shots" \
+  timeout 400 "$wine" "$driver" >driver.out 2>&1
 status=$?
 set -e
 [ "$status" -eq 0 ] || fail "the test program failed (exit $status)"
 cat driver.out | tr -d '\r' | grep -E "^panel looks|^\[  " || true
+for bmp in "$shots"/*.bmp; do
+  python3 "$(dirname "$0")/bmp_to_png.py" "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+done
+for name in windows-start windows-programming windows-final-box; do
+  [ -s "$shots/$name.png" ] || fail "no screenshot $name.png"
+done
 
 set +e
 timeout 30 tail --pid="$sim_pid" -f /dev/null
@@ -70,6 +88,14 @@ sim_status=$?
 set -e
 trap - EXIT
 [ "$sim_status" -eq 0 ] || fail "norvane-plcsim reports violations or no complete update (exit $sim_status)"
+# The port was opened by stty above, for the update and once more after each prompt, and never
+# besides: the Escape the test program pressed first reached nothing.
+prompts=$(tr -d '\r' <driver.out | grep -c '^prompt: ' || true)
+opens=$(grep -o 'the host opened the port ([0-9]* so far)' sim.err | tail -n1 | tr -dc '0-9')
+opens=${opens:-0}
+[ "$opens" -eq $((prompts + 2)) ] ||
+  fail "the PLC's port was opened $opens times (stty and an update with $prompts prompts)"
+echo "PASS: the PLC's port was opened $opens times: by stty, for the update, after its $prompts prompts"
 # The 4 KiB-sector models (the BT600 among them) keep their last sector: its 4,096 bytes of the
 # image are never sent. The PLC's own verdict above says the transfer was complete for its model.
 image_length=$(stat -c %s "$image")

@@ -4,12 +4,18 @@
 // screen while the update runs, and the final message box is read back. The build's model is
 // a USB model (the default) or one reached over a COM port; the port list tells which.
 //
+// Before the update, Escape is pressed (it must start nothing); after it, the status panel must
+// look exactly as it did at the start, no pixel of a text of the run left over.
+//
 // Environment: NORVANE_DESKTOP_EXE (the program), NORVANE_TEST_COM_PORT (the port, e.g. COM14),
-// NORVANE_CAPTURE_BMP (optional: where to write the window's client area during programming).
+// NORVANE_CAPTURE_BMP (optional: where to write the window's client area during programming),
+// NORVANE_SCREENSHOT_DIR (optional: where to write windows-start.bmp, windows-programming.bmp
+// and windows-final-box.bmp, the window as the operator sees it at those moments).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -93,8 +99,27 @@ int BarProgress(const ScreenPixels& client) {
   return (right - kBarLeft) * 10 / 51;
 }
 
-void WriteBmp(const ScreenPixels& client, const char* path) {
-  const int w = client.width(), h = client.height();
+// The panel's rows that a run writes into: the elapsed time, the bar, the bottom row (Start
+// button and lists left out: the focus moves between them).
+constexpr RECT kPanelBands[] = {{160, 70, 538, 90}, {10, 105, 520, 125}, {0, 140, 538, 160}};
+
+// Where two looks at the client area differ inside the panel's bands ("" when nowhere).
+std::string PanelDifference(const ScreenPixels& a, const ScreenPixels& b) {
+  for (const RECT& band : kPanelBands) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      for (int x = band.left; x < band.right; ++x) {
+        if (a.At(x, y) != b.At(x, y)) {
+          return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+      }
+    }
+  }
+  return {};
+}
+
+// A picture of `w` x `h` pixels, each given by `pixel(x, y)`, as a 24-bit BMP file.
+template <typename Pixel>
+void WriteBmpOf(int w, int h, Pixel pixel, const char* path) {
   const int rowBytes = w * 3 + (4 - (w * 3) % 4) % 4;
   BITMAPFILEHEADER file{};
   BITMAPINFOHEADER info{};
@@ -113,7 +138,7 @@ void WriteBmp(const ScreenPixels& client, const char* path) {
   std::vector<unsigned char> row(rowBytes);
   for (int y = h - 1; y >= 0; --y) {
     for (int x = 0; x < w; ++x) {
-      const COLORREF c = client.At(x, y);
+      const COLORREF c = pixel(x, y);
       row[x * 3] = GetBValue(c);
       row[x * 3 + 1] = GetGValue(c);
       row[x * 3 + 2] = GetRValue(c);
@@ -121,6 +146,46 @@ void WriteBmp(const ScreenPixels& client, const char* path) {
     std::fwrite(row.data(), 1, row.size(), out);
   }
   std::fclose(out);
+}
+
+void WriteBmp(const ScreenPixels& client, const char* path) {
+  WriteBmpOf(client.width(), client.height(), [&](int x, int y) { return client.At(x, y); }, path);
+}
+
+// The window's client area with its final box over the middle, as the operator sees the two.
+// On a bare X server Wine draws no captions and places the box where it likes, so the picture
+// is put together here: the box's client area under a plain caption bar with its title.
+void WriteWindowWithBox(HWND window, HWND box, const char* path) {
+  constexpr int kCaption = 20;
+  RECT client{}, boxClient{};
+  GetClientRect(window, &client);
+  GetClientRect(box, &boxClient);
+  POINT origin{0, 0}, boxOrigin{0, 0};
+  ClientToScreen(window, &origin);
+  ClientToScreen(box, &boxOrigin);
+  const int w = client.right, h = client.bottom, bw = boxClient.right, bh = boxClient.bottom;
+  const int bx = std::max(0, (w - bw) / 2), by = std::max(0, (h - bh - kCaption) / 2);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP picture = CreateCompatibleBitmap(screen, w, std::max(h, by + kCaption + bh));
+  HGDIOBJ previous = SelectObject(dc, picture);
+  BitBlt(dc, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+  const RECT caption{bx, by, bx + bw, by + kCaption};
+  HBRUSH navy = CreateSolidBrush(RGB(40, 60, 110));
+  FillRect(dc, &caption, navy);
+  DeleteObject(navy);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  const std::string title = WindowText(box);
+  TextOutA(dc, bx + 6, by + 2, title.c_str(), static_cast<int>(title.size()));
+  BitBlt(dc, bx, by + kCaption, bw, bh, screen, boxOrigin.x, boxOrigin.y, SRCCOPY);
+  GdiFlush();
+  WriteBmpOf(w, std::max(h, by + kCaption + bh), [&](int x, int y) { return GetPixel(dc, x, y); },
+             path);
+  SelectObject(dc, previous);
+  DeleteObject(picture);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
 }
 
 // The icon a message box shows, compared on the screen with the system's information and error
@@ -191,6 +256,11 @@ TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
       << "NORVANE_DESKTOP_EXE and NORVANE_TEST_COM_PORT name the program and the port";
   const char* capturePath = std::getenv("NORVANE_CAPTURE_BMP");
   if (capturePath != nullptr && *capturePath == '\0') capturePath = nullptr;
+  const char* shotDir = std::getenv("NORVANE_SCREENSHOT_DIR");
+  const auto shot = [&](const char* name) -> std::string {
+    return shotDir != nullptr && *shotDir != '\0' ? std::string(shotDir) + "\\" + name
+                                                   : std::string();
+  };
 
   DesktopProcess program;
   ASSERT_EQ(program.Start(exe, std::string("--port ") + port), "");
@@ -202,6 +272,23 @@ TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
   const StatusReferences references;
   ASSERT_EQ(references.Classify(ScreenPixels::OfClient(main)), "Idle")
       << "the status field as read from the screen is not the one drawn here";
+  const ScreenPixels atStart = ScreenPixels::OfClient(main);
+  if (const std::string path = shot("windows-start.bmp"); !path.empty()) {
+    WriteBmp(atStart, path.c_str());
+  }
+
+  // Escape, wherever it lands, starts nothing: the PLC behind the named port hears nothing of
+  // it (desktop_update.sh counts the PLC's opens of its port).
+  SetForegroundWindow(main);
+  for (HWND target : {main, ports, start}) {
+    PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageA(target, WM_KEYUP, VK_ESCAPE, 0);
+  }
+  DWORD_PTR settled = 0;
+  SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &settled);
+  EXPECT_FALSE(WaitFor([&] { return !DialogsOwnedBy(main).empty(); }, 1000))
+      << "Escape started an update";
+  EXPECT_TRUE(IsWindowEnabled(start));
 
   // A USB model's list holds "USB" beside the named port; a COM-port model's holds the ports.
   const bool usbModel = SendMessageA(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -261,8 +348,11 @@ TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
     if (phase == "Programming") {
       const int progress = BarProgress(client);
       programming.push_back(progress);
-      if (capturePath != nullptr && !captured && progress >= 40) {
-        WriteBmp(client, capturePath);
+      if (!captured && progress >= 40) {
+        if (capturePath != nullptr) WriteBmp(client, capturePath);
+        if (const std::string path = shot("windows-programming.bmp"); !path.empty()) {
+          WriteBmp(client, path.c_str());
+        }
         captured = true;
       }
     }
@@ -273,6 +363,9 @@ TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
   EXPECT_EQ(WindowText(final), usbModel ? "Information" : "INFORMATION");
   EXPECT_EQ(MessageBoxText(final), usbModel ? kUsbSuccess : kComSuccess);
   EXPECT_EQ(IconOf(final), "information");
+  if (const std::string path = shot("windows-final-box.bmp"); !path.empty()) {
+    WriteWindowWithBox(main, final, path.c_str());
+  }
   if (usbModel) {
     EXPECT_EQ(prompts, std::vector<std::string>{"Information: " + std::string(kReplugPrompt) +
                                                 " [information]"});
@@ -298,6 +391,13 @@ TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
 
   PostMessageA(final, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(start) != FALSE; }));
+  // Idle again, the panel is the one of the start: every field cleared what the run drew
+  // ("Programming" is wider in Wine's font than the status field).
+  std::string difference;
+  EXPECT_TRUE(WaitFor([&] {
+    difference = PanelDifference(atStart, ScreenPixels::OfClient(main));
+    return difference.empty();
+  }, 3000)) << "the idle panel differs from the one at the start at " << difference;
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitForExit(), 0);
 }

@@ -2,6 +2,7 @@
 // read back through the window functions, and commands reach it as the keyboard and the mouse
 // send them. The program path comes in NORVANE_DESKTOP_EXE.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -178,8 +179,8 @@ TEST_F(DesktopProgram, StartWithoutAPlcEndsInTheUsbOpenFailureAndIsReadyAgain) {
 }
 
 TEST_F(DesktopProgram, StartCommandsArrivingTogetherRunOneWorker) {
-  // Two Start commands queued before the first worker can disable the button: a click and the
-  // Escape key's Cancel command (id 2 as well).
+  // Start commands queued before the first worker can disable the button: two clicks, and an
+  // Escape between them, which starts nothing.
   PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
   PostMessageA(main_, WM_KEYDOWN, VK_ESCAPE, 0);
   PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
@@ -200,25 +201,59 @@ TEST_F(DesktopProgram, StartCommandsArrivingTogetherRunOneWorker) {
   PressOk(box);
 }
 
-TEST_F(DesktopProgram, ClosingTheWindowDuringARunEndsTheProgramAtOnce) {
+// The question a close during a run asks: found among the boxes owned by the main window.
+HWND CloseQuestion(HWND main) {
+  for (HWND box : DialogsOwnedBy(main)) {
+    if (MessageBoxText(box).starts_with("An update is running.")) return box;
+  }
+  return nullptr;
+}
+
+TEST_F(DesktopProgram, AClosingDuringARunAsksAndOnlyYesEndsTheProgram) {
   PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
-  ASSERT_NE(WaitForOneBox(), nullptr);  // the worker now waits in its message box
+  HWND final = WaitForOneBox();  // the worker now waits in its message box
+  ASSERT_NE(final, nullptr);
   PostMessageA(main_, WM_CLOSE, 0, 0);
+  HWND question = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (question = CloseQuestion(main_)) != nullptr; }))
+      << "no question";
+  EXPECT_EQ(MessageBoxText(question),
+            "An update is running. Closing now leaves the PLC without working firmware until the "
+            "update is run again. Close anyway?");
+  EXPECT_NE(GetDlgItem(question, IDYES), nullptr);
+  EXPECT_NE(GetDlgItem(question, IDNO), nullptr);
+  EXPECT_EQ(GetWindowLongA(GetDlgItem(question, IDNO), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON)
+      << "No is the default";
+  PostMessageA(question, WM_COMMAND, IDNO, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(question); }));
+  Settle(main_);
+  EXPECT_TRUE(IsWindowVisible(main_));
+  EXPECT_TRUE(IsWindow(final)) << "No leaves the run as it is";
+  EXPECT_EQ(WaitForSingleObject(process_.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  PostMessageA(main_, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return (question = CloseQuestion(main_)) != nullptr; }));
+  PostMessageA(question, WM_COMMAND, IDYES, 0);
+  // The stopped run runs out (its box is closed for it) and the program ends.
   ASSERT_EQ(WaitForSingleObject(process_.hProcess, kWaitMs), WAIT_OBJECT_0)
-      << "the program did not end while its worker waited";
+      << "the program did not end after Yes";
   DWORD exitCode = 1;
   GetExitCodeProcess(process_.hProcess, &exitCode);
   EXPECT_EQ(exitCode, 0u);
 }
 
-TEST_F(DesktopProgram, EscapeStartsAnUpdateAndEnterOpensTheFileDialog) {
+TEST_F(DesktopProgram, EscapeStartsNothingAndEnterOpensTheFileDialog) {
   SetForegroundWindow(main_);
-  PostMessageA(main_, WM_KEYDOWN, VK_ESCAPE, 0);
-  HWND box = WaitForOneBox();
-  ASSERT_NE(box, nullptr) << "Escape did not start an update";
-  EXPECT_EQ(MessageBoxText(box), "CANNOT open USB Port!!!");
-  PressOk(box);
-  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(start_) != FALSE; }));
+  // Wherever it lands, Escape is no Start command.
+  for (HWND target : {main_, start_, ports_}) {
+    PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageA(target, WM_KEYUP, VK_ESCAPE, 0);
+  }
+  Settle(main_);
+  // A run, had one started, would show its box by now.
+  EXPECT_FALSE(WaitFor([&] { return !DialogsOwnedBy(main_).empty(); }, 1500))
+      << "Escape started an update: " << MessageBoxText(DialogsOwnedBy(main_).front());
+  EXPECT_TRUE(IsWindowEnabled(start_));
 
   PostMessageA(main_, WM_KEYDOWN, VK_RETURN, 0);
   HWND dialog = WaitForOneBox();
@@ -300,33 +335,116 @@ BOOL CALLBACK FindProcessDialog(HWND window, LPARAM param) {
   return TRUE;
 }
 
-TEST(DesktopCommandLine, AnythingButThePortOptionIsRefusedBeforeTheWindowIsShown) {
+TEST(DesktopCommandLine, APortOptionGivenWronglyIsRefusedBeforeTheWindowIsShown) {
+  const char* exe = std::getenv("NORVANE_DESKTOP_EXE");
+  ASSERT_NE(exe, nullptr);
+  norvane::test::DesktopProcess program;
+  ASSERT_EQ(program.Start(exe, "--port"), "");
+  ProcessDialogSearch search{GetProcessId(program.handle()), nullptr};
+  ASSERT_TRUE(WaitFor([&] {
+    EnumWindows(FindProcessDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found != nullptr;
+  })) << "no message box";
+  EXPECT_EQ(WindowText(search.found), "ERROR");
+  EXPECT_EQ(MessageBoxText(search.found),
+            "--port needs the name of a serial port, for example --port COM3.");
+  EXPECT_EQ(FindWindowA("WindowsApp", kTitle), nullptr) << "the window was shown";
+  PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(program.WaitForExit(), 2);
+}
+
+// A shortcut with an argument, a file dropped on the program: the window starts all the same.
+TEST(DesktopCommandLine, AnUnknownArgumentIsIgnoredAndTheWindowStarts) {
+  const char* exe = std::getenv("NORVANE_DESKTOP_EXE");
+  ASSERT_NE(exe, nullptr);
+  norvane::test::DesktopProcess program;
+  ASSERT_EQ(program.Start(exe, "--prot COM13 \"C:\\images\\new firmware.bin\""), "");
+  HWND main = program.WaitForMainWindow();
+  ASSERT_NE(main, nullptr) << "the window did not start";
+  HWND ports = GetDlgItem(main, 7);
+  EXPECT_EQ(SendMessageA(ports, CB_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(ControlText(ports), "USB");
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// --help and --version go to the standard output the program was given, without a window.
+TEST(DesktopCommandLine, HelpAndVersionArePrintedWithoutAWindow) {
   const char* exe = std::getenv("NORVANE_DESKTOP_EXE");
   ASSERT_NE(exe, nullptr);
   const struct {
     const char* arguments;
-    const char* text;
+    const char* holds;
   } cases[] = {
-      {"--prot COM13",
-       "\"--prot\" is not an option of this program. Its one option is --port NAME (or "
-       "--port=NAME), the serial port to update over, for example --port COM3."},
-      {"--port", "--port needs the name of a serial port, for example --port COM3."},
+      {"extra --help", "usage: norvane-fwupdate [--port NAME] [--trace FILE] [--history-file FILE]"},
+      {"--port COM3 --version", "norvane-fwupdate "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    norvane::test::DesktopProcess program;
-    ASSERT_EQ(program.Start(exe, c.arguments), "");
-    ProcessDialogSearch search{GetProcessId(program.handle()), nullptr};
-    ASSERT_TRUE(WaitFor([&] {
-      EnumWindows(FindProcessDialog, reinterpret_cast<LPARAM>(&search));
-      return search.found != nullptr;
-    })) << "no message box";
-    EXPECT_EQ(WindowText(search.found), "ERROR");
-    EXPECT_EQ(MessageBoxText(search.found), c.text);
-    EXPECT_EQ(FindWindowA("WindowsApp", kTitle), nullptr) << "the window was shown";
-    PostMessageA(search.found, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(program.WaitForExit(), 2);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::string command = std::string("\"") + exe + "\" " + c.arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               nullptr, &startup, &info));
+    CloseHandle(writeEnd);
+    std::string out;
+    char chunk[512];
+    DWORD got = 0;
+    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) out.append(chunk, got);
+    CloseHandle(readEnd);
+    ASSERT_EQ(WaitForSingleObject(info.hProcess, kWaitMs), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(info.hProcess, &exitCode);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_NE(out.find(c.holds), std::string::npos) << out;
+    EXPECT_EQ(FindWindowA("WindowsApp", kTitle), nullptr) << "a window was shown";
   }
+}
+
+// A named function, for the system's calling convention (see desktop_process.h).
+BOOL CALLBACK FindTooltip(HWND window, LPARAM out) {
+  if (ClassOf(window) == "tooltips_class32") {
+    *reinterpret_cast<HWND*>(out) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A long name given with --port: the dropped list grows to show it whole, the closed list keeps
+// its size, and the list has a tooltip (which shows the selected entry whole).
+class DesktopProgramWithLongPort : public DesktopProgram {
+ protected:
+  static constexpr char kName[] = "\\\\.\\GLOBALROOT\\Device\\BenchSerialAdapter0042";
+  std::string Arguments() const override { return std::string(" --port ") + kName; }
+};
+
+TEST_F(DesktopProgramWithLongPort, TheDroppedListShowsItWholeAndTheListHasATooltip) {
+  ASSERT_EQ(ControlText(ports_), kName);
+  RECT closed{};
+  GetWindowRect(ports_, &closed);
+  EXPECT_EQ(closed.right - closed.left, 100);
+  EXPECT_GT(SendMessageA(ports_, CB_GETDROPPEDWIDTH, 0, 0), 100 + 60)
+      << "the dropped list is not wider than the control";
+
+  // The list has its tooltip (one tool, the list). What it shows comes from the window when the
+  // mouse rests on the list, which this test cannot bring about under Wine on a bare X server.
+  HWND tooltip = nullptr;
+  EnumThreadWindows(GetWindowThreadProcessId(main_, nullptr), FindTooltip,
+                    reinterpret_cast<LPARAM>(&tooltip));
+  ASSERT_NE(tooltip, nullptr) << "no tooltip";
+  EXPECT_EQ(GetWindow(tooltip, GW_OWNER), main_);
+  EXPECT_EQ(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "app/common/run_stop.h"
+
+#include <utility>
+
+namespace norvane::window {
+
+namespace {
+
+constexpr char kStopped[] = "The update was being stopped, so the link was not opened.";
+
+// The link until a stop is requested; then closed, on the worker's thread that uses it, and
+// silent: writes and reads move nothing, at once.
+class StoppableLink final : public Link {
+ public:
+  StoppableLink(std::unique_ptr<Link> inner, const RunStop& stop)
+      : inner_(std::move(inner)), stop_(stop) {}
+
+  void ConfigureLine(LineProfile profile) override {
+    if (Live()) inner_->ConfigureLine(profile);
+  }
+  void SetTimeouts(TimeoutProfile profile) override {
+    if (Live()) inner_->SetTimeouts(profile);
+  }
+  std::size_t Write(std::span<const std::uint8_t> bytes) override {
+    return Live() ? inner_->Write(bytes) : 0;
+  }
+  std::size_t Read(std::span<std::uint8_t> buffer) override {
+    return Live() ? inner_->Read(buffer) : 0;
+  }
+  std::size_t DiscardInput() override { return Live() ? inner_->DiscardInput() : 0; }
+
+ private:
+  bool Live() {
+    if (inner_ && stop_.Requested()) inner_.reset();  // closing releases the exclusive claim
+    return inner_ != nullptr;
+  }
+
+  std::unique_ptr<Link> inner_;
+  const RunStop& stop_;
+};
+
+}  // namespace
+
+OpenResult StoppableLinks::OpenComPort(const std::string& name) {
+  if (stop_.Requested()) return {nullptr, kStopped};
+  return Wrap(inner_.OpenComPort(name));
+}
+
+OpenResult StoppableLinks::OpenUsbDevice() {
+  if (stop_.Requested()) return {nullptr, kStopped};
+  return Wrap(inner_.OpenUsbDevice());
+}
+
+OpenResult StoppableLinks::Wrap(OpenResult opened) {
+  if (opened.link) opened.link = std::make_unique<StoppableLink>(std::move(opened.link), stop_);
+  return opened;
+}
+
+}  // namespace norvane::window
