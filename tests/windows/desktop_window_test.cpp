@@ -393,7 +393,8 @@ TEST(DesktopCommandLine, HelpAndVersionArePrintedWithoutAWindow) {
     startup.hStdError = writeEnd;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION info{};
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    norvane::test::OwnLocalAppData state;  // it writes nothing, but were it to, not the user's
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, state.Block(),
                                nullptr, &startup, &info));
     CloseHandle(writeEnd);
     std::string out;
