@@ -24,6 +24,8 @@
 # CASE console-close: the console window closed in the middle of the transfer: the program's own
 #                    last line and the record, within the seconds the system allows.
 # CASE help:         --help names COM ports and %LOCALAPPDATA%, no Linux device.
+# CASE trace-is-port: --trace naming the port (as \\.\COMn): a usage error before anything is
+#                    opened, and no record.
 # Ports from COM10 up are reachable on Windows only under the device namespace name (\\.\COM10);
 # the cases run on one- and two-digit numbers alike.
 set -euo pipefail
@@ -153,6 +155,15 @@ case $case in
     run_cli --port "COM$com" --model TN5 --image "$(windows_path "$work/image.bin")" --yes
     [ "$cli_status" -eq 1 ] || fail "exit status $cli_status, expected 1"
     [ "$last_line" = "PLC in RUN MODE" ] || fail "last line '$last_line'"
+    ;;
+  trace-is-port)
+    rm -f "$WINEPREFIX/dosdevices/com$com"
+    run_cli --port "COM$com" --model TN5 --image "$(windows_path "$work/image.bin")" --yes \
+      --trace "\\\\.\\COM$com"
+    [ "$cli_status" -eq 2 ] || fail "exit status $cli_status, expected 2"
+    grep -q "is the port COM$com: it would be written into the PLC's line" cli.err ||
+      fail "no refusal that names the port"
+    [ ! -e history.jsonl ] || fail "a record of a run that never began: $(cat history.jsonl)"
     ;;
   missing-port)
     rm -f "$WINEPREFIX/dosdevices/com$com"
