@@ -17,27 +17,26 @@ std::string KindOf(const struct stat& st) {
   return "not a regular file";
 }
 
-void Describe(const struct stat& st, FileFacts& facts) {
+// The facts of the file that stat or fstat, returning `result`, described in `st`.
+bool Facts(int result, const struct stat& st, FileFacts& facts) {
+  if (result != 0) return false;
   facts.regular = S_ISREG(st.st_mode);
   facts.directory = S_ISDIR(st.st_mode);
   facts.size = static_cast<long long>(st.st_size);
   facts.kind = KindOf(st);
+  return true;
 }
 
 }  // namespace
 
 bool StatPath(const std::string& path, FileFacts& facts) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  Describe(st, facts);
-  return true;
+  return Facts(::stat(path.c_str(), &st), st, facts);
 }
 
 bool StatDescriptor(int fd, FileFacts& facts) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  Describe(st, facts);
-  return true;
+  return Facts(::fstat(fd, &st), st, facts);
 }
 
 int OpenForReading(const std::string& path) {
