@@ -162,11 +162,12 @@ TEST_F(CliRecords, ATraceThatCannotBeWrittenIsAUsageErrorAndNoUpdate) {
   EXPECT_EQ(ReadHistory(Path("history.jsonl")).lines.size(), 1u);
 }
 
-// A line exactly as the version before wrote it (its keys partly in snake case).
+// A line exactly as the versions before wrote it (its keys partly in snake case).
 const char kEarlierLine[] =
     "{\"start\":\"2026-12-19T07:00:00Z\",\"end\":\"2026-12-19T07:03:00Z\",\"program\":"
     "\"norvane-fwupdate-cli\",\"version\":\"0.9.0\",\"host\":\"line-1\",\"port\":\"/dev/ttyS4\","
-    "\"model\":\"TN5\",\"image\":\"TN5_x.bin\",\"image_length\":4097,\"image_sha256\":"
+    "\"model\":\"TN5\",\"plc_model\":\"TN5\",\"plc_version\":\"V2.00\",\"image\":\"TN5_x.bin\","
+    "\"image_length\":4097,\"image_sha256\":"
     "\"fedcba9876543210000000000000000000000000000000000000000000000000\",\"message\":"
     "\"Firmware update is SUCCESSFUL\",\"success\":true,\"elapsed_seconds\":180.0,\"retries\":0,"
     "\"exchange_failures\":0}\n";
@@ -241,6 +242,8 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
     EXPECT_EQ(line.find("_seconds"), std::string::npos) << line;
   }
   EXPECT_EQ(ParseHistoryLine(lines[0])->imageLength, 4097u);
+  EXPECT_NE(lines[0].find("\"plcModel\":\"TN5\",\"plcVersion\":\"V2.00\""), std::string::npos)
+      << lines[0];
   EXPECT_NE(lines[3].find("clear\\u001b[2J\\nsecond line \\u009b31m"), std::string::npos)
       << lines[3];
   EXPECT_EQ(ParseHistoryLine(lines[4])->interrupted, "SIGTERM");
