@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
 
 #include "bench/sample_stats.h"
@@ -33,13 +35,24 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> entries = extraEnv;
+  const bool stateNamed = std::any_of(extraEnv.begin(), extraEnv.end(), [](const std::string& e) {
+    return std::string_view(e).starts_with("XDG_STATE_HOME=");
+  });
+  if (!stateNamed) {
+    char folder[] = "/tmp/norvane-bench-state-XXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+      stateHome_ = folder;
+      entries.push_back("XDG_STATE_HOME=" + stateHome_);
+    }
+  }
   std::vector<char*> env;
-  for (const auto& e : extraEnv) env.push_back(const_cast<char*>(e.c_str()));
+  for (const auto& e : entries) env.push_back(const_cast<char*>(e.c_str()));
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
     const std::string_view name = entry.substr(0, entry.find('=') + 1);  // "NAME="
     bool replaced = false;
-    for (const auto& x : extraEnv) replaced = replaced || std::string_view(x).starts_with(name);
+    for (const auto& x : entries) replaced = replaced || std::string_view(x).starts_with(name);
     if (!replaced) env.push_back(*e);
   }
   env.push_back(nullptr);
@@ -70,6 +83,10 @@ Child::~Child() {
     waitpid(pid_, nullptr, 0);
   }
   if (out_ >= 0) close(out_);
+  if (!stateHome_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(stateHome_, ignored);
+  }
 }
 
 bool Child::ReadSome(double timeLimitSeconds) {

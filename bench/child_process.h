@@ -23,7 +23,9 @@ struct ChildUsage {
   double cpuSeconds() const { return userSeconds + systemSeconds; }
 };
 
-// One child with stdin from /dev/null and stdout and stderr on one pipe to the bench.
+// One child with stdin from /dev/null and stdout and stderr on one pipe to the bench. Unless
+// the extra environment names one, it gets a state folder of its own (XDG_STATE_HOME, removed
+// with the Child), so that the updates a benchmark runs never go into the user's history.
 class Child {
  public:
   // Starts argv[0] (a path) with argv and the extra environment entries ("NAME=value").
@@ -45,6 +47,7 @@ class Child {
 
  private:
   pid_t pid_ = -1;
+  std::string stateHome_;  // made for this child; empty when the caller named one
   int out_ = -1;
   double start_ = 0;
   std::string output_;
