@@ -7,12 +7,11 @@ namespace norvane::fuzz {
 std::vector<Attempt> Attempts(const test::ScriptedLink& link, std::size_t firstEvent) {
   using Kind = test::ScriptedLink::Event::Kind;
   std::vector<Attempt> attempts;
-  TimeoutProfile profile = TimeoutProfile::Standard;
   const auto& events = link.Events();
   for (std::size_t i = firstEvent; i < events.size(); ++i) {
     const auto& e = events[i];
     switch (e.kind) {
-      case Kind::SetTimeouts: profile = e.timeouts; break;
+      case Kind::SetTimeouts:
       case Kind::ConfigureLine: break;
       case Kind::Write: {
         Attempt a;
@@ -25,7 +24,7 @@ std::vector<Attempt> Attempts(const test::ScriptedLink& link, std::size_t firstE
       case Kind::Discard: {
         if (attempts.empty() || e.bytes.empty()) break;  // before the first write: no reply
         Attempt& a = attempts.back();
-        if (e.kind == Kind::Discard || profile == TimeoutProfile::Settle) {
+        if (e.kind == Kind::Discard) {
           a.followed = true;
         } else if (a.followed) {
           // A read after bytes were found following: the reply was not clean.
@@ -38,6 +37,32 @@ std::vector<Attempt> Attempts(const test::ScriptedLink& link, std::size_t firstE
     }
   }
   return attempts;
+}
+
+Ledger LedgerOf(const test::ScriptedLink& link, std::size_t firstEvent,
+                std::size_t (*replyLength)(const test::Bytes& frame), bool fromStart) {
+  using Kind = test::ScriptedLink::Event::Kind;
+  Ledger ledger;
+  bool written = false;
+  const auto& events = link.Events();
+  for (std::size_t i = firstEvent; i < events.size(); ++i) {
+    const auto& e = events[i];
+    if (e.kind == Kind::Write) {
+      written = true;
+      if (e.count > 0) ledger.owed += replyLength(e.bytes);
+    } else if (e.kind == Kind::Read || e.kind == Kind::Discard) {
+      if (!written && !fromStart) continue;
+      ledger.received += e.bytes.size();
+      if (e.kind == Kind::Discard && !e.bytes.empty()) ledger.outOfStep = true;
+    }
+  }
+  return ledger;
+}
+
+void CheckLedger(const Ledger& ledger, const char* operation) {
+  FUZZ_CHECK(ledger.received <= ledger.owed,
+             "%s succeeded after %zu reply bytes, but its frames were owed %zu", operation,
+             ledger.received, ledger.owed);
 }
 
 bool CleanAck(const Attempt& attempt, std::size_t length) {

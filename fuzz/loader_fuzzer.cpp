@@ -2,7 +2,9 @@
 // streams: CheckID_B, read_fu_version_B, SendErase_B, SendUpdate. Each must stay within its
 // time-outs and retry budget, return only 0 or 16, and report 0 only for a reply that earns it:
 // whenever one succeeds, every reply byte it took as an acknowledgement arrived after the frame
-// it was taken for was written, and nothing followed it.
+// it was taken for was written, nothing followed it, and it took no more reply bytes from the
+// line than its frames were owed. A failure comes from an exhausted exchange or from bytes that
+// no frame was owed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +46,27 @@ const fz::Attempt& Credited(const ScriptedLink& link, const fz::OperationWatch& 
   return last;
 }
 
+// The reply length a loader frame is owed: 3 for "ID" and "VERSION", 1 for the others.
+std::size_t ReplyLength(const norvane::test::Bytes& frame) {
+  return frame.size() == 2 || frame.size() == 7 ? 3 : 1;
+}
+
+// What an operation's end must show: a success within its ledger, a failure from an exhausted
+// exchange (errCounter 6) or from bytes that no frame was owed.
+void CheckEnd(const fz::FuzzSession& session, const fz::OperationWatch& watch, ResultCode r,
+              bool startsLedger, const char* operation) {
+  const auto& link = const_cast<fz::FuzzSession&>(session).link();
+  const fz::Ledger ledger = fz::LedgerOf(link, watch.FirstEvent(), ReplyLength, !startsLedger);
+  const int errCounter = norvane::Get(session.state.errCounter);
+  if (r == 0) {
+    fz::CheckLedger(ledger, operation);
+  } else {
+    FUZZ_CHECK(errCounter == 6 || (ledger.outOfStep && errCounter >= 1),
+               "%s failed with errCounter %d and %s", operation, errCounter,
+               ledger.outOfStep ? "bytes no frame was owed" : "nothing out of step");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,15 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     watch.Check("CheckID_B", fz::LoaderBudget(1));
     fz::Trace("CheckID_B %u", r);
     FUZZ_CHECK(r == 0 || r == 16, "CheckID_B returned %u", r);
+    CheckEnd(session, watch, r, true, "CheckID_B");
     if (r == 0) {
       std::vector<fz::Attempt> attempts;
       const auto& reply = Credited(link, watch, 3, "CheckID_B", attempts).reply;
       const auto got = static_cast<std::uint16_t>(reply[1] << 8 | reply[2]);
       FUZZ_CHECK(IdFits(session, got), "CheckID_B accepted ID %04X for code %04X", got,
                  state.selectedPLCID);
-    } else {
-      FUZZ_CHECK(norvane::Get(state.errCounter) == 6, "CheckID_B failed with errCounter %d",
-                 norvane::Get(state.errCounter));
     }
   }
   {
@@ -80,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     watch.Check("read_fu_version_B", fz::LoaderBudget(1));
     fz::Trace("read_fu_version_B %u", r);
     FUZZ_CHECK(r == 0 || r == 16, "read_fu_version_B returned %u", r);
+    CheckEnd(session, watch, r, false, "read_fu_version_B");
     if (r == 0) {
       std::vector<fz::Attempt> attempts;
       const auto& reply = Credited(link, watch, 3, "read_fu_version_B", attempts).reply;
@@ -99,6 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     watch.Check("SendErase_B", fz::LoaderBudget(steps + 1));
     fz::Trace("SendErase_B %u", r);
     FUZZ_CHECK(r == 0 || r == 16, "SendErase_B returned %u", r);
+    if (!session.Selected(norvane::ModelGroup::Sector4kModels)) {  // they stop at one failure
+      CheckEnd(session, watch, r, false, "SendErase_B");
+    } else if (r == 0) {
+      fz::CheckLedger(fz::LedgerOf(link, watch.FirstEvent(), ReplyLength, true), "SendErase_B");
+    }
     FUZZ_CHECK(norvane::Get(state.flashStatus) == norvane::kErasing, "the phase is not Erasing");
     const int progress = norvane::Get(state.progress);
     FUZZ_CHECK(progress >= 0 && progress <= 100, "erase progress %d", progress);
@@ -122,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     watch.Check("SendUpdate", fz::LoaderBudget(1));
     fz::Trace("SendUpdate %u", r);
     FUZZ_CHECK(r == 0 || r == 16, "SendUpdate returned %u", r);
+    CheckEnd(session, watch, r, false, "SendUpdate");
     bool switched = false;
     for (std::size_t i = watch.FirstEvent(); i < link.Events().size(); ++i) {
       const auto& e = link.Events()[i];

@@ -23,7 +23,8 @@ Budget ExchangeBudget(std::size_t exchanges, std::size_t extraWritesPerAttempt) 
 Budget LoaderBudget(std::size_t exchanges) {
   Budget budget = ExchangeBudget(exchanges);
   budget.lateReads = exchanges * kLateReadsPerExchange;
-  budget.settleReads = exchanges * kReadsPerExchange;
+  // After each refused reply but the last, a read under the standard profile for a quiet line.
+  budget.reads += exchanges * kLateReadsPerExchange;
   return budget;
 }
 
@@ -33,11 +34,9 @@ void OperationWatch::Check(const char* operation, const Budget& budget) const {
   std::optional<TimeoutProfile> profile;
   const TimeoutValues t = TimeoutsOf(budget.profile);
   const TimeoutValues late = TimeoutsOf(TimeoutProfile::LateReply);
-  const TimeoutValues settle = TimeoutsOf(TimeoutProfile::Settle);
   std::size_t writes = 0;
   std::size_t reads = 0;
   std::size_t lateReads = 0;
-  std::size_t settleReads = 0;
   test::VirtualTime previous = start_;
   for (std::size_t i = firstEvent_; i < events.size(); ++i) {
     const auto& e = events[i];
@@ -51,20 +50,16 @@ void OperationWatch::Check(const char* operation, const Budget& budget) const {
       case Kind::Read: {
         FUZZ_CHECK(profile.has_value(), "%s wrote or read before setting its time-outs",
                    operation);
-        const bool loaderWait = budget.lateReads + budget.settleReads > 0 && e.kind == Kind::Read &&
-                                (*profile == TimeoutProfile::LateReply ||
-                                 *profile == TimeoutProfile::Settle);
+        const bool loaderWait = budget.lateReads > 0 && e.kind == Kind::Read &&
+                                *profile == TimeoutProfile::LateReply;
         FUZZ_CHECK(*profile == budget.profile || loaderWait,
                    "%s read or wrote under the wrong time-out profile", operation);
         test::VirtualTime limit = e.kind == Kind::Write ? t.writeTotal : t.readTotal;
         if (!loaderWait) {
           (e.kind == Kind::Write ? writes : reads) += 1;
-        } else if (*profile == TimeoutProfile::LateReply) {
+        } else {
           ++lateReads;
           limit = late.readTotal;
-        } else {
-          ++settleReads;
-          limit = settle.readTotal;
         }
         FUZZ_CHECK(e.at - previous <= limit, "%s: one call waited %lld ms, beyond its time-out",
                    operation, static_cast<long long>((e.at - previous).count()));
@@ -75,16 +70,13 @@ void OperationWatch::Check(const char* operation, const Budget& budget) const {
   }
   FUZZ_CHECK(lateReads <= budget.lateReads, "%s waited %zu times for late replies, its budget "
              "is %zu", operation, lateReads, budget.lateReads);
-  FUZZ_CHECK(settleReads <= budget.settleReads, "%s waited %zu times for bytes after a reply, "
-             "its budget is %zu", operation, settleReads, budget.settleReads);
   FUZZ_CHECK(writes <= budget.writes, "%s wrote %zu times, its budget is %zu", operation, writes,
              budget.writes);
   FUZZ_CHECK(reads <= budget.reads, "%s read %zu times, its budget is %zu", operation, reads,
              budget.reads);
   const auto limit = t.writeTotal * static_cast<long>(budget.writes) +
                      t.readTotal * static_cast<long>(budget.reads) +
-                     late.readTotal * static_cast<long>(budget.lateReads) +
-                     settle.readTotal * static_cast<long>(budget.settleReads);
+                     late.readTotal * static_cast<long>(budget.lateReads);
   const auto spent = link_.Now() - start_;
   FUZZ_CHECK(spent <= limit, "%s took %lld ms of virtual time, its budget is %lld ms", operation,
              static_cast<long long>(spent.count()), static_cast<long long>(limit.count()));

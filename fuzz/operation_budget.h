@@ -8,9 +8,9 @@
 // can wait under the profile: a longer run waited somewhere outside a time-out.
 //
 // A loader exchange may also wait for the rest of a reply that missed its time-out (the
-// late-reply profile, at most once per failed read but the last: 5 per exchange) and, after an
-// accepted reply to a closing frame, for bytes that would follow it (the settle profile, at
-// most once per read: 6 per exchange). It puts the standard profile back after each.
+// late-reply profile, at most once per failed read but the last: 5 per exchange), puts the
+// standard profile back after each, and after a refused reply but the last reads once more
+// under the standard profile for a quiet line (5 more reads per exchange).
 #pragma once
 
 #include <cstddef>
@@ -24,14 +24,13 @@ struct Budget {
   TimeoutProfile profile;
   std::size_t writes;
   std::size_t reads;
-  std::size_t lateReads = 0;    // reads under the late-reply profile
-  std::size_t settleReads = 0;  // reads under the settle profile
+  std::size_t lateReads = 0;  // reads under the late-reply profile
 };
 
 // The budget of `exchanges` exchanges under the exchange retry rule; `extraWritesPerAttempt` is
 // for SendErase_A, whose accepted reply is followed by one more write in the same attempt.
 Budget ExchangeBudget(std::size_t exchanges, std::size_t extraWritesPerAttempt = 0);
-// The budget of `exchanges` loader exchanges, with their late-reply and settle waits.
+// The budget of `exchanges` loader exchanges, with their late-reply waits.
 Budget LoaderBudget(std::size_t exchanges);
 
 // Marks where an operation begins in the link's record.

@@ -4,7 +4,9 @@
 // nothing after it) that arrived after that very frame was written; a result of 0 only when
 // exactly the image (filler after its end) went out in credited blocks numbered 1, 2, ... with
 // their complements and CRCs, followed by a credited end of transfer; 22 only after a 0x16
-// reply to a block; 16 otherwise; always within the retry budget.
+// reply to a block; 16 otherwise, from an exhausted exchange or from bytes that no frame was
+// owed; always within the retry budget. A success never took more reply bytes from the line
+// than its frames were owed (one each): the PLC sends exactly one reply to each frame.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,6 +25,7 @@ using norvane::ResultCode;
 using norvane::test::Bytes;
 using norvane::test::ScriptedLink;
 namespace fz = norvane::fuzz;
+using Kind = ScriptedLink::Event::Kind;
 
 // CRC-16/XMODEM, bit by bit, as a second opinion on the table-driven one.
 std::uint16_t BitwiseCrc(std::span<const std::uint8_t> bytes) {
@@ -99,7 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(received[i] == expected, "image byte %zu arrived as %02X, not %02X", i,
                received[i], expected);
   }
+  // Bytes that crossed the line switch before the first block are not counted; a byte in the
+  // quiet time after the end of transfer's ACK ends the transfer.
+  const fz::Ledger ledger = fz::LedgerOf(
+      link, watch.FirstEvent(), [](const Bytes&) -> std::size_t { return 1; }, false);
+  const bool lineNotQuiet = events.size() >= 2 && events.back().kind == Kind::Read &&
+                            !events.back().bytes.empty() &&
+                            events[events.size() - 2].kind == Kind::Read &&
+                            events[events.size() - 2].bytes == Bytes{0x06} &&
+                            fz::LastWrite(link, watch.FirstEvent())->bytes == Bytes{0x04};
   if (r == 0) {
+    fz::CheckLedger(ledger, "SendFW");
     FUZZ_CHECK(endAcknowledged, "SendFW succeeded without an acknowledged end of transfer");
     FUZZ_CHECK(received.size() >= sent && received.size() - sent < (blockLength ? blockLength : 1),
                "SendFW succeeded after %zu of %zu image bytes", received.size(), sent);
@@ -110,8 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    attempts.back().reply[0] == 0x16,
                "SendFW reported a flash write error the loader did not send");
   } else {
-    FUZZ_CHECK(norvane::Get(state.errCounter) == 6, "SendFW gave up with errCounter %d",
-               norvane::Get(state.errCounter));
+    const int errCounter = norvane::Get(state.errCounter);
+    FUZZ_CHECK(errCounter == 6 || (ledger.outOfStep && errCounter >= 1) || lineNotQuiet,
+               "SendFW gave up with errCounter %d and nothing out of step", errCounter);
   }
   norvane::CloseFile(state);
   return 0;

@@ -20,14 +20,12 @@ enum class LineProfile {
 };
 
 // The time-out profiles; their values are in link/timeout_profiles.h. The loader exchanges add
-// two of their own to the two that the operations put on the link: a further wait for a reply
-// that missed its time-out, before the frame is sent again, and a short look for bytes that
-// follow an acknowledgement closely.
+// one of their own to the two that the operations put on the link: a further wait for a reply
+// that missed its time-out, before the frame is sent again.
 enum class TimeoutProfile {
   WakeUp,     // 200 ms for a read, 200 ms for a write
   Standard,   // 3000 ms for a read, 3000 ms for a write
   LateReply,  // 7000 ms for a read, 3000 ms for a write
-  Settle,     // 20 ms for a read, 3000 ms for a write
 };
 
 class Link {

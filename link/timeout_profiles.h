@@ -20,7 +20,6 @@ constexpr TimeoutValues TimeoutsOf(TimeoutProfile profile) {
     case TimeoutProfile::Standard: return {milliseconds(3000), milliseconds(3000)};
     // A reply may come up to 10 s after its frame and still count for it.
     case TimeoutProfile::LateReply: return {milliseconds(7000), milliseconds(3000)};
-    case TimeoutProfile::Settle: return {milliseconds(20), milliseconds(3000)};
   }
   return {milliseconds(3000), milliseconds(3000)};
 }

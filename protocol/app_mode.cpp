@@ -150,7 +150,8 @@ ResultCode SendErase_A(SharedState& state, Link& link) {
   switch (Exchange(state, link, AsciiBytes(frames.erase), reply, judge)) {
     case ExchangeEnd::Accepted: return kSuccess;
     case ExchangeEnd::Stopped: Set(state.errCounter, 0); return kSuccess;
-    case ExchangeEnd::Exhausted: break;
+    case ExchangeEnd::Exhausted:
+    case ExchangeEnd::OutOfStep: break;  // the latter only under the loader's ledger
   }
   return ExhaustedResult(reply, AppExchange::SendErase_A);
 }

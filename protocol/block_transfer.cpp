@@ -69,13 +69,11 @@ ResultCode SendFW(SharedState& state, Link& link) {
     data[blockSize + 1] = static_cast<std::uint8_t>(crc & 0xFF);
 
     Set(state.errCounter, 0);
-    // The last block is followed by the end of transfer: its ACK gets the settle wait.
-    ExchangeRules rules = i + 1 == blocks ? kClosingRules : kLoaderRules;
-    rules.inputJustChecked = i > 0;
-    switch (Exchange(state, link, blockFrame, reply, JudgeBlockReply, rules)) {
+    switch (Exchange(state, link, blockFrame, reply, JudgeBlockReply, kLoaderRules)) {
       case ExchangeEnd::Accepted: break;
       case ExchangeEnd::Stopped: return kFlashWriteError;
-      case ExchangeEnd::Exhausted: return kLoaderExhausted;
+      case ExchangeEnd::Exhausted:
+      case ExchangeEnd::OutOfStep: return kLoaderExhausted;
     }
     Set(state.errCounter, 0);
     number = static_cast<std::uint8_t>(number + 1);
@@ -88,12 +86,16 @@ ResultCode SendFW(SharedState& state, Link& link) {
   Set(state.errCounter, 0);
   frame[0] = kEot;
   if (Exchange(state, link, std::span<const std::uint8_t>(frame.data(), 1), reply, AcceptAck,
-               kClosingRules) != ExchangeEnd::Accepted) {
+               kLoaderRules) != ExchangeEnd::Accepted) {
     return kLoaderExhausted;
   }
   Set(state.progress, 100);
   Set(state.errCounter, 0);
-  return kSuccess;
+  // The last frame of the pass. A reply to an earlier frame may still be on its way behind a
+  // stray byte that was taken for its acknowledgement, while the PLC refused that frame: only
+  // a line that stays quiet for as long as the PLC may answer shows that every reply was
+  // credited to its own frame.
+  return LineStaysQuiet(state, link) ? kSuccess : kLoaderExhausted;
 }
 
 }  // namespace norvane

@@ -24,12 +24,11 @@ std::size_t ReadUnder(Link& link, TimeoutProfile profile, std::span<std::uint8_t
   return got;
 }
 
-// True when nothing follows the reply just read: nothing is waiting, and with `settle` nothing
-// arrives during the settle wait either.
-bool NothingFollows(Link& link, bool settle) {
-  if (link.DiscardInput() != 0) return false;
+// True when a byte arrives within the standard read time-out, as long as the PLC may take to
+// answer a frame.
+bool SomethingArrives(Link& link) {
   std::array<std::uint8_t, 1> scratch{};
-  return !settle || ReadUnder(link, TimeoutProfile::Settle, scratch) == 0;
+  return std::min(link.Read(scratch), scratch.size()) != 0;
 }
 
 }  // namespace
@@ -40,10 +39,13 @@ ExchangeEnd Exchange(SharedState& state, Link& link, std::span<const std::uint8_
   const std::uint8_t limit = rules.failureLimit;
   std::uint8_t writeFailures = 0;
   std::uint8_t readFailures = 0;
-  bool checked = rules.inputJustChecked;
   while (writeFailures < limit && readFailures < limit) {
-    if (!checked) link.DiscardInput();  // arrived before this frame: not its reply
-    checked = false;
+    // Arrived before this frame: not its reply. Under the ledger nothing is owed now, so for a
+    // loader exchange it is a byte no frame was owed.
+    if (link.DiscardInput() != 0 && rules.loader) {
+      CountFailure(state, readFailures);
+      return ExchangeEnd::OutOfStep;
+    }
     if (link.Write(request) != request.size()) {
       CountFailure(state, writeFailures);
       continue;
@@ -52,22 +54,34 @@ ExchangeEnd Exchange(SharedState& state, Link& link, std::span<const std::uint8_
     std::fill(reply.begin(), reply.end(), std::uint8_t{0});
     std::size_t countRead = std::min(link.Read(reply), reply.size());
     // A reply still incomplete at the time-out may be late rather than lost; when a retry
-    // would follow, it gets the late-reply wait first.
+    // would follow, it gets the late-reply wait first. What has not come by its end is written
+    // off.
     if (rules.loader && countRead < reply.size() && readFailures + 1 < limit) {
       countRead += ReadUnder(link, TimeoutProfile::LateReply, reply.subspan(countRead));
     }
-    Verdict verdict = judge(reply, countRead);
-    if (verdict == Verdict::Accept && rules.loader && !NothingFollows(link, rules.settle)) {
-      verdict = Verdict::ReadFailure;  // not a clean acknowledgement of this frame
-    }
-    switch (verdict) {
+    switch (judge(reply, countRead)) {
       case Verdict::Accept: return ExchangeEnd::Accepted;
       case Verdict::Stop: return ExchangeEnd::Stopped;
       case Verdict::ReadFailure: CountFailure(state, readFailures); break;
-      case Verdict::WriteFailure: CountFailure(state, writeFailures); break;
+      case Verdict::WriteFailure: CountFailure(state, writeFailures); continue;
+    }
+    // A whole reply that is refused (a NAK, a wrong ID) may not be this frame's: a stray byte
+    // may have stood in for an earlier frame's reply, which is then still on its way. Before
+    // the frame goes out again the line must stay quiet for as long as the PLC may answer.
+    if (rules.loader && countRead == reply.size() && readFailures < limit &&
+        SomethingArrives(link)) {
+      CountFailure(state, readFailures);
+      return ExchangeEnd::OutOfStep;
     }
   }
   return ExchangeEnd::Exhausted;
+}
+
+bool LineStaysQuiet(SharedState& state, Link& link) {
+  if (!SomethingArrives(link)) return true;
+  std::uint8_t failures = 0;
+  CountFailure(state, failures);
+  return false;
 }
 
 }  // namespace norvane

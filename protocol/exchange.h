@@ -5,9 +5,10 @@
 // errCounter shows the count of the kind that failed last (and, while a read is pending, the
 // read failures so far); totalErrCounter grows by one for every failure of either kind.
 // A reply answers the frame written last: whatever is waiting when a frame is about to be
-// written arrived before it, so it is dropped unread before every write, a retry's included.
+// written arrived before it. An application-mode exchange drops it unread before every write,
+// a retry's included; a loader exchange holds it to the reply ledger (ExchangeRules::loader).
 // Attempts follow each other at once; the only waiting is inside the link's time-outs, and, for
-// the loader's one-byte acknowledgements, in the two waits of ExchangeRules.
+// the loader's replies, in the late-reply wait and the quiet line after a refused reply.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +29,12 @@ enum class Verdict {
   Stop,          // end the exchange at once, counting nothing; the operation decides the result
 };
 
-enum class ExchangeEnd { Accepted, Stopped, Exhausted };
+enum class ExchangeEnd {
+  Accepted,
+  Stopped,
+  Exhausted,
+  OutOfStep,  // a loader exchange found bytes that no frame was owed (ExchangeRules::loader)
+};
 
 // Failures of one kind that end an exchange: the sixth write failure or the sixth read failure.
 inline constexpr std::uint8_t kExchangeFailureLimit = 6;
@@ -38,24 +44,27 @@ struct ExchangeRules {
   // 6 for every exchange except the single-attempt erase steps of the 4 KiB-sector loaders,
   // which give up at the first failure.
   std::uint8_t failureLimit = kExchangeFailureLimit;
-  // Loader exchanges. A loader's acknowledgement is one unnumbered byte, so it cannot say which
-  // frame it answers; the host must not let a reply be credited to a frame it does not answer:
-  //  - a reply that missed its time-out gets the late-reply wait before the frame is written
-  //    again, and counts for the attempt it answers if it arrives in that wait; otherwise it
-  //    would arrive during the retry and be taken for the retry's reply ("ERASE" carries no
-  //    step number, so the PLC would have erased one step more than the host counts);
-  //  - an accepted reply that is followed by further bytes was not a clean acknowledgement
-  //    (a stray byte before the real reply, or a late reply before this one): the frame does
-  //    not count as received and is written again under the retry rule.
+  // Loader exchanges: the reply ledger. A loader's reply is unnumbered (one byte for most
+  // frames), so it cannot say which frame it answers; what keeps replies and frames in step is
+  // that the PLC sends exactly one reply to each frame. Every frame written is owed its reply's
+  // length, and every byte received is counted against what is owed:
+  //  - a reply still incomplete at its time-out gets the late-reply wait before the frame is
+  //    written again, and what arrives in it counts for the attempt it answers; a reply that
+  //    has not come by then (10 s after its frame; the PLC answers within 3 s) is written off,
+  //    so that before every write nothing is owed any more;
+  //  - a whole reply that is refused (a NAK, a wrong ID) may have been an earlier frame's,
+  //    taken in this one's place after a stray byte stood in for that frame's reply: before
+  //    the frame goes out again, the line must stay quiet for one standard read time-out (as
+  //    long as the PLC may take to answer), and a byte in that time is one no frame was owed;
+  //  - a byte waiting before a write is therefore one that no frame was owed: some reply was
+  //    credited to the wrong frame (a stray byte taken for an acknowledgement, the real reply
+  //    coming behind it). The exchange ends at once, out of step, with one read failure
+  //    counted; the operation then fails as when its exchange is exhausted. It is never noise
+  //    to drop: the frame it belongs to may have been refused.
+  // The operation that starts the ledger (the first frame of the loader pass, the first block
+  // after the line switch) drops what came before it first; the last one waits for the line
+  // to stay quiet (LineStaysQuiet).
   bool loader = false;
-  // With `loader`: look for following bytes during the settle wait instead of only at once.
-  // For the frames that close something (the last block, the end of transfer, the last erase
-  // step and the erase's closing byte), where nothing comes after to show a misread reply.
-  bool settle = false;
-  // The loader exchange just before, in the same operation, found nothing behind its reply a
-  // moment ago (no wait lies between them): the first write of this one needs no discard. Saves
-  // a system call per block.
-  bool inputJustChecked = false;
 };
 
 // The judge sees the reply buffer after the read and the number of bytes that arrived.
@@ -67,5 +76,10 @@ using ReplyJudge = FunctionRef<Verdict(std::span<std::uint8_t> reply, std::size_
 ExchangeEnd Exchange(SharedState& state, Link& link, std::span<const std::uint8_t> request,
                      std::span<std::uint8_t> reply, ReplyJudge judge,
                      const ExchangeRules& rules = {});
+
+// After the last reply of the loader pass: true when no byte arrives for as long as the PLC may
+// still answer a frame (the standard read time-out, 3000 ms). A byte in that time is one that
+// no frame was owed: the ledger is out of step, and a read failure is counted for it.
+bool LineStaysQuiet(SharedState& state, Link& link);
 
 }  // namespace norvane

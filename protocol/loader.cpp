@@ -50,6 +50,9 @@ bool ExchangeForAck(SharedState& state, Link& link, std::span<const std::uint8_t
 
 ResultCode CheckID_B(SharedState& state, Link& link) {
   link.SetTimeouts(TimeoutProfile::Standard);
+  // The first frame of the loader pass starts its reply ledger: what is waiting now is left
+  // from the application-mode handshake, whose exchanges drop such bytes before every write.
+  link.DiscardInput();
   // The rule follows the model, first match wins. Loaders reached over a COM port report the
   // code without bit 15; the 0x000C family may also report 0x000D.
   const std::uint16_t code = state.selectedPLCID;
@@ -97,17 +100,16 @@ ResultCode SendErase_B(SharedState& state, Link& link) {
       InGroup(model, ModelGroup::Sector4kModels) ? 1 : kExchangeFailureLimit;
   Set(state.flashStatus, kErasing);
   Set(state.progress, 0);
+  const ExchangeRules stepRules{.failureLimit = stepLimit, .loader = true};
   for (std::uint32_t k = 0; k < steps; ++k) {
-    // The last step is followed by the closing byte: its ACK gets the settle wait.
-    const ExchangeRules rules{.failureLimit = stepLimit, .loader = true, .settle = k + 1 == steps};
-    if (!ExchangeForAck(state, link, AsciiBytes(kEraseCommand), rules)) {
+    if (!ExchangeForAck(state, link, AsciiBytes(kEraseCommand), stepRules)) {
       return kLoaderExhausted;
     }
     Set(state.errCounter, 0);
     Set(state.progress, static_cast<std::int32_t>(std::uint64_t{k} * 100 / steps));
   }
   // The closing byte has the full retry budget on every model.
-  if (!ExchangeForAck(state, link, kEotCommand, kClosingRules)) return kLoaderExhausted;
+  if (!ExchangeForAck(state, link, kEotCommand)) return kLoaderExhausted;
   Set(state.errCounter, 0);
   Set(state.progress, 100);
   return kSuccess;
@@ -117,6 +119,9 @@ ResultCode SendUpdate(SharedState& state, Link& link) {
   link.SetTimeouts(TimeoutProfile::Standard);
   if (!ExchangeForAck(state, link, AsciiBytes(kUpdateCommand))) return kLoaderExhausted;
   // The loader now listens at 115200 baud 8N1; a USB link gets the settings too, unchecked.
+  // Nothing behind the ACK makes "UPDATE" go out again: the loader would not hear it at the
+  // old line settings. A byte behind it is still one that no frame was owed, which the first
+  // block finds.
   link.ConfigureLine(LineProfile::Transfer);
   Set(state.errCounter, 0);
   return kSuccess;

@@ -12,11 +12,10 @@ namespace norvane {
 inline constexpr std::uint8_t kAck = 0x06;  // every accepted loader reply begins with it
 inline constexpr std::uint8_t kEot = 0x04;  // closes the erase and the transfer
 
-// A loader reply of the expected length whose first byte is ACK.
-// The rules of every loader exchange, and of those that close something.
+// The rules of every loader exchange: the retry rule and the reply ledger.
 inline constexpr ExchangeRules kLoaderRules{.loader = true};
-inline constexpr ExchangeRules kClosingRules{.loader = true, .settle = true};
 
+// A loader reply of the expected length whose first byte is ACK.
 inline bool Acknowledged(std::span<const std::uint8_t> reply, std::size_t countRead) {
   return countRead == reply.size() && reply[0] == kAck;
 }

@@ -145,6 +145,22 @@ bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error
       }
       rule.garbage.push_back(b);
     }
+  } else if (kind == "stray") {
+    rule.kind = FaultKind::Stray;
+    const auto slash = value.find('/');
+    const std::string bytes = value.substr(0, slash);
+    bool ok = slash != std::string::npos && !bytes.empty() && bytes.size() % 2 == 0 &&
+              ParseNumber(value.substr(slash + 1), 3'600'000, ms);
+    for (std::size_t i = 0; ok && i < bytes.size(); i += 2) {
+      std::uint8_t b = 0;
+      ok = Number("0x" + bytes.substr(i, 2), b, 255);
+      rule.garbage.push_back(b);
+    }
+    if (!ok) {
+      return needValue("=HEX/MS, the stray bytes and the gap before the reply, for example "
+                       "stray=06/400");
+    }
+    rule.delay = std::chrono::milliseconds(ms);
   } else if (kind == "split" || kind == "late") {
     rule.kind = kind == "split" ? FaultKind::Split : FaultKind::Late;
     if (!ParseNumber(value, 3'600'000, ms)) {
@@ -156,8 +172,8 @@ bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error
     rule.comesBack = kind == "hang-up-back";
   } else {
     error = "--fault " + text + ": '" + kind + "' is no fault; use drop, exception=C/C, " +
-            "wrong-ack[=HEX], lower-case, wrong-lrc, short[=N], garbage[=HEX], split=MS, " +
-            "late=MS, hang-up or hang-up-back";
+            "wrong-ack[=HEX], lower-case, wrong-lrc, short[=N], garbage[=HEX], " +
+            "stray=HEX/MS, split=MS, late=MS, hang-up or hang-up-back";
     return false;
   }
   return true;
@@ -313,7 +329,8 @@ std::string PlcsimHelp(const std::string& defaultModel) {
          Wrapped("                      REQUEST: ", RequestList(), 22) +
          "                      KIND: drop, exception=CLASS/CODE, wrong-ack[=HEX],\n"
          "                      lower-case, wrong-lrc, short[=N], garbage[=HEX], split=MS,\n"
-         "                      late=MS, hang-up (the PLC's end closes), hang-up-back\n"
+         "                      late=MS, stray=HEX/MS (those bytes at once, the reply MS\n"
+         "                      later), hang-up (the PLC's end closes), hang-up-back\n"
          "                      (and comes back)\n"
          "                      e.g. --fault app-id:exception=2/2  --fault block:drop@100\n"
          "  --nak BLOCK:K       answer the block of 0-based index BLOCK K times with NAK\n"

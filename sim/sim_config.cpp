@@ -99,11 +99,12 @@ FaultRule HangUp(Request request, int occurrence, bool comesBack) {
   return rule;
 }
 
-std::vector<FaultRule> StrayAhead(Request request, int occurrence,
-                                  std::vector<std::uint8_t> bytes, microseconds gap) {
-  std::vector<FaultRule> rules{Garbage(request, std::move(bytes), occurrence)};
-  if (gap.count() != 0) rules.push_back(Split(request, gap, occurrence));
-  return rules;
+FaultRule StrayAhead(Request request, int occurrence, std::vector<std::uint8_t> bytes,
+                     microseconds gap) {
+  FaultRule rule = Of(request, FaultKind::Stray, occurrence);
+  rule.garbage = std::move(bytes);
+  rule.delay = gap;
+  return rule;
 }
 
 }  // namespace Fault

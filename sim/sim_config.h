@@ -48,6 +48,9 @@ enum class FaultKind {
   WrongLrc,      // the reply's LRC off by one
   Short,         // only the first `shortLength` bytes of the reply (0: half of it)
   Garbage,       // `garbage` bytes before the reply
+  Stray,         // `garbage` bytes at once, the reply itself `delay` after them, as a stray
+                 // byte on the line puts them ahead of a PLC that answers later; the stray
+                 // bytes come also when the reply is lost
   Split,         // the reply byte by byte, `delay` between two bytes
   Late,          // the reply `delay` after the request
   HangUp,        // no reply: the PLC closes its end (cable pulled, PLC reset)
@@ -60,12 +63,12 @@ struct FaultRule {
   FaultKind kind = FaultKind::Drop;
   int first = 1;
   int count = 1;
-  std::chrono::microseconds delay{0};   // Late, Split
+  std::chrono::microseconds delay{0};   // Late, Split; Stray: the gap behind the stray bytes
   std::uint8_t exceptionClass = 2;       // Exception
   std::uint8_t exceptionCode = 1;        // Exception
   std::uint8_t ackByte = 0x15;           // WrongAck
   std::size_t shortLength = 0;           // Short
-  std::vector<std::uint8_t> garbage{};   // Garbage; empty: a few bytes that are no reply
+  std::vector<std::uint8_t> garbage{};   // Garbage, Stray; empty: a few bytes that are no reply
   bool comesBack = false;                // HangUp: the PLC is there again at the next open
 };
 
@@ -135,9 +138,8 @@ FaultRule Garbage(Request request, std::vector<std::uint8_t> bytes = {}, int fir
 FaultRule HangUp(Request request, int occurrence, bool comesBack);
 // `bytes` ahead of the real reply at that occurrence, as a stray byte on the line would put
 // them there; with a `gap`, the real reply follows that much later.
-std::vector<FaultRule> StrayAhead(Request request, int occurrence,
-                                  std::vector<std::uint8_t> bytes,
-                                  microseconds gap = microseconds(0));
+FaultRule StrayAhead(Request request, int occurrence, std::vector<std::uint8_t> bytes,
+                     microseconds gap = microseconds(0));
 }  // namespace Fault
 
 }  // namespace norvane::sim

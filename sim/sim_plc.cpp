@@ -708,6 +708,7 @@ SimPlc::Outcome SimPlc::Emit(Request r, int occurrence, Reply reply,
   std::chrono::microseconds delay{0};
   std::chrono::microseconds gap{0};
   const FaultRule* hangUp = nullptr;
+  const FaultRule* stray = nullptr;
   const bool hadReply = !bytes.empty();
   const bool modbus = hadReply && bytes.front() == ':';
   const bool registerRead =
@@ -764,6 +765,7 @@ SimPlc::Outcome SimPlc::Emit(Request r, int occurrence, Reply reply,
         if (!bytes.empty()) bytes.insert(bytes.begin(), g.begin(), g.end());
         break;
       }
+      case FaultKind::Stray: stray = &rule; break;
       case FaultKind::Split: gap = rule.delay; break;
       case FaultKind::Late: delay = rule.delay; break;
       case FaultKind::HangUp: hangUp = &rule; break;
@@ -777,6 +779,12 @@ SimPlc::Outcome SimPlc::Emit(Request r, int occurrence, Reply reply,
     e.comesBack = hangUp->comesBack;
     out.push_back(std::move(e));
     return {};
+  }
+  if (stray != nullptr) {
+    // The stray bytes go out now, whatever becomes of the reply; the reply comes behind them.
+    const auto& g = stray->garbage.empty() ? kDefaultGarbage : stray->garbage;
+    out.push_back({delay, g});
+    delay += stray->delay;
   }
   if (drop || (bytes.empty() && hadReply)) {
     if (hadReply) ++counters_.repliesDropped;

@@ -12,6 +12,8 @@ RunResult RunUpdateOverPty(const RunPlan& plan, unsigned timeDivisor) {
   PtyUpdateSetup setup;
   setup.model = plan.model;
   setup.plc = SimConfigFor(plan);
+  // The PLC's own delays shrink with the time-outs, so that a reply keeps its place among them.
+  for (sim::FaultRule& rule : setup.plc.faults) rule.delay /= timeDivisor;
   setup.image = plan.image;
   setup.window = &window;
   setup.timeDivisor = timeDivisor;

@@ -20,14 +20,17 @@ microseconds RetryBudget(int passes, std::uint32_t eraseSteps, std::uint32_t blo
   const TimeoutValues standard = TimeoutsOf(TimeoutProfile::Standard);
   const microseconds wakeUp = 5 * wake.writeTotal + 10 * wake.readTotal;
   const TimeoutValues late = TimeoutsOf(TimeoutProfile::LateReply);
-  // A loader attempt may also wait for a late reply; counted for every attempt, to be safe.
-  const microseconds attempt = standard.writeTotal + standard.readTotal + late.readTotal;
+  // A loader attempt may also wait for a late reply and then for a quiet line after a refused
+  // reply; both counted for every attempt, to be safe.
+  const microseconds attempt =
+      standard.writeTotal + standard.readTotal + late.readTotal + standard.readTotal;
   const microseconds exchange = kAttemptsPerExchange * attempt;
   const microseconds eraseRequest = kAttemptsPerExchange * (attempt + standard.writeTotal);
   const microseconds pass = wakeUp + kExchangesPerPass * exchange + eraseRequest +
                             microseconds(kLongestReconnectWait);
   const long long loaderExchanges = static_cast<long long>(eraseSteps) + 1 + blocks + 1;
-  return passes * pass + loaderExchanges * exchange;
+  // After the end of transfer the line must stay quiet for one standard read.
+  return passes * pass + loaderExchanges * exchange + standard.readTotal;
 }
 
 }  // namespace norvane::soak

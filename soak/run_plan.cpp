@@ -72,6 +72,44 @@ sim::FaultRule Rule(std::mt19937_64& random, Request request, FaultKind kind, in
   return sim::Fault::Of(request, kind, first, count);
 }
 
+// One to three bytes that are no reply (0x06 above all, as that is the one that can pass for
+// an acknowledgement) ahead of the real reply to one loader frame, which follows 0 to 3000 ms
+// behind them; in half of the draws the real reply refuses the frame (0x15 for its ACK).
+std::vector<sim::FaultRule> StrayRules(std::mt19937_64& random, int blocks, int eraseSteps) {
+  // The last block twice over: its refusal is the one no later block would show.
+  const int kind = Between(random, 0, 7);
+  Request request = Request::Block;
+  int occurrence = 1;
+  switch (kind) {
+    case 0: request = Request::LoaderId; occurrence = Between(random, 1, 2); break;
+    case 1: request = Request::LoaderVersion; occurrence = Between(random, 1, 2); break;
+    case 2:
+      request = Request::LoaderErase;
+      occurrence = Between(random, 1, std::max(eraseSteps, 1));
+      break;
+    case 3: request = Request::EraseClose; break;
+    case 4: request = Request::Update; break;
+    case 5: occurrence = Between(random, 1, std::max(blocks, 1)); break;
+    case 6: occurrence = std::max(blocks, 1); break;
+    default: request = Request::EndOfTransfer; break;
+  }
+  std::vector<std::uint8_t> bytes(Between(random, 0, 3) == 0 ? Between(random, 2, 3) : 1);
+  for (std::uint8_t& b : bytes) {
+    const int draw = Between(random, 0, 9);
+    b = draw < 6    ? std::uint8_t{0x06}
+        : draw == 6 ? std::uint8_t{0x15}
+        : draw == 7 ? std::uint8_t{0x16}
+                    : static_cast<std::uint8_t>(Between(random, 0, 255));
+  }
+  const int gap = Between(random, 0, 7) == 0 ? 0 : Between(random, 0, 3000);
+  std::vector<sim::FaultRule> rules{sim::Fault::StrayAhead(request, occurrence, std::move(bytes),
+                                                           std::chrono::milliseconds(gap))};
+  if (Between(random, 0, 1) == 0) {
+    rules.push_back(sim::Fault::WrongAck(request, 0x15, occurrence));
+  }
+  return rules;
+}
+
 }  // namespace
 
 const char* FaultTypeName(FaultType type) {
@@ -82,13 +120,13 @@ const char* FaultTypeName(FaultType type) {
     case FaultType::FlashError: return "flash write errors (0x16)";
     case FaultType::Disconnect: return "disconnects";
     case FaultType::LateReply: return "replies later than the time-out";
+    case FaultType::StrayBytes: return "stray bytes ahead of a loader reply";
   }
   return "?";
 }
 
 RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
-                std::uint32_t maxImage, bool full, bool lateReplies,
-                std::chrono::milliseconds lateUntil) {
+                std::uint32_t maxImage, bool full, const ExtraFaults& extra) {
   RunPlan plan;
   plan.model = full ? "BT600" : plcList[Between(random, 0, kModelCount - 1)];
   plan.startMode = Between(random, 0, 3) == 0 ? sim::PlcMode::Loader : sim::PlcMode::Application;
@@ -103,8 +141,10 @@ RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
         Between(random, 0, static_cast<int>(source.size() - length)));
     plan.image = source.subspan(offset, length);
   }
-  const int blocks = static_cast<int>(
-      sim::FindSimModel(plan.model)->Blocks(static_cast<std::uint32_t>(plan.image.size())));
+  const sim::SimModel& model = *sim::FindSimModel(plan.model);
+  const auto imageLength = static_cast<std::uint32_t>(plan.image.size());
+  const int blocks = static_cast<int>(model.Blocks(imageLength));
+  const int eraseSteps = static_cast<int>(model.EraseSteps(imageLength));
 
   const int count = Between(random, 0, 3);
   for (int i = 0; i < count; ++i) {
@@ -113,7 +153,8 @@ RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
                                      FaultType::Disconnect};
     const int draw = Between(random, 0, 19);
     FaultType type = draw == 0 ? FaultType::FlashError : kCommon[(draw - 1) % 4];
-    if (lateReplies && Between(random, 0, 4) == 0) type = FaultType::LateReply;
+    if (extra.lateReplies && Between(random, 0, 4) == 0) type = FaultType::LateReply;
+    if (extra.strayBytes && Between(random, 0, 3) == 0) type = FaultType::StrayBytes;
     plan.types.push_back(type);
     switch (type) {
       case FaultType::Drop:
@@ -141,10 +182,15 @@ RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
       case FaultType::LateReply: {  // arrives during a later attempt, or a later exchange
         sim::FaultRule rule = Rule(random, AnyRequest(random), FaultKind::Late, blocks);
         rule.delay = std::chrono::milliseconds(
-            Between(random, 3001, static_cast<int>(lateUntil.count())));
+            Between(random, 3001, static_cast<int>(extra.lateUntil.count())));
         plan.faults.push_back(rule);
         break;
       }
+      case FaultType::StrayBytes:
+        for (sim::FaultRule& rule : StrayRules(random, blocks, eraseSteps)) {
+          plan.faults.push_back(std::move(rule));
+        }
+        break;
       case FaultType::Disconnect: {
         sim::FaultRule rule = Rule(random, AnyRequest(random), FaultKind::HangUp, blocks);
         rule.count = 1;

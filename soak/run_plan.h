@@ -14,8 +14,8 @@
 namespace norvane::soak {
 
 // The kinds of fault a run may carry; a run has none, one, two or three. Late replies (beyond
-// the time-out) are drawn only when asked for.
-enum class FaultType { Drop, Nak, CorruptLrc, FlashError, Disconnect, LateReply };
+// the time-out) and stray bytes are drawn only when asked for.
+enum class FaultType { Drop, Nak, CorruptLrc, FlashError, Disconnect, LateReply, StrayBytes };
 const char* FaultTypeName(FaultType type);
 
 struct RunPlan {
@@ -30,9 +30,13 @@ struct RunPlan {
 // `source` holds at least as many bytes as the largest image; a random image is a slice of it.
 // A full run updates BT600 with all of `source`.
 // A late reply arrives 3001 ms to `lateUntil` after its request.
+struct ExtraFaults {
+  bool lateReplies = false;
+  std::chrono::milliseconds lateUntil{9000};
+  bool strayBytes = false;
+};
 RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
-                std::uint32_t maxImage, bool full, bool lateReplies,
-                std::chrono::milliseconds lateUntil = std::chrono::milliseconds(9000));
+                std::uint32_t maxImage, bool full, const ExtraFaults& extra = {});
 
 // The simulated PLC that plays the run: its model, start mode, expected image and faults.
 sim::SimConfig SimConfigFor(const RunPlan& plan);

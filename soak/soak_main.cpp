@@ -57,6 +57,7 @@ const char* KindName(norvane::sim::FaultKind kind) {
     case FaultKind::WrongLrc: return "wrong-lrc";
     case FaultKind::Short: return "short";
     case FaultKind::Garbage: return "garbage";
+    case FaultKind::Stray: return "stray";
     case FaultKind::Split: return "split";
     case FaultKind::Late: return "late";
     case FaultKind::HangUp: return "hang-up";
@@ -71,7 +72,14 @@ std::string DescribePlan(const RunPlan& plan) {
                                                                       : "starting in firmware");
   for (const auto& f : plan.faults) {
     text += "; " + std::string(norvane::sim::RequestName(f.request)) + ":" + KindName(f.kind);
-    if (f.delay.count() != 0) text += "=" + std::to_string(f.delay.count() / 1000) + "ms";
+    if (f.kind == norvane::sim::FaultKind::Stray) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      text += "=";
+      for (std::uint8_t b : f.garbage) text += {kDigits[b >> 4], kDigits[b & 0x0F]};
+      text += "/" + std::to_string(f.delay.count() / 1000) + "ms";
+    } else if (f.delay.count() != 0) {
+      text += "=" + std::to_string(f.delay.count() / 1000) + "ms";
+    }
     text += "@" + std::to_string(f.first) + "+" + std::to_string(f.count);
   }
   for (const auto& b : plan.blockFaults) {
@@ -228,8 +236,9 @@ Series RunSeries(const SoakOptions& o, int runs, std::mt19937_64& random,
     std::size_t tallyGrowth = 0;
     {
       const bool full = o.fullEvery > 0 && run % o.fullEvery == 0;
-      const RunPlan plan = DrawRun(random, source, o.maxImage, full, o.lateReplies,
-                                   std::chrono::milliseconds(o.lateUntilMs));
+      const RunPlan plan =
+          DrawRun(random, source, o.maxImage, full,
+                  {o.lateReplies, std::chrono::milliseconds(o.lateUntilMs), o.strayBytes});
       const RunResult result = update(plan);
       const std::size_t beforeCount = LiveHeapBytes();
       Count(series.tally, run, plan, result);
@@ -287,6 +296,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(o.seed), o.maxImage);
   if (o.fullEvery > 0) std::printf(", every %dth run BT600 with 2,076,672 bytes", o.fullEvery);
   if (o.lateReplies) std::printf(", late replies too (up to %d ms)", o.lateUntilMs);
+  if (o.strayBytes) std::printf(", stray bytes ahead of loader replies");
   std::printf("\n");
   const Series inProcess = RunSeries(o, o.runs, random, source, [](const RunPlan& plan) {
     return RunUpdate(plan);

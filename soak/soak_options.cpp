@@ -27,6 +27,10 @@ ParsedSoakOptions ParseSoakOptions(std::span<const std::string_view> args) {
       o.lateReplies = true;
       continue;
     }
+    if (word == "--stray-bytes") {
+      o.strayBytes = true;
+      continue;
+    }
     if (i + 1 >= args.size()) {
       parsed.error = "\"" + std::string(word) + "\" needs a number after it, or is unknown.";
       return parsed;
@@ -81,6 +85,11 @@ no run went past its retry budget, and no descriptor or memory was lost; 1 other
                     figures show what that leads to; a false success is still a failure)
   --late-until MS   with --late-replies: the latest a late reply comes, in ms after its
                     request (default 9000, more than 3001)
+  --stray-bytes     one fault in four is one to three stray bytes (0x06 above all, also 0x15,
+                    0x16 and others) ahead of the real reply to a loader frame (ID, VERSION,
+                    an ERASE step, the erase's closing byte, UPDATE, a block, the last block,
+                    the end of transfer), which follows 0 to 3000 ms behind them and in half
+                    of the runs refuses the frame
   --report-every N  a progress line on stderr every N runs (default: none)
   --help
 )";

@@ -17,6 +17,7 @@ struct SoakOptions {
   int ptyRuns = 0;      // further runs over a real pseudo-terminal, time divided by 10
   bool lateReplies = false;  // also replies that arrive after their read's time-out
   int lateUntilMs = 9000;    // the latest of them, in ms after the request
+  bool strayBytes = false;   // also stray bytes ahead of the real reply of a loader frame
 };
 
 struct ParsedSoakOptions {

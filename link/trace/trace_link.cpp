@@ -17,7 +17,6 @@ const char* ProfileName(TimeoutProfile profile) {
     case TimeoutProfile::WakeUp: return "wake-up";
     case TimeoutProfile::Standard: return "standard";
     case TimeoutProfile::LateReply: return "late-reply";
-    case TimeoutProfile::Settle: return "settle";
   }
   return "unknown";
 }

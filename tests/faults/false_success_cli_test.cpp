@@ -1,14 +1,17 @@
 // The command line and the simulated PLC as separate programs on a real pseudo-terminal, in
-// real time: acknowledgements that once were credited to a later frame, so that the command
-// line reported success over a PLC that had refused its last block.
+// real time, the PLC's line paced at its real rate: replies that once were credited to the
+// wrong frame, so that the command line reported success over a PLC that had refused a block,
+// an ERASE step, the erase's closing byte or the end of transfer.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,14 +24,21 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
+const std::string kSuccess = "Firmware update is SUCCESSFUL";
 
 struct Case {
-  const char* name;
+  std::string name;
   int imageLength;
   std::vector<std::string> faults;  // the simulated PLC's fault options
+  bool refused;  // the PLC refuses a frame: the run must fail, or succeed verified
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+struct Finished {
+  ProcessResult cli;
+  ProcessResult plc;
+};
 
 class FalseSuccessCli : public ::testing::TestWithParam<Case> {
  protected:
@@ -40,45 +50,116 @@ class FalseSuccessCli : public ::testing::TestWithParam<Case> {
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const char* name) const { return (dir_ / name).string(); }
 
+  // One update of a TN5 by the command line, the simulated PLC playing `c`.
+  Finished Update(const Case& c) {
+    const std::string image = Path("image.bin");
+    {
+      std::ofstream out(image, std::ios::binary);
+      for (int i = 0; i < c.imageLength; ++i) {
+        out.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
+      }
+    }
+    std::vector<std::string> plcArgs{"--pace", "--model", "TN5", "--expect-image", image, "--once"};
+    plcArgs.insert(plcArgs.end(), c.faults.begin(), c.faults.end());
+    const auto plc = StartPlcsim(Path("plc"), plcArgs);
+    EXPECT_TRUE(fs::exists(Path("plc")));
+    Finished f;
+    f.cli = RunCli({"--model", "TN5", "--port", Path("plc"), "--image", image, "--yes",
+                    "--history-file", Path("history.jsonl")},
+                   seconds(120));
+    // With --once the PLC ends by itself after a completed update, which is long done when the
+    // line has stayed quiet after it; otherwise it is stopped here.
+    plc->Signal(SIGTERM);
+    f.plc = plc->Finish(seconds(10));
+    return f;
+  }
+
  private:
   fs::path dir_;
 };
 
+// The PLC holds the image byte for byte and found nothing wrong in what the host sent.
+void ExpectVerified(const Finished& f) {
+  EXPECT_EQ(f.plc.exitStatus, 0) << f.plc.out << f.plc.err;
+  EXPECT_NE(f.plc.out.find("received the image byte for byte"), std::string::npos)
+      << f.plc.out << f.plc.err;
+}
+
 TEST_P(FalseSuccessCli, EndsSuccessfulOnlyWithTheWholeImageInThePlc) {
   const Case& c = GetParam();
-  const std::string image = Path("image.bin");
-  {
-    std::ofstream out(image, std::ios::binary);
-    for (int i = 0; i < c.imageLength; ++i) out.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
+  const Finished f = Update(c);
+  const std::string last = LastLine(f.cli.out);
+  if (!c.refused || last == kSuccess) {
+    // Were a success reported over an incomplete flash, the simulated PLC would name what is
+    // missing.
+    EXPECT_EQ(f.cli.exitStatus, 0) << f.cli.out << f.cli.err;
+    EXPECT_EQ(last, kSuccess) << f.cli.err;
+    ExpectVerified(f);
+    return;
   }
-  std::vector<std::string> plcArgs{"--pace", "--model", "TN5", "--expect-image", image, "--once"};
-  plcArgs.insert(plcArgs.end(), c.faults.begin(), c.faults.end());
-  const auto plc = StartPlcsim(Path("plc"), plcArgs);
-  ASSERT_TRUE(fs::exists(Path("plc")));
-
-  const ProcessResult r =
-      RunCli({"--model", "TN5", "--port", Path("plc"), "--image", image, "--yes"}, seconds(120));
-  const ProcessResult sim = plc->Finish(seconds(10));
-  // The faults are all recoverable: the run must end with the image in the PLC. Were a
-  // success reported over an incomplete flash, the simulated PLC would name what is missing.
-  EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
-  EXPECT_EQ(LastLine(r.out), "Firmware update is SUCCESSFUL") << r.err;
-  EXPECT_EQ(sim.exitStatus, 0) << sim.out << sim.err;
-  EXPECT_NE(sim.out.find("received the image byte for byte"), std::string::npos)
-      << sim.out << sim.err;
+  static const std::set<std::string> kFailures = {
+      "PLC DOES NOT respond to the erasing signal", "PLC DOES NOT respond to the update signal",
+      "Firmware update is FAILED"};
+  EXPECT_EQ(f.cli.exitStatus, 1) << f.cli.out << f.cli.err;
+  EXPECT_TRUE(kFailures.count(last) == 1) << last << "\n" << f.cli.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Acknowledgements, FalseSuccessCli,
     ::testing::Values(
         // The reply to block 5 half a second after the time-out, and the last of 313 blocks
-        // refused once.
+        // refused once: the late reply counts for block 5.
         Case{"LateBlockReplyThenTheLastBlockRefused", 40000,
-             {"--fault", "block:late=3500@5+1", "--nak", "312:1"}},
-        // A stray 0x06 just before the NAK of the last of 33 blocks.
-        Case{"StrayAckBeforeTheNakOfTheLastBlock", 4097,
-             {"--fault", "block:garbage=06@33", "--nak", "32:1"}}),
-    [](const auto& param) { return std::string(param.param.name); });
+             {"--fault", "block:late=3500@5+1", "--nak", "312:1"}, false}),
+    [](const auto& param) { return param.param.name; });
+
+// A stray 0x06 reaches the host ahead of the PLC's real reply, a NAK that follows `gap` ms
+// later: on the first ERASE step, the erase's closing byte, the last of 33 blocks (4,097
+// bytes) or the end of transfer. The PLC answers within 3000 ms, so every gap is in time.
+std::vector<Case> StrayAckCases() {
+  struct Frame {
+    const char* name;
+    std::vector<std::string> (*faults)(const std::string& gap);
+  };
+  const Frame frames[] = {
+      {"EraseStep",
+       [](const std::string& gap) {
+         return std::vector<std::string>{"--fault", "loader-erase:wrong-ack=15@1", "--fault",
+                                         "loader-erase:garbage=06@1", "--fault",
+                                         "loader-erase:split=" + gap + "@1"};
+       }},
+      {"EraseClose",
+       [](const std::string& gap) {
+         return std::vector<std::string>{"--fault", "erase-close:wrong-ack=15@1", "--fault",
+                                         "erase-close:garbage=06@1", "--fault",
+                                         "erase-close:split=" + gap + "@1"};
+       }},
+      {"LastBlock",
+       [](const std::string& gap) {
+         return std::vector<std::string>{"--fault", "block:garbage=06@33", "--fault",
+                                         "block:split=" + gap + "@33", "--nak", "32:1"};
+       }},
+      {"EndOfTransfer",
+       [](const std::string& gap) {
+         return std::vector<std::string>{"--fault", "end-of-transfer:wrong-ack=15@1", "--fault",
+                                         "end-of-transfer:garbage=06@1", "--fault",
+                                         "end-of-transfer:split=" + gap + "@1"};
+       }},
+  };
+  std::vector<Case> cases;
+  for (const Frame& frame : frames) {
+    for (int gap : {0, 25, 50, 120, 400, 900, 2500}) {
+      const std::string ms = std::to_string(gap);
+      cases.push_back({std::string(frame.name) + "NakAfter" + ms + "ms", 4097, frame.faults(ms),
+                       true});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(StrayAckAheadOfARefusal, FalseSuccessCli,
+                         ::testing::ValuesIn(StrayAckCases()),
+                         [](const auto& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace norvane::testing

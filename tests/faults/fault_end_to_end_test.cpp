@@ -101,7 +101,11 @@ TEST_P(FaultEndToEnd, EndsWithTheMessageTheOperatorMustSee) {
   EXPECT_EQ(last.totalErrCounter > 0, c.countsFailures) << last.totalErrCounter << " failures";
   EXPECT_EQ(outcome.timerStops, 1);
   EXPECT_TRUE(outcome.startEnabled);
-  EXPECT_EQ(outcome.report.updateComplete, c.succeeds);
+  // A failure may come after the PLC took the whole transfer: the host then found it had
+  // gone on from a frame the PLC refused.
+  if (c.succeeds) {
+    EXPECT_TRUE(outcome.report.updateComplete);
+  }
   EXPECT_EQ(outcome.falseSuccess, soak::FalseSuccess::None)
       << soak::FalseSuccessText(outcome.falseSuccess);
   if (c.succeeds) {
@@ -123,13 +127,6 @@ std::vector<FaultRule> SplitReplies() {
   return rules;
 }
 
-template <class... Lists>
-std::vector<FaultRule> Joined(Lists... lists) {
-  std::vector<FaultRule> all;
-  (all.insert(all.end(), lists.begin(), lists.end()), ...);
-  return all;
-}
-
 // An acknowledgement is one unnumbered byte: each of these once made the host credit a byte to
 // a frame it did not answer, and report success over a flash that missed a block or a step.
 // TN5 with 4,097 bytes: three erase steps, 33 blocks; block index 32 is the last.
@@ -142,17 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"LateBlockReplyThenTheLastBlockRefused",
                   {Fault::Late(Request::Block, kScaledTimeout + kScaledTimeout / 6, 5)},
                   "Firmware update is SUCCESSFUL", true, true, {{32, 1, false}}, true},
-        // A stray ACK directly ahead of the NAK of the last block, in one burst and 1 ms apart.
-        FaultCase{"StrayAckWithTheNakOfTheLastBlock", Fault::StrayAhead(Request::Block, 33, {0x06}),
-                  "Firmware update is SUCCESSFUL", true, true, {{32, 1, false}}},
-        FaultCase{"StrayAckJustBeforeTheNakOfTheLastBlock",
-                  Fault::StrayAhead(Request::Block, 33, {0x06}, milliseconds(1)),
-                  "Firmware update is SUCCESSFUL", true, true, {{32, 1, false}}},
-        // A stray ACK ahead of a NAK of the end of transfer: the end byte goes out again.
-        FaultCase{"StrayAckBeforeTheNakOfTheEndOfTransfer",
-                  Joined(std::vector{Fault::WrongAck(Request::EndOfTransfer, 0x15)},
-                         Fault::StrayAhead(Request::EndOfTransfer, 1, {0x06})),
-                  "Firmware update is SUCCESSFUL", true, true},
         // An erase step answered after the time-out: the late ACK counts for that step, and
         // no retry makes the PLC erase a step the host does not count.
         FaultCase{"EraseStepRepliesAfterTheTimeout",
@@ -164,12 +150,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "Firmware update is SUCCESSFUL", true, false},
         FaultCase{"EndOfTransferRepliesAfterTheTimeout",
                   {Fault::Late(Request::EndOfTransfer, kScaledTimeout + kScaledTimeout / 6, 1)},
-                  "Firmware update is SUCCESSFUL", true, false},
-        // An ACK waiting before the erase's closing byte is written (a stray byte after the
-        // last step's ACK) is no reply to it; the last step counts as not cleanly answered.
-        FaultCase{"StrayAckAfterTheLastEraseStep",
-                  {Fault::Garbage(Request::LoaderErase, {0x06}, 3)},
-                  "Firmware update is SUCCESSFUL", true, true}),
+                  "Firmware update is SUCCESSFUL", true, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A stray byte on the line ahead of a real reply is taken for that frame's acknowledgement;
+// the real reply behind it is then one that no frame was owed, and the run ends with the
+// failure message of the step where that shows. Once the ACK of a refused last block or end
+// of transfer stood in for the refusal; a retry after bytes right behind an ACK covered only
+// those that came within 20 ms.
+INSTANTIATE_TEST_SUITE_P(
+    StrayBytesAheadOfTheReply, FaultEndToEnd,
+    ::testing::Values(
+        FaultCase{"StrayAckWithTheNakOfTheLastBlock", {Fault::StrayAhead(Request::Block, 33, {0x06})},
+                  "Firmware update is FAILED", false, true, {{32, 1, false}}},
+        FaultCase{"StrayAckBeforeTheNakOfTheLastBlock",
+                  {Fault::StrayAhead(Request::Block, 33, {0x06}, kScaledTimeout / 2)},
+                  "Firmware update is FAILED", false, true, {{32, 1, false}}},
+        FaultCase{"StrayAckBeforeTheNakOfTheEndOfTransfer",
+                  {Fault::WrongAck(Request::EndOfTransfer, 0x15),
+                   Fault::StrayAhead(Request::EndOfTransfer, 1, {0x06}, kScaledTimeout / 2)},
+                  "Firmware update is FAILED", false, true},
+        // The refusal of an ERASE step comes when the transfer is under way or done: the
+        // erase went on from a step the PLC did not carry out.
+        FaultCase{"StrayAckBeforeTheNakOfAnEraseStep",
+                  {Fault::WrongAck(Request::LoaderErase, 0x15, 2),
+                   Fault::StrayAhead(Request::LoaderErase, 2, {0x06}, kScaledTimeout / 2)},
+                  "Firmware update is FAILED", false, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -84,6 +84,8 @@ class ScriptedLink final : public Link {
   ScriptedLink& Then(std::size_t times, const Answer& answer);
   void SetResponder(Responder responder);            // after the queue runs out
   void Arrive(Bytes bytes, VirtualTime delay = VirtualTime{0});  // bytes nobody asked for
+  // The host is busy elsewhere for `duration`: the clock moves on, no link call is made.
+  void Idle(VirtualTime duration) { now_ += duration; }
 
   // ---- Link ----
   void ConfigureLine(LineProfile profile) override;
