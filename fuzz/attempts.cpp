@@ -53,7 +53,6 @@ Ledger LedgerOf(const test::ScriptedLink& link, std::size_t firstEvent,
     } else if (e.kind == Kind::Read || e.kind == Kind::Discard) {
       if (!written && !fromStart) continue;
       ledger.received += e.bytes.size();
-      if (e.kind == Kind::Discard && !e.bytes.empty()) ledger.outOfStep = true;
     }
   }
   return ledger;

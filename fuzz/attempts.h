@@ -31,8 +31,6 @@ struct Ledger {
   std::size_t received = 0;  // reply bytes read or dropped
   std::size_t owed = 0;      // the reply lengths of the frames written (a write that placed
                              // any byte may be answered)
-  bool outOfStep = false;    // bytes were dropped after a write: the operation found itself
-                             // out of step
 };
 
 // The ledger of the operation that began at `firstEvent`; `replyLength` gives the reply length

@@ -128,6 +128,7 @@ const char* FaultTypeName(FaultType type) {
 RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
                 std::uint32_t maxImage, bool full, const ExtraFaults& extra) {
   RunPlan plan;
+  plan.paced = extra.paced;
   plan.model = full ? "BT600" : plcList[Between(random, 0, kModelCount - 1)];
   plan.startMode = Between(random, 0, 3) == 0 ? sim::PlcMode::Loader : sim::PlcMode::Application;
   if (full) {

@@ -25,6 +25,9 @@ struct RunPlan {
   std::vector<sim::FaultRule> faults;
   std::vector<sim::BlockFault> blockFaults;
   std::vector<FaultType> types;  // one per injected fault
+  // In process: the simulated PLC's line at its real rate, so that its replies leave one after
+  // the other in the order of the frames, as a PLC sends them, each taking its wire time.
+  bool paced = false;
 };
 
 // `source` holds at least as many bytes as the largest image; a random image is a slice of it.
@@ -34,6 +37,7 @@ struct ExtraFaults {
   bool lateReplies = false;
   std::chrono::milliseconds lateUntil{9000};
   bool strayBytes = false;
+  bool paced = false;  // see RunPlan::paced
 };
 RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
                 std::uint32_t maxImage, bool full, const ExtraFaults& extra = {});

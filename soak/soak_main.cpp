@@ -238,7 +238,8 @@ Series RunSeries(const SoakOptions& o, int runs, std::mt19937_64& random,
       const bool full = o.fullEvery > 0 && run % o.fullEvery == 0;
       const RunPlan plan =
           DrawRun(random, source, o.maxImage, full,
-                  {o.lateReplies, std::chrono::milliseconds(o.lateUntilMs), o.strayBytes});
+                  {o.lateReplies, std::chrono::milliseconds(o.lateUntilMs), o.strayBytes,
+                   o.paced});
       const RunResult result = update(plan);
       const std::size_t beforeCount = LiveHeapBytes();
       Count(series.tally, run, plan, result);
@@ -297,6 +298,7 @@ int main(int argc, char** argv) {
   if (o.fullEvery > 0) std::printf(", every %dth run BT600 with 2,076,672 bytes", o.fullEvery);
   if (o.lateReplies) std::printf(", late replies too (up to %d ms)", o.lateUntilMs);
   if (o.strayBytes) std::printf(", stray bytes ahead of loader replies");
+  if (o.paced) std::printf(", the PLC's line paced in process");
   std::printf("\n");
   const Series inProcess = RunSeries(o, o.runs, random, source, [](const RunPlan& plan) {
     return RunUpdate(plan);

@@ -31,6 +31,10 @@ ParsedSoakOptions ParseSoakOptions(std::span<const std::string_view> args) {
       o.strayBytes = true;
       continue;
     }
+    if (word == "--paced") {
+      o.paced = true;
+      continue;
+    }
     if (i + 1 >= args.size()) {
       parsed.error = "\"" + std::string(word) + "\" needs a number after it, or is unknown.";
       return parsed;
@@ -90,6 +94,10 @@ no run went past its retry budget, and no descriptor or memory was lost; 1 other
                     an ERASE step, the erase's closing byte, UPDATE, a block, the last block,
                     the end of transfer), which follows 0 to 3000 ms behind them and in half
                     of the runs refuses the frame
+  --paced           in process, the simulated PLC's line at its real rate (virtual time still):
+                    its replies then leave one after the other in the order of the frames, as
+                    a PLC sends them, and each frame and reply takes its wire time; without it
+                    a reply may overtake an earlier frame's late one, which no PLC does
   --report-every N  a progress line on stderr every N runs (default: none)
   --help
 )";

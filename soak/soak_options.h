@@ -18,6 +18,7 @@ struct SoakOptions {
   bool lateReplies = false;  // also replies that arrive after their read's time-out
   int lateUntilMs = 9000;    // the latest of them, in ms after the request
   bool strayBytes = false;   // also stray bytes ahead of the real reply of a loader frame
+  bool paced = false;        // in process, the PLC's line at its real rate
 };
 
 struct ParsedSoakOptions {

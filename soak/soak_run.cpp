@@ -31,7 +31,8 @@ RunResult Judged(const RunPlan& plan, const QuickOperator& window, const sim::Si
 }
 
 RunResult RunUpdate(const RunPlan& plan) {
-  const sim::SimConfig config = SimConfigFor(plan);
+  sim::SimConfig config = SimConfigFor(plan);
+  config.pace = plan.paced;
   sim::SimLinkProvider plc(config);
 
   SharedState state;
