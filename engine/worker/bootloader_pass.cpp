@@ -6,6 +6,7 @@
 #include "engine/core/selected_model.h"
 #include "engine/worker/model_checks.h"
 #include "protocol/block_transfer.h"
+#include "protocol/exchange.h"
 #include "protocol/loader.h"
 
 namespace norvane {
@@ -33,6 +34,11 @@ void RunBootloaderPass(const WorkerRun& run) {
 
   switch (SendFW(state, run.link())) {
     case kSuccess:
+      // The end of transfer was the last frame of the pass. A reply to an earlier frame may
+      // still be on its way behind a stray byte that was taken for its acknowledgement, while
+      // the PLC refused that frame: only a line that stays quiet for as long as the PLC may
+      // answer shows that every reply was credited to its own frame.
+      if (!LineStaysQuiet(state, run.link())) return run.Fail(kTransferFailed);
       return run.Succeed(SelectedIn(state, ModelGroup::UsbModels) ? kUsbSuccess : kComSuccess);
     case kFlashWriteError: return run.Fail(kFlashWriteErrorText);
     default: return run.Fail(kTransferFailed);

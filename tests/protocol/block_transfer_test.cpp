@@ -143,9 +143,8 @@ TEST(SendFW, ShortWriteOrMissingReplyRepeatsTheFrame) {
   ASSERT_EQ(writes.size(), 4u);
   EXPECT_TRUE(writes[0] == writes[1] && writes[1] == writes[2]);
   EXPECT_EQ(Get(t.state.totalErrCounter), 2);
-  // The short write's time-out, the read's time-out and the late-reply wait, then the quiet
-  // line after the end of transfer.
-  EXPECT_EQ(t.link->Now(), milliseconds(3000 + 3000 + 7000 + 3000));
+  // The short write's time-out, the read's time-out and the late-reply wait.
+  EXPECT_EQ(t.link->Now(), milliseconds(3000 + 3000 + 7000));
 }
 
 TEST(SendFW, FlashWriteErrorEndsTheTransferAtOnce) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/firmware_image.h"
 #include "protocol/block_transfer.h"
+#include "protocol/exchange.h"
 #include "protocol/loader.h"
 #include "tests/protocol/protocol_fixture.h"
 
@@ -57,13 +58,14 @@ struct LoaderPass : Plc {
     });
   }
 
-  // The operations in the order of the bootloader-mode pass: the name of the one that failed,
-  // or "" when all succeeded.
+  // The operations in the order of the bootloader-mode pass, and its quiet line after the
+  // last ACK: the name of the step that failed, or "" when all succeeded.
   std::string Run() {
     if (CheckID_B(state, *link) != 0) return "CheckID_B";
     if (SendErase_B(state, *link) != 0) return "SendErase_B";
     if (SendUpdate(state, *link) != 0) return "SendUpdate";
     if (SendFW(state, *link) != 0) return "SendFW";
+    if (!LineStaysQuiet(state, *link)) return "quiet line";
     return "";
   }
 
@@ -104,7 +106,7 @@ TEST(LoaderPassLedger, TheLastAckIsFollowedByAQuietLine) {
     SCOPED_TRACE(after);
     LoaderPass pass;
     pass.Answering(Frame::EndOfTransfer, TwoParts({kAckByte}, milliseconds(after), {kAckByte}));
-    EXPECT_EQ(pass.Run(), after < 3000 ? "SendFW" : "");
+    EXPECT_EQ(pass.Run(), after < 3000 ? "quiet line" : "");
   }
 }
 
