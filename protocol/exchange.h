@@ -61,9 +61,8 @@ struct ExchangeRules {
   //    coming behind it). The exchange ends at once, out of step, with one read failure
   //    counted; the operation then fails as when its exchange is exhausted. It is never noise
   //    to drop: the frame it belongs to may have been refused.
-  // The operation that starts the ledger (the first frame of the loader pass, the first block
-  // after the line switch) drops what came before it first; the last one waits for the line
-  // to stay quiet (LineStaysQuiet).
+  // The first frame of the loader pass ("ID") drops what the handshake left before it; after
+  // the last ACK of the pass the line must stay quiet (LineStaysQuiet).
   bool loader = false;
 };
 
