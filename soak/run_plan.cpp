@@ -142,7 +142,7 @@ RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
         Between(random, 0, static_cast<int>(source.size() - length)));
     plan.image = source.subspan(offset, length);
   }
-  const sim::SimModel& model = *sim::FindSimModel(plan.model);
+  const sim::SimModel model = *sim::FindSimModel(plan.model);
   const auto imageLength = static_cast<std::uint32_t>(plan.image.size());
   const int blocks = static_cast<int>(model.Blocks(imageLength));
   const int eraseSteps = static_cast<int>(model.EraseSteps(imageLength));
