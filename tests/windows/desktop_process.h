@@ -221,6 +221,8 @@ class DesktopProcess {
   }
 
   HANDLE handle() const { return info_.hProcess; }
+  // The program's LOCALAPPDATA.
+  const std::string& StateFolder() const { return state_.Folder(); }
 
   // Waits until the program has ended; its exit code, or -1 when it has not ended in time.
   long WaitForExit(DWORD limitMs = kWaitMs) const {

@@ -69,7 +69,7 @@ mkdir -p "$shots"
 set +e
 NORVANE_DESKTOP_EXE=$desktop NORVANE_TEST_COM_PORT=COM$com NORVANE_CAPTURE_BMP=$capture \
   NORVANE_TEST_LOCALAPPDATA="Z:${work//\//\\}\\state" NORVANE_SCREENSHOT_DIR="Z:$shots" \
-  timeout 400 "$wine" "$driver" >driver.out 2>&1
+  timeout 400 "$wine" "$driver" --gtest_filter='DesktopUpdate.WholeUpdate*' >driver.out 2>&1
 status=$?
 set -e
 [ "$status" -eq 0 ] || fail "the test program failed (exit $status)"

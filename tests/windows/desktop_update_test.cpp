@@ -402,5 +402,64 @@ TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
   EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+// A close during programming, confirmed: the update stops through its link, the program ends,
+// and its history keeps the update as interrupted in its programming. Run by
+// desktop_close_update.sh, with a PLC that stays (no --once).
+TEST(DesktopUpdate, YesToTheCloseQuestionDuringProgrammingStopsTheUpdateAsInterrupted) {
+  const char* exe = std::getenv("NORVANE_DESKTOP_EXE");
+  const char* port = std::getenv("NORVANE_TEST_COM_PORT");
+  ASSERT_TRUE(exe != nullptr && port != nullptr);
+  DesktopProcess program;
+  ASSERT_EQ(program.Start(exe, std::string("--port ") + port), "");
+  HWND main = program.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(ControlText(GetDlgItem(main, 7)), port);
+  const StatusReferences references;
+  PostMessageA(GetDlgItem(main, 2), BM_CLICK, 0, 0);
+
+  // Answer the prompts until the panel shows programming past 20 %.
+  const ULONGLONG end = GetTickCount64() + kUpdateLimitMs;
+  bool programming = false;
+  while (!programming && GetTickCount64() < end) {
+    for (HWND box : DialogsOwnedBy(main)) {
+      const std::string text = MessageBoxText(box);
+      ASSERT_TRUE(text == kReplugPrompt || text == kPowerCyclePrompt) << text;
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    }
+    const ScreenPixels client = ScreenPixels::OfClient(main);
+    programming = references.Classify(client) == "Programming" && BarProgress(client) >= 20;
+    Sleep(20);
+  }
+  ASSERT_TRUE(programming) << "the update did not reach 20 % of its programming";
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  HWND question = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    for (HWND box : DialogsOwnedBy(main)) {
+      if (MessageBoxText(box).starts_with("An update is running.")) question = box;
+    }
+    return question != nullptr;
+  })) << "no question";
+  PostMessageA(question, WM_COMMAND, IDYES, 0);
+  EXPECT_EQ(program.WaitForExit(), 0) << "the program did not end after Yes";
+
+  const std::string history = program.StateFolder() + "\\Norvane\\fwupdate\\history.jsonl";
+  std::FILE* in = std::fopen(history.c_str(), "rb");
+  ASSERT_NE(in, nullptr) << "no history at " << history;
+  std::string lines;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+    lines.append(chunk, got);
+  }
+  std::fclose(in);
+  const std::string last = lines.substr(lines.rfind('\n', lines.size() - 2) + 1);
+  for (const char* member : {"\"success\":false", "\"interrupted\":\"window closed\"",
+                             "\"phase\":\"Programming\"",
+                             "Update INTERRUPTED by closing the window while Programming ("}) {
+    EXPECT_NE(last.find(member), std::string::npos) << member << " in " << last;
+  }
+}
+
 }  // namespace
 }  // namespace norvane::test

@@ -376,7 +376,8 @@ TEST(DesktopCommandLine, HelpAndVersionArePrintedWithoutAWindow) {
     const char* arguments;
     const char* holds;
   } cases[] = {
-      {"extra --help", "usage: norvane-fwupdate [--port NAME] [--trace FILE] [--history-file FILE]"},
+      {"extra --help",
+       "usage: norvane-fwupdate [--port NAME] [--trace FILE] [--history-file FILE]"},
       {"--port COM3 --version", "norvane-fwupdate "},
   };
   for (const auto& c : cases) {

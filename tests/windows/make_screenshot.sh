@@ -60,6 +60,7 @@ else
   stty -F "$(readlink "$link")" raw -echo  # a plain line, as tests/windows/desktop_update.sh says
   NORVANE_DESKTOP_EXE=$desktop_exe NORVANE_TEST_COM_PORT=COM15 NORVANE_CAPTURE_BMP=$work/mid.bmp \
     "$wine" explorer /desktop=norvane,560x222 "$build/tests/windows/desktop_update_tests.exe" \
+    --gtest_filter='DesktopUpdate.WholeUpdate*' \
     >"$work/driver.out" 2>&1 &
   for _ in $(seq 1 1200); do [ -s "$work/mid.bmp" ] && break; sleep 0.05; done
   [ -s "$work/mid.bmp" ] || { echo "the update did not reach 40 % of the programming" >&2; cat "$work/sim.err" >&2; exit 1; }
