@@ -356,6 +356,22 @@ else
   fail "appstreamcli validate-tree of the norvane-fwupdate package:"
   sed 's/^/deb:      /' "$work/tree.log" >&2
 fi
+# The screenshots it names are those of docs/screenshots/, published under the project's page;
+# the page itself is named too.
+project_url=$(sed -n 's/^NORVANE_PROJECT_URL:[A-Z]*=//p' "$dir/CMakeCache.txt")
+mapfile -t shots < <(sed -n 's|.*<image>\(.*\)</image>.*|\1|p' "$metainfo")
+missing_shots=()
+for shot in "${shots[@]}"; do
+  [[ $shot == "$project_url/screenshots/"* ]] && [ -f "$root/docs/screenshots/${shot##*/}" ] ||
+    missing_shots+=("$shot")
+done
+if [ ${#shots[@]} -gt 0 ] && [ ${#missing_shots[@]} -eq 0 ] &&
+   grep -qF "<url type=\"homepage\">$project_url</url>" "$metainfo"; then
+  ok "metainfo: homepage $project_url and ${#shots[@]} screenshots of docs/screenshots/"
+else
+  fail "metainfo: screenshots (${shots[*]:-none}) not under $project_url/screenshots/ or not in" \
+       "docs/screenshots/ (${missing_shots[*]:-}), or no homepage"
+fi
 modalias="usb:v${vendor^^}p0001d*"
 if grep -qF "<modalias>$modalias</modalias>" "$metainfo"; then
   ok "metainfo provides $modalias (the device the udev rule grants)"
