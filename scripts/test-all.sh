@@ -12,7 +12,8 @@
 # The deb stage installs and purges packages: it runs as root, or through sudo when sudo asks no
 # password; otherwise it is skipped (neither passed nor failed). The windows stage mostly waits
 # for Wine: in a run of every stage its tests go on in the background while the sanitizer and
-# fuzzing stages compute. NORVANE_JOBS sets every stage's number of parallel jobs.
+# fuzzing stages compute (NORVANE_OVERLAP=0: not). NORVANE_JOBS sets every stage's number of
+# parallel jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -84,6 +85,9 @@ stage_deb() {
   fi
 }
 stage_windows() { bash scripts/stages/windows.sh; }
+# The same in two halves, for the overlap: the cross builds, then the tests under Wine.
+windows_build() { bash scripts/stages/windows.sh --build-only; }
+windows_tests() { bash scripts/stages/windows.sh --tests-only; }
 # The installer is built in the i686 test tree, with that tree's settings: one build of the
 # shipped programs for both Windows stages.
 stage_windows-installer() {
@@ -159,19 +163,33 @@ run_stage() {
   if [ "$status" -eq 0 ]; then result[$name]=passed; else result[$name]="failed (exit $status)"; fi
 }
 
-# The windows stage, started in the background with its output kept for when it ends; its own
-# wall time is written beside its log.
-start_background() {
-  local name=$1
-  echo "==> $name (in the background; its output comes when it ends)"
+# The windows stage with its tests in the background: its cross builds in the foreground (they
+# compute, and would only slow the sanitizer stages' timed tests), then its tests under Wine in
+# the background, with their output kept for when they end and their wall time written beside
+# it. A failed build leaves the tests out.
+start_windows_overlapped() {
+  local name=windows status=0
+  echo "==> $name: the cross builds now, the tests under Wine in the background"
+  current_stage=$name
+  current_begin=$(date +%s)
+  windows_build || status=$?
+  current_stage=
+  build_seconds=$(( $(date +%s) - current_begin ))
+  if [ "$status" -ne 0 ]; then
+    seconds[$name]=$build_seconds
+    result[$name]="failed (exit $status)"
+    return
+  fi
+  echo "==> $name: the tests under Wine go on in the background; their output comes when they end"
   background_stage=$name
   set -m
   ( begin=$(date +%s); status=0
-    "stage_$name" >"$logs/$name.log" 2>&1 </dev/null || status=$?
+    windows_tests >"$logs/$name.log" 2>&1 </dev/null || status=$?
     echo "$(( $(date +%s) - begin )) $status" >"$logs/$name.done" ) &
   background_pid=$!
   set +m
 }
+build_seconds=0
 finish_background() {
   [ -n "$background_pid" ] || return 0
   local name=$background_stage t status
@@ -180,7 +198,7 @@ finish_background() {
   echo "==> $name (ran in the background)"
   cat "$logs/$name.log"
   read -r t status <"$logs/$name.done"
-  seconds[$name]=$t
+  seconds[$name]=$((build_seconds + t))
   if [ "$status" -eq 0 ]; then result[$name]=passed; else result[$name]="failed (exit $status)"; fi
 }
 
@@ -202,7 +220,7 @@ for name in "${due[@]}"; do
       run_stage native ;;
     asan|tsan|fuzz)
       if $overlap && ! $windows_started; then
-        start_background windows
+        start_windows_overlapped
         windows_started=true
       fi
       run_stage "$name" ;;

@@ -6,7 +6,10 @@
 #   x64   build-windows        cmake/toolchain-mingw64.cmake   wine64, a 64-bit prefix
 #   i686  build-windows-i686   cmake/toolchain-mingw32.cmake   wine (wine32), a 32-bit prefix
 #
-#   bash scripts/stages/windows.sh [x64] [i686]      (default: both)
+#   bash scripts/stages/windows.sh [--build-only | --tests-only] [x64] [i686]  (default: both)
+#
+# --build-only builds and stops; --tests-only runs the tests of trees built before (the test
+# command builds in the foreground and leaves the tests, which mostly wait, to the background).
 #
 # The two test runs go at the same time: most of their time is spent waiting on Wine and on
 # line time-outs, not on the processor. Each run's output is shown when it ends.
@@ -17,6 +20,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
+build=true
+tests=true
+case ${1:-} in
+  --build-only) tests=false; shift ;;
+  --tests-only) build=false; shift ;;
+esac
 archs=("$@")
 [ ${#archs[@]} -gt 0 ] || archs=(x64 i686)
 
@@ -25,7 +34,8 @@ toolchain() { case $1 in x64) echo "$root/cmake/toolchain-mingw64.cmake" ;; i686
 for arch in "${archs[@]}"; do
   case $arch in
     x64|i686) ;;
-    *) echo "usage: windows.sh [x64] [i686]  ('$arch' is neither)" >&2; exit 2 ;;
+    *) echo "usage: windows.sh [--build-only | --tests-only] [x64] [i686]  ('$arch' is" \
+            "neither)" >&2; exit 2 ;;
   esac
 done
 
@@ -39,11 +49,14 @@ if [ ! -x "$plcsim" ]; then
   cmake --build "$native" --target norvane-plcsim --parallel "${NORVANE_JOBS:-$(nproc)}"
 fi
 
-for arch in "${archs[@]}"; do
-  echo "Building the $arch Windows programs in $(build_dir "$arch")"
-  bash scripts/build.sh "$(build_dir "$arch")" -DCMAKE_TOOLCHAIN_FILE="$(toolchain "$arch")" \
-    -DNORVANE_HOST_PLCSIM="$plcsim"
-done
+if $build; then
+  for arch in "${archs[@]}"; do
+    echo "Building the $arch Windows programs in $(build_dir "$arch")"
+    bash scripts/build.sh "$(build_dir "$arch")" -DCMAKE_TOOLCHAIN_FILE="$(toolchain "$arch")" \
+      -DNORVANE_HOST_PLCSIM="$plcsim"
+  done
+fi
+$tests || exit 0
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no .NET or browser engine installers in the prefix
