@@ -11,7 +11,8 @@ namespace norvane::cli {
 namespace {
 
 enum class Kind {
-  Port, Model, Image, Yes, Json, ListModels, ListPorts, Version, Help, History, HistoryFile, Trace
+  Port, Model, Image, Yes, Json, ListModels, ListPorts, Version, Help, History, HistoryFile, Trace,
+  Identify, ExpectSha256
 };
 
 struct OptionRule {
@@ -20,7 +21,7 @@ struct OptionRule {
   std::string_view valueName;  // empty for a flag
 };
 
-constexpr std::array<OptionRule, 13> kOptions = {{
+constexpr std::array<OptionRule, 15> kOptions = {{
     {"--port", Kind::Port, "DEVICE"},
     {"--model", Kind::Model, "NAME"},
     {"--image", Kind::Image, "FILE"},
@@ -34,6 +35,8 @@ constexpr std::array<OptionRule, 13> kOptions = {{
     {"--history", Kind::History, ""},
     {"--history-file", Kind::HistoryFile, "FILE"},
     {"--trace", Kind::Trace, "FILE"},
+    {"--identify", Kind::Identify, ""},
+    {"--expect-sha256", Kind::ExpectSha256, "HEX"},
 }};
 
 const OptionRule* FindOption(std::string_view name) {
@@ -107,6 +110,8 @@ std::string Store(CliOptions& o, const OptionRule& rule, std::string_view value)
     case Kind::History: return setFlag(o.history);
     case Kind::HistoryFile: return setText(o.historyFile);
     case Kind::Trace: return setText(o.trace);
+    case Kind::Identify: return setFlag(o.identify);
+    case Kind::ExpectSha256: return setText(o.expectSha256);
   }
   return {};
 }
@@ -181,6 +186,18 @@ program's "Start Burn".
 )" + std::string(words.historyDefault) + R"(                   A record that cannot be kept is a warning only
   --trace FILE     write everything that crosses the link to FILE, with times
                    in microseconds: for support when an update fails
+  --identify       ask each PLC what it is and write nothing: the wake-up, the
+                   handshake, the ID and the register and version reads of the
+                   model's checks, no erase request. A line per PLC (with --json
+                   an object): its state, the model it reports, what the checks
+                   read, whether the image may be written to it, and if not the
+                   message the update would end with. Exit status 0 when every
+                   PLC may take it
+  --expect-sha256 HEX
+                   write only the image whose SHA-256 is HEX (64 hexadecimal
+                   digits, as --version prints it); any other image is refused
+                   before a port is opened. NORVANE_EXPECT_SHA256 in the
+                   environment does the same; the option wins
   -h, --help       this text
 
 Progress goes to stderr; the final message, exactly as the desktop program

@@ -23,6 +23,8 @@ struct CliOptions {
   bool history = false;                  // --history
   std::optional<std::string> historyFile;  // --history-file FILE
   std::optional<std::string> trace;      // --trace FILE
+  bool identify = false;                 // --identify: read the PLC, write nothing
+  std::optional<std::string> expectSha256;  // --expect-sha256 HEX, as given
   bool help = false;                     // --help
 };
 

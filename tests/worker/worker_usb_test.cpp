@@ -8,6 +8,8 @@
 
 #include "build_config.h"
 #include "engine/core/model_selection.h"
+#include "engine/worker/identify_plc.h"
+#include "engine/worker/model_checks.h"
 #include "engine/worker/update_worker.h"
 #include "link/posix/scaled_link_provider.h"
 #include "sim/pty_server.h"
@@ -56,6 +58,34 @@ TEST(WorkerOverUsb, Bt600WithTheEmbeddedImageThroughTheReplug) {
   EXPECT_TRUE(std::equal(report.image.begin(), report.image.end(), sent.begin()));
   EXPECT_EQ(report.counters.hostOpens, 2);
   plc->Stop();
+}
+
+// The read-only look finds the PLC by the same USB search and leaves it in its firmware.
+TEST(IdentifyOverUsb, Bt600ThroughTheUsbSearch) {
+  UmockdevUsbTestbed bed;
+  ASSERT_TRUE(bed.MockActive()) << "run under umockdev-wrapper";
+  const UsbSerialNode node = bed.AddUsbSerial(build::kUsbVendorId);
+  sim::SimConfig config;
+  config.model = "BT600";
+  std::string error;
+  auto plc = sim::PtyServer::Adopt(node.masterFd, config, {}, error);
+  ASSERT_TRUE(plc) << error;
+
+  SharedState state;
+  SelectModel(state, "BT600");
+  state.selectedComPort.Set("USB");
+  auto links = MakeScaledLinkProvider(kDivisor, build::kUsbVendorId);
+  const Identification id = IdentifyPlc(state, *links);
+  const sim::SimReport report = plc->Report();
+  plc->Stop();
+
+  EXPECT_EQ(id.found, PlcFound::Application);
+  EXPECT_TRUE(id.mayWrite) << id.message;
+  EXPECT_EQ(ReportedVersion(state.selectedPLCID, id.report), "loader V1.2");
+  EXPECT_TRUE(report.Untouched());
+  EXPECT_EQ(report.mode, sim::PlcMode::Application);
+  EXPECT_EQ(report.counters.hostOpens, 1);
+  EXPECT_TRUE(report.violations.empty()) << ::testing::PrintToString(report.violations);
 }
 
 }  // namespace

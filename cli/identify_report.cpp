@@ -1,0 +1,116 @@
+#include "cli/identify_report.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "cli/json_text.h"
+#include "engine/worker/model_checks.h"
+
+namespace norvane::cli {
+
+namespace {
+
+struct StateWords {
+  PlcFound found;
+  std::string_view line;  // for people
+  std::string_view json;  // the "state" member
+};
+
+constexpr StateWords kStates[] = {
+    {PlcFound::NotOpened, "cannot be opened", "not-opened"},
+    {PlcFound::Application, "running its firmware", "application"},
+    {PlcFound::Loader, "in its loader", "loader"},
+    {PlcFound::RunMode, "in RUN mode", "run-mode"},
+    {PlcFound::Silent, "answers nothing", "silent"},
+    {PlcFound::Refused, "refuses the handshake", "refused"},
+};
+
+const StateWords& WordsFor(PlcFound found) {
+  for (const StateWords& words : kStates) {
+    if (words.found == found) return words;
+  }
+  return kStates[0];
+}
+
+std::string Hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+// The loader version is one byte, the registers two.
+int DigitsOf(const Reading& reading) { return reading.name == "loader version" ? 2 : 4; }
+
+// "MR5-KW5-V4 (ID code 0x000C)", or the code alone when no model of the catalogue has it.
+std::string ModelPart(const IdentifyFacts& f) {
+  const PlcReport& report = f.found->report;
+  const bool loader = !report.idCode && report.loaderIdCode;
+  if (!report.idCode && !loader) return {};
+  const std::uint16_t code = loader ? *report.loaderIdCode : *report.idCode;
+  const std::string label = std::string(loader ? "loader ID code " : "ID code ") + Hex(code, 4);
+  const std::string model = ReportedModel(f.selectedId, report);
+  if (model == Hex(code, 4)) return label + ", which no model of the catalogue has";
+  return model + " (" + label + ")";
+}
+
+std::string ReadingPart(const Reading& r) {
+  const std::string meaning = r.meaning.empty() ? "" : ": " + r.meaning;
+  if (!r.value.answered) {
+    return std::string(r.name) + " no reply (taken as 0" + meaning + ")";
+  }
+  return std::string(r.name) + " " + Hex(r.value.value, DigitsOf(r)) +
+         (r.meaning.empty() ? "" : " (" + r.meaning + ")");
+}
+
+std::string Member(std::string_view name, const std::string& value) {
+  return JsonString(name) + ":" + value;
+}
+
+}  // namespace
+
+std::string IdentifyLine(const IdentifyFacts& f) {
+  const Identification& id = *f.found;
+  std::string line = std::string(f.port) + ": " + std::string(WordsFor(id.found).line);
+  if (!id.reason.empty()) line += " (" + id.reason + ")";
+  if (const std::string model = ModelPart(f); !model.empty()) line += ", " + model;
+  for (const Reading& r : ReadingsOf(f.selectedId, id.report)) line += ", " + ReadingPart(r);
+  if (id.mayWrite) return line + ": may take the image " + std::string(f.image);
+  return line + ": may not take the image " + std::string(f.image) + ": " + id.message;
+}
+
+std::string IdentifyEvent(const IdentifyFacts& f) {
+  const Identification& id = *f.found;
+  const PlcReport& report = id.report;
+  std::string out = "{" + Member("event", JsonString("identify")) + "," +
+                    Member("port", JsonString(f.port)) + "," +
+                    Member("state", JsonString(WordsFor(id.found).json));
+  if (id.found != PlcFound::NotOpened) {
+    out += "," + Member("handshakeResult", std::to_string(id.handshake));
+  }
+  if (const std::string model = ReportedModel(f.selectedId, report); !model.empty()) {
+    out += "," + Member("model", JsonString(model));
+  }
+  if (report.idCode) out += "," + Member("idCode", std::to_string(*report.idCode));
+  if (report.loaderIdCode) {
+    out += "," + Member("loaderIdCode", std::to_string(*report.loaderIdCode));
+  }
+  std::string readings;
+  for (const Reading& r : ReadingsOf(f.selectedId, report)) {
+    if (!readings.empty()) readings += ",";
+    readings += "{" + Member("name", JsonString(r.name)) + "," +
+                Member("value", std::to_string(r.value.value)) + "," +
+                Member("answered", r.value.answered ? "true" : "false") + "," +
+                Member("meaning", JsonString(r.meaning)) + "}";
+  }
+  out += "," + Member("readings", "[" + readings + "]");
+  if (const std::string version = ReportedVersion(f.selectedId, report); !version.empty()) {
+    out += "," + Member("version", JsonString(version));
+  }
+  out += "," + Member("image", JsonString(f.image)) + "," +
+         Member("mayWrite", id.mayWrite ? "true" : "false");
+  if (!id.mayWrite) out += "," + Member("message", JsonString(id.message));
+  if (!id.reason.empty()) out += "," + Member("reason", JsonString(id.reason));
+  return out + "}";
+}
+
+}  // namespace norvane::cli
