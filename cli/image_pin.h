@@ -9,7 +9,7 @@
 
 namespace norvane::cli {
 
-inline constexpr std::string_view kPinVariable = "NORVANE_EXPECT_SHA256";
+inline constexpr char kPinVariable[] = "NORVANE_EXPECT_SHA256";
 
 struct ImagePin {
   std::string sha256;  // 64 lower-case hexadecimal digits; empty: no pin

@@ -13,6 +13,8 @@ namespace {
 
 enum class End { Succeeded, Failed, Interrupted };
 
+constexpr char kIdentifyInterrupted[] = ": the look was stopped; nothing was written to the PLC.";
+
 constexpr char kNoResult[] =
     "The update ended without a result; run it again, and report this if it happens again.";
 
@@ -27,7 +29,32 @@ class OutcomeWriter {
   OutcomeWriter(Console& console, bool json, bool labelled)
       : console_(console), json_(json), labelled_(labelled) {}
 
+  // --identify: the PLC's line or object, or that the look was stopped before it ended.
+  End Identified(const PlcOutcome& o, int stopSignal, std::string& words) {
+    if (o.interrupted) {
+      const std::string line = "Identify INTERRUPTED by " + SignalName(stopSignal) +
+                               kIdentifyInterrupted;
+      words = line;
+      if (json_) {
+        ResultFields fields;
+        fields.result = "interrupted";
+        fields.exitStatus = ExitStatusForSignal(stopSignal);
+        fields.message = line;
+        const std::string name = SignalName(stopSignal);
+        fields.signal = name;
+        console_.Out(LabelledObject(o.label, ResultEvent(fields)));
+      } else {
+        console_.Out(LabelledLine(o.label, line));
+      }
+      return End::Interrupted;
+    }
+    words = o.identified->line;
+    console_.Out(json_ ? o.identified->object : o.identified->line);
+    return o.identified->mayWrite ? End::Succeeded : End::Failed;
+  }
+
   End Write(const PlcOutcome& o, int stopSignal, std::string& words) {
+    if (o.identified) return Identified(o, stopSignal, words);
     if (labelled_) SayUnkeptRecord(console_, o);
     if (o.interrupted) {
       Interrupted(o, stopSignal, words);
@@ -41,7 +68,22 @@ class OutcomeWriter {
     return Final(o.label, *o.final) ? End::Succeeded : End::Failed;
   }
 
-  void Summary(const Tally& t, int status) {
+  void Summary(const Tally& t, int status, bool identify) {
+    if (identify) {
+      if (json_) {
+        std::string summary = "{\"event\":\"summary\",\"mayWrite\":" +
+                              std::to_string(t.succeeded) + ",\"mayNotWrite\":" +
+                              std::to_string(t.failed);
+        if (t.interrupted > 0) summary += ",\"interrupted\":" + std::to_string(t.interrupted);
+        console_.Out(summary + ",\"exitStatus\":" + std::to_string(status) + "}");
+      } else {
+        std::string summary = std::to_string(t.succeeded) + " may take the image, " +
+                              std::to_string(t.failed) + " may not";
+        if (t.interrupted > 0) summary += ", " + std::to_string(t.interrupted) + " interrupted";
+        console_.Out(summary);
+      }
+      return;
+    }
     if (json_) {
       std::string summary = "{\"event\":\"summary\",\"succeeded\":" + std::to_string(t.succeeded) +
                             ",\"failed\":" + std::to_string(t.failed);
@@ -145,7 +187,8 @@ RunResult ReportOutcomes(Console& console, const std::vector<PlcOutcome>& outcom
   result.exitStatus = tally.interrupted > 0 ? ExitStatusForSignal(stopSignal)
                       : tally.failed > 0    ? kExitFailure
                                             : kExitSuccess;
-  if (labelled) writer.Summary(tally, result.exitStatus);
+  const bool identify = !outcomes.empty() && outcomes.front().identified.has_value();
+  if (labelled) writer.Summary(tally, result.exitStatus, identify);
   return result;
 }
 

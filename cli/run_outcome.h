@@ -22,6 +22,13 @@ struct PlcOutcome {
   bool interrupted = false;
   StatusSample atStop;       // the panel when the stop was asked for
   std::string historyError;  // why its record could not be kept; empty when it was
+  // --identify: what the look found, as its line and its JSON object (both name the port).
+  struct Identified {
+    std::string line;
+    std::string object;
+    bool mayWrite = false;
+  };
+  std::optional<Identified> identified;
 };
 
 struct RunResult {

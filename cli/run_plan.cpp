@@ -93,18 +93,22 @@ std::string Announcement(const RunPlan& plan, const CliOptions& o) {
                                              std::to_string(plan.image.bytes.size()) + " bytes)"
                                        : std::string("the embedded image ") +
                                              build::kImageBuildName;
+  // An identify writes nothing: it names the image whose fit it judges.
+  const std::string verb = o.identify ? "Identifying " : "Updating ";
+  const std::string tail =
+      o.identify ? " for " + with + "; nothing is written." : " with " + with + ".";
   if (plan.Several()) {
     const std::string over = plan.usb ? "the devices " + List(o.ports) +
                                             " (in place of the USB search)"
                                       : "the serial ports " + List(o.ports);
-    return "Updating " + std::to_string(plan.ports.size()) + " PLCs " + plan.model +
-           " at once over " + over + " with " + with + ".";
+    return verb + std::to_string(plan.ports.size()) + " PLCs " + plan.model + " at once over " +
+           over + tail;
   }
   const std::optional<std::string>& port = plan.ports.front();
   const std::string over = !plan.usb ? "the serial port " + *port
                            : port    ? "the device " + *port + " (in place of the USB search)"
                                      : "the USB device search";
-  return "Updating " + plan.model + " over " + over + " with " + with + ".";
+  return verb + plan.model + " over " + over + tail;
 }
 
 }  // namespace norvane::cli

@@ -1,12 +1,16 @@
 #include "cli/update_command.h"
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "build_config.h"
+#include "cli/exit_status.h"
 #include "cli/history_command.h"
+#include "cli/image_pin.h"
 #include "cli/interrupt.h"
 #include "cli/interrupted_line.h"
+#include "cli/json_text.h"
 #include "cli/run_outcome.h"
 #include "cli/run_plan.h"
 #include "cli/terminal.h"
@@ -14,6 +18,8 @@
 #include "cli/update_run.h"
 #include "cli/usage_error.h"
 #include "link/system_links.h"
+#include "records/sha256.h"
+#include "records/update_recorder.h"
 
 namespace norvane::cli {
 
@@ -33,21 +39,50 @@ RunSettings SettingsOf(const RunPlan& plan, const CliOptions& o) {
             : IsTerminal(stderr) ? ReportStyle::Live
                                  : ReportStyle::Lines;
   s.columns = TerminalColumns();
+  s.identify = o.identify;
   return s;
+}
+
+// The SHA-256 of the image the run would write: the --image file's bytes, or the embedded image.
+std::string ImageSha256(const RunPlan& plan, const CliOptions& o) {
+  return o.imagePath ? records::Sha256Hex(plan.image.bytes) : records::EmbeddedImageSha256();
+}
+
+// An update whose image the pin refuses ends here, before any port is opened: the refusal is
+// its final line, and its result object with --json.
+int RefuseImage(Console& console, bool json, const std::string& refusal) {
+  if (json) {
+    ResultFields fields;
+    fields.result = "failure";
+    fields.exitStatus = kExitFailure;
+    fields.message = refusal;
+    console.Out(ResultEvent(fields));
+  } else {
+    console.Out(refusal);
+  }
+  return kExitFailure;
 }
 
 }  // namespace
 
 int RunUpdate(Console& console, const CliOptions& o, std::string& outcome) {
+  const ImagePin pin = PinOf(o.expectSha256, std::getenv(kPinVariable));
+  if (!pin.error.empty()) return UsageError(console, o.json, pin.error);
   const PlannedRun planned = PlanRun(o);
   if (!planned.error.empty()) return UsageError(console, o.json, planned.error);
   const RunPlan& plan = planned.plan;
+  RunSettings settings = SettingsOf(plan, o);
+  settings.imageRefusal = PinRefusal(pin, ImageSha256(plan, o), settings.imageName);
+  if (!settings.imageRefusal.empty() && !o.identify) {
+    outcome = settings.imageRefusal;
+    return RefuseImage(console, o.json, settings.imageRefusal);
+  }
 
   // From here on a signal stops the run instead of ending the program in the middle of it.
   // The watcher comes before every other thread (the trace's writer, the reporter, the
   // workers), so that they all start with the signals blocked and none can be ended by one.
   StopRequest stop;
-  UpdateRun run(console, SettingsOf(plan, o), stop);
+  UpdateRun run(console, std::move(settings), stop);
   const SignalWatcher watcher([&](int signal) {
     run.Interrupt(signal);
     stop.Request(signal);
@@ -66,7 +101,9 @@ int RunUpdate(Console& console, const CliOptions& o, std::string& outcome) {
   if (!plan.Several()) SayUnkeptRecord(console, outcomes.front());
   for (const PlcOutcome& plc : outcomes) {
     if (plc.final) trace.Note("final message: " + plc.final->text);
-    if (plc.interrupted) trace.Note("interrupted: " + InterruptedLine(stop.Signal(), plc.atStop));
+    if (plc.interrupted && !plc.identified) {
+      trace.Note("interrupted: " + InterruptedLine(stop.Signal(), plc.atStop));
+    }
   }
   trace.Close(console);
 

@@ -7,8 +7,10 @@
 #include "build_config.h"
 #include "cli/cli_links.h"
 #include "cli/cli_options.h"
+#include "cli/identify_report.h"
 #include "cli/interrupted_line.h"
 #include "engine/core/model_selection.h"
+#include "engine/worker/identify_plc.h"
 #include "engine/worker/update_worker.h"
 #include "records/update_recorder.h"
 
@@ -33,6 +35,7 @@ struct UpdateRun::Plc {
       PlcProgress& followed, std::string plcLabel)
       : state(std::move(ownState)),
         label(std::move(plcLabel)),
+        port(start.port),
         links(std::move(start.links), run.settings_.usb ? start.port : std::nullopt, run.stop_),
         window(run.desk_, run.reporter_, followed, label),
         recorder(window, *state, std::string(kProgramName), records::kCommandLine,
@@ -44,11 +47,13 @@ struct UpdateRun::Plc {
 
   std::unique_ptr<SharedState> state;
   const std::string label;
+  const std::optional<std::string> port;  // as it was named; none: the USB device search
   CliLinkProvider links;
   ConsoleOperator window;
   records::UpdateRecorder recorder;  // between the worker and `window`
   StoppableClock clock;
   BurnParams params;
+  std::optional<Identification> identified;  // --identify: what the look found; under the mutex
   std::thread thread;
 
   // Under the run's mutex.
@@ -78,7 +83,10 @@ void UpdateRun::Add(std::vector<PlcStart> plcs) {
     followed.push_back({label, state.get()});
     states.push_back(std::move(state));
   }
-  const std::vector<PlcProgress*> progress = reporter_.Add(followed);  // the timers start
+  // The timers start; an identify has none.
+  const std::vector<PlcProgress*> progress =
+      settings_.identify ? std::vector<PlcProgress*>(plcs.size(), &notFollowed_)
+                         : reporter_.Add(followed);
   std::vector<Plc*> added;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -92,7 +100,13 @@ void UpdateRun::Add(std::vector<PlcStart> plcs) {
   }
   for (Plc* plc : added) {
     plc->thread = std::thread([this, plc] {
-      StartBurn(&plc->params);  // returns with the link closed
+      if (settings_.identify) {
+        Identification found = IdentifyPlc(*plc->state, plc->links);  // the link closed
+        std::lock_guard<std::mutex> lock(mutex_);
+        plc->identified = std::move(found);
+      } else {
+        StartBurn(&plc->params);  // returns with the link closed
+      }
       if (onEnded_) onEnded_(OutcomeOf(*plc));
     });
   }
@@ -107,6 +121,10 @@ void UpdateRun::Interrupt(int signal) {
 
 void UpdateRun::InterruptLocked(Plc& plc) {
   plc.atStop = SampleStatus(*plc.state);
+  if (settings_.identify) {  // a look writes nothing and keeps no record
+    plc.interrupted = !plc.identified;  // the stop cut it short
+    return;
+  }
   plc.interrupted = plc.recorder.Interrupt(SignalName(stopSignal_),
                                            InterruptedLine(stopSignal_, plc.atStop));
 }
@@ -128,8 +146,21 @@ std::vector<PlcOutcome> UpdateRun::Finish() {
 
 PlcOutcome UpdateRun::OutcomeOf(const Plc& plc) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return {plc.label, plc.window.FinalMessage(), plc.interrupted, plc.atStop,
-          plc.recorder.HistoryError()};
+  PlcOutcome outcome{plc.label, plc.window.FinalMessage(), plc.interrupted, plc.atStop,
+                     plc.recorder.HistoryError(), {}};
+  if (plc.identified) {
+    Identification found = *plc.identified;
+    // The pin ends the update before anything else would.
+    if (!settings_.imageRefusal.empty()) {
+      found.mayWrite = false;
+      found.message = settings_.imageRefusal;
+    }
+    const std::string port = plc.port.value_or(std::string(window::kUsbEntry));
+    const IdentifyFacts facts{port, plc.state->selectedPLCID, settings_.imageName, &found};
+    outcome.identified = PlcOutcome::Identified{IdentifyLine(facts), IdentifyEvent(facts),
+                                                found.mayWrite};
+  }
+  return outcome;
 }
 
 }  // namespace norvane::cli

@@ -36,6 +36,12 @@ struct RunSettings {
   bool labelled = false;
   ReportStyle style = ReportStyle::Lines;
   int columns = 80;  // of the terminal, for the live bar or lines
+  // --identify: each PLC is only asked what it is (IdentifyPlc); nothing is erased or written,
+  // no progress is reported and no record is kept.
+  bool identify = false;
+  // The refusal of the image by the pin of the one image that may be written: with
+  // --identify, the verdict for every PLC; empty when the pin allows it or there is none.
+  std::string imageRefusal;
 };
 
 // A PLC to update.
@@ -76,6 +82,9 @@ class UpdateRun {
   StopRequest& stop_;
   const std::function<void(const PlcOutcome&)> onEnded_;
   ProgressReporter reporter_;
+  // What the PLCs of an identify are followed by: nothing reports their progress, as they
+  // make none, and they show no message.
+  PlcProgress notFollowed_;
   PromptDesk desk_;
 
   std::mutex mutex_;  // the PLCs, and the stop as they are told of it
