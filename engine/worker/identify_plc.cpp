@@ -57,8 +57,6 @@ Identification IdentifyPlc(SharedState& state, LinkProvider& links) {
   id.report = state.reported;
   id.mayWrite = !refusal;
   if (refusal) id.message = std::move(*refusal);
-  Set(state.errCounter, 0);
-  Set(state.totalErrCounter, 0);
   return id;
 }
 
