@@ -20,6 +20,8 @@
 
 #include "records/sha256.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/program_runs.h"
+#include "tests/support/json_check.h"
 
 namespace norvane::testing {
 namespace {
@@ -28,7 +30,6 @@ namespace fs = std::filesystem;
 using std::chrono::seconds;
 
 const std::string kCli = NORVANE_CLI_PATH;
-const std::string kPlcsim = NORVANE_PLCSIM_PATH;
 constexpr char kUntouched[] = "untouched: no loader request, no erase and no write came";
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -72,14 +73,8 @@ class Identify : public ::testing::Test {
   // Starts a simulated PLC on `<dir>/<name>` with `extra` options; returns the port's path.
   std::string StartPlc(const std::string& name, std::vector<std::string> extra) {
     const std::string link = (dir_ / name).string();
-    std::vector<std::string> argv{kPlcsim, "--link", link, "--expect-image", image_};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    plcs_[link] = std::make_unique<ChildProcess>(argv);
-    EXPECT_TRUE(plcs_[link]->Started());
-    for (int i = 0; i < 100 && !fs::exists(link); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(fs::exists(link)) << link;
+    extra.insert(extra.end(), {"--expect-image", image_});
+    plcs_[link] = StartPlcsim(link, extra);
     return link;
   }
 
@@ -89,11 +84,7 @@ class Identify : public ::testing::Test {
     return plcs_.at(link)->Finish(seconds(10));
   }
 
-  ProcessResult Cli(std::vector<std::string> args, seconds limit = seconds(60)) {
-    std::vector<std::string> argv{kCli};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv, limit);
-  }
+  ProcessResult Cli(const std::vector<std::string>& args) { return RunCli(args, seconds(60)); }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -176,8 +167,7 @@ TEST_F(Identify, SeveralPlcsAtOnceAsJson) {
   const std::string verdicts[] = {"true", "false", "false"};
   for (int i = 0; i < 3; ++i) {
     const std::string& o = lines[i];
-    EXPECT_EQ(o.front(), '{');
-    EXPECT_EQ(o.back(), '}');
+    EXPECT_TRUE(IsJsonObject(o)) << o;
     EXPECT_EQ(Member(o, "event"), "identify") << o;
     EXPECT_EQ(Member(o, "port"), ports[i]) << o;
     EXPECT_EQ(Member(o, "state"), states[i]) << o;
@@ -230,6 +220,21 @@ TEST_F(Identify, ThePinnedImageIsWrittenAndAnotherIsRefusedUntouched) {
   const ProcessResult sim = plcs_.at(written)->Finish(seconds(10));
   EXPECT_NE(sim.out.find("received the image byte for byte: 20000 bytes"), std::string::npos)
       << sim.out;
+}
+
+// A look stopped by a signal says so, keeps no record, and the PLC was asked nothing more.
+TEST_F(Identify, AStoppedLookSaysSoAndKeepsNoRecord) {
+  const std::string silent = StartPlc("silent", {"--model", "TN5", "--silent"});
+  ChildProcess cli({kCli, "--identify", "--model", "TN5", "--image", image_, "--port", silent,
+                    "--history-file", Path("history.jsonl")});
+  ASSERT_TRUE(cli.WaitForErr("Identifying TN5", std::chrono::seconds(10)));
+  cli.Signal(SIGTERM);
+  const ProcessResult r = cli.Finish(seconds(30));
+  EXPECT_EQ(r.exitStatus, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(r.out, "Identify INTERRUPTED by SIGTERM: the look was stopped; nothing was written "
+                   "to the PLC.\n");
+  EXPECT_FALSE(fs::exists(Path("history.jsonl")));
+  EXPECT_EQ(LastLine(StopPlc(silent).out), std::string("norvane-plcsim: ") + kUntouched);
 }
 
 TEST_F(Identify, AMalformedPinIsAUsageError) {
