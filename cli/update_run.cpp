@@ -19,7 +19,8 @@ namespace norvane::cli {
 namespace {
 
 // The worker's input for one PLC: the model, the port-list entry and the image.
-void PrepareState(SharedState& state, const RunSettings& s, const std::optional<std::string>& port) {
+void PrepareState(SharedState& state, const RunSettings& s,
+                  const std::optional<std::string>& port) {
   SelectModel(state, s.model);
   window::PickPort(state, s.usb ? std::string(window::kUsbEntry) : port.value_or(std::string()));
   if (s.image) state.suppliedImage = *s.image;
