@@ -3,8 +3,8 @@
 namespace norvane::win32 {
 
 SharedState& State() {
-  // Never destroyed: closing the window ends the program at once, also while a worker still
-  // uses the state.
+  // Never destroyed: a stopped run that has not run out within its bound is left behind when
+  // the program ends, its worker still using the state.
   static SharedState* state = new SharedState();
   return *state;
 }
