@@ -10,6 +10,7 @@
 #include "cli/history_command.h"
 #include "cli/listings.h"
 #include "cli/run_plan.h"
+#include "cli/station_command.h"
 #include "cli/terminal.h"
 #include "cli/update_command.h"
 #include "cli/usage_error.h"
@@ -60,6 +61,7 @@ int RunInvocation(Console& console, const ParsedOptions& parsed, std::string& ou
   if (o.version) return Version(console);
   if (o.history) return ShowHistory(console, o);
   if (o.listModels || o.listPorts) return Listings(console, o);
+  if (o.station || o.replugTimeout || o.maxUpdates) return RunStationCommand(console, o);
   return RunUpdate(console, o, outcome);
 }
 

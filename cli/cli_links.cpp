@@ -63,7 +63,7 @@ OpenResult CliLinkProvider::Wrap(OpenResult result) {
 }
 
 void StoppableClock::SleepSeconds(unsigned seconds) {
-  stop_.WaitFor(std::chrono::seconds(seconds));
+  stop_.WaitFor(std::chrono::milliseconds(seconds * 1000LL / divisor_));
 }
 
 }  // namespace norvane::cli

@@ -37,11 +37,14 @@ class CliLinkProvider final : public LinkProvider {
 // The worker's whole-second waits, cut short by a stop.
 class StoppableClock final : public Clock {
  public:
-  explicit StoppableClock(StopRequest& stop) : stop_(stop) {}
+  // `divisor`: each wait divided by it (tests only).
+  explicit StoppableClock(StopRequest& stop, unsigned divisor = 1)
+      : stop_(stop), divisor_(divisor == 0 ? 1 : divisor) {}
   void SleepSeconds(unsigned seconds) override;
 
  private:
   StopRequest& stop_;
+  const unsigned divisor_;
 };
 
 }  // namespace norvane::cli

@@ -12,7 +12,7 @@ namespace {
 
 enum class Kind {
   Port, Model, Image, Yes, Json, ListModels, ListPorts, Version, Help, History, HistoryFile, Trace,
-  Identify, ExpectSha256
+  Identify, ExpectSha256, Station, ReplugTimeout, MaxUpdates
 };
 
 struct OptionRule {
@@ -21,7 +21,7 @@ struct OptionRule {
   std::string_view valueName;  // empty for a flag
 };
 
-constexpr std::array<OptionRule, 15> kOptions = {{
+constexpr std::array<OptionRule, 18> kOptions = {{
     {"--port", Kind::Port, "DEVICE"},
     {"--model", Kind::Model, "NAME"},
     {"--image", Kind::Image, "FILE"},
@@ -37,6 +37,9 @@ constexpr std::array<OptionRule, 15> kOptions = {{
     {"--trace", Kind::Trace, "FILE"},
     {"--identify", Kind::Identify, ""},
     {"--expect-sha256", Kind::ExpectSha256, "HEX"},
+    {"--station", Kind::Station, ""},
+    {"--replug-timeout", Kind::ReplugTimeout, "S"},
+    {"--max-updates", Kind::MaxUpdates, "N"},
 }};
 
 const OptionRule* FindOption(std::string_view name) {
@@ -112,6 +115,9 @@ std::string Store(CliOptions& o, const OptionRule& rule, std::string_view value)
     case Kind::Trace: return setText(o.trace);
     case Kind::Identify: return setFlag(o.identify);
     case Kind::ExpectSha256: return setText(o.expectSha256);
+    case Kind::Station: return setFlag(o.station);
+    case Kind::ReplugTimeout: return setText(o.replugTimeout);
+    case Kind::MaxUpdates: return setText(o.maxUpdates);
   }
   return {};
 }
@@ -198,6 +204,16 @@ program's "Start Burn".
                    digits, as --version prints it); any other image is refused
                    before a port is opened. NORVANE_EXPECT_SHA256 in the
                    environment does the same; the option wins
+  --station        keep updating every PLC of the (USB) model that is plugged
+                   into this computer, each as it is plugged in, several at
+                   once, with no key to press: a re-plug prompt is answered by
+                   unplugging and plugging the PLC back in. Runs until SIGINT
+                   or SIGTERM, then prints "n succeeded, n failed, n
+                   interrupted". Linux only
+  --replug-timeout S
+                   with --station: how long a PLC may stay unplugged at its
+                   re-plug prompt before its update fails; default: 120
+  --max-updates N  with --station: end once N updates have ended
   -h, --help       this text
 
 Progress goes to stderr; the final message, exactly as the desktop program

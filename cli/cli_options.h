@@ -26,6 +26,9 @@ struct CliOptions {
   bool identify = false;                 // --identify: read the PLC, write nothing
   std::optional<std::string> expectSha256;  // --expect-sha256 HEX, as given
   bool help = false;                     // --help
+  bool station = false;                  // --station
+  std::optional<std::string> replugTimeout;  // --replug-timeout S (checked by the station)
+  std::optional<std::string> maxUpdates;     // --max-updates N (checked by the station)
 };
 
 struct ParsedOptions {

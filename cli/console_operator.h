@@ -4,6 +4,7 @@
 // stop is requested a prompt no longer waits for the operator.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,8 +28,9 @@ struct PromptDesk {
 class ConsoleOperator final : public Operator {
  public:
   // `plc` is the PLC as `reporter` follows it; its label heads the prompts' lines.
+  // `replug`, when given, answers every prompt in place of the operator (a station's slot).
   ConsoleOperator(PromptDesk& desk, ProgressReporter& reporter, PlcProgress& plc,
-                  std::string label);
+                  std::string label, std::function<void()> replug = {});
 
   void EnableStart(bool) override {}  // a command line has no Start control to grey out
   void StopSecondsTimer() override;
@@ -45,6 +47,7 @@ class ConsoleOperator final : public Operator {
   ProgressReporter& reporter_;
   PlcProgress& plc_;
   const std::string label_;
+  const std::function<void()> replug_;
   std::optional<OperatorMessage> final_;
 };
 

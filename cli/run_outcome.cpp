@@ -11,18 +11,13 @@ namespace norvane::cli {
 
 namespace {
 
-enum class End { Succeeded, Failed, Interrupted };
+using End = OutcomeEnd;
+using Tally = OutcomeTally;
 
 constexpr char kIdentifyInterrupted[] = ": the look was stopped; nothing was written to the PLC.";
 
 constexpr char kNoResult[] =
     "The update ended without a result; run it again, and report this if it happens again.";
-
-struct Tally {
-  int succeeded = 0;
-  int failed = 0;
-  int interrupted = 0;
-};
 
 class OutcomeWriter {
  public:
@@ -68,7 +63,7 @@ class OutcomeWriter {
     return Final(o.label, *o.final) ? End::Succeeded : End::Failed;
   }
 
-  void Summary(const Tally& t, int status, bool identify) {
+  void Summary(const Tally& t, int status, bool identify, bool withInterrupted) {
     if (identify) {
       if (json_) {
         std::string summary = "{\"event\":\"summary\",\"mayWrite\":" +
@@ -87,13 +82,13 @@ class OutcomeWriter {
     if (json_) {
       std::string summary = "{\"event\":\"summary\",\"succeeded\":" + std::to_string(t.succeeded) +
                             ",\"failed\":" + std::to_string(t.failed);
-      if (t.interrupted > 0) summary += ",\"interrupted\":" + std::to_string(t.interrupted);
+      if (withInterrupted || t.interrupted > 0) summary += ",\"interrupted\":" + std::to_string(t.interrupted);
       summary += ",\"exitStatus\":" + std::to_string(status) + "}";
       console_.Out(summary);
     } else {
       std::string summary =
           std::to_string(t.succeeded) + " succeeded, " + std::to_string(t.failed) + " failed";
-      if (t.interrupted > 0) summary += ", " + std::to_string(t.interrupted) + " interrupted";
+      if (withInterrupted || t.interrupted > 0) summary += ", " + std::to_string(t.interrupted) + " interrupted";
       console_.Out(summary);
     }
   }
@@ -170,25 +165,44 @@ void SayUnkeptRecord(Console& console, const PlcOutcome& outcome) {
   console.Err(LabelledLine(outcome.label, HistoryWarning(outcome.historyError)));
 }
 
+void OutcomeTally::Count(OutcomeEnd end) {
+  switch (end) {
+    case End::Succeeded: ++succeeded; break;
+    case End::Failed: ++failed; break;
+    case End::Interrupted: ++interrupted; break;
+  }
+}
+
+int OutcomeTally::ExitStatus(int stopSignal) const {
+  return interrupted > 0 ? ExitStatusForSignal(stopSignal)
+         : failed > 0    ? kExitFailure
+                         : kExitSuccess;
+}
+
+OutcomeEnd ReportOutcome(Console& console, const PlcOutcome& outcome, int stopSignal, bool json,
+                         bool labelled) {
+  std::string words;
+  return OutcomeWriter(console, json, labelled).Write(outcome, stopSignal, words);
+}
+
+void ReportSummary(Console& console, const OutcomeTally& t, int exitStatus, bool json,
+                   bool withInterrupted) {
+  OutcomeWriter(console, json, true).Summary(t, exitStatus, false, withInterrupted);
+}
+
 RunResult ReportOutcomes(Console& console, const std::vector<PlcOutcome>& outcomes,
                          int stopSignal, bool json, bool labelled) {
   OutcomeWriter writer(console, json, labelled);
-  Tally tally;
+  OutcomeTally tally;
   RunResult result;
   for (const PlcOutcome& o : outcomes) {
     std::string words;
-    switch (writer.Write(o, stopSignal, words)) {
-      case End::Succeeded: ++tally.succeeded; break;
-      case End::Failed: ++tally.failed; break;
-      case End::Interrupted: ++tally.interrupted; break;
-    }
+    tally.Count(writer.Write(o, stopSignal, words));
     if (!labelled) result.outcome = words;
   }
-  result.exitStatus = tally.interrupted > 0 ? ExitStatusForSignal(stopSignal)
-                      : tally.failed > 0    ? kExitFailure
-                                            : kExitSuccess;
+  result.exitStatus = tally.ExitStatus(stopSignal);
   const bool identify = !outcomes.empty() && outcomes.front().identified.has_value();
-  if (labelled) writer.Summary(tally, result.exitStatus, identify);
+  if (labelled) writer.Summary(tally, result.exitStatus, identify, false);
   return result;
 }
 

@@ -42,6 +42,26 @@ struct RunResult {
 // says it as soon as its run has ended; ReportOutcomes says it for each PLC of a run of several.
 void SayUnkeptRecord(Console& console, const PlcOutcome& outcome);
 
+enum class OutcomeEnd { Succeeded, Failed, Interrupted };
+
+struct OutcomeTally {
+  int succeeded = 0;
+  int failed = 0;
+  int interrupted = 0;
+  void Count(OutcomeEnd end);
+  // 128 + `stopSignal` when any update was interrupted, else 1 when any failed, else 0.
+  int ExitStatus(int stopSignal) const;
+};
+
+// Reports one PLC's outcome as ReportOutcomes does each one of a run of several (`labelled`),
+// as soon as its update has ended (a station's).
+OutcomeEnd ReportOutcome(Console& console, const PlcOutcome& outcome, int stopSignal, bool json,
+                         bool labelled);
+// The summary line (or object) of a run of several: "n succeeded, n failed", with
+// ", n interrupted" when any was or `withInterrupted` asks for it always.
+void ReportSummary(Console& console, const OutcomeTally& tally, int exitStatus, bool json,
+                   bool withInterrupted);
+
 // Reports the outcomes in order; `stopSignal` is the signal that stopped the run (0 for none),
 // `json` the --json form, `labelled` a run of several (which ends with a summary). Exit status:
 // 128 + the signal when any update was interrupted, else 1 when any failed, else 0.

@@ -37,11 +37,12 @@ struct UpdateRun::Plc {
       : state(std::move(ownState)),
         label(std::move(plcLabel)),
         port(start.port),
-        links(std::move(start.links), run.settings_.usb ? start.port : std::nullopt, run.stop_),
-        window(run.desk_, run.reporter_, followed, label),
+        links(std::move(start.links),
+              run.settings_.usb && !start.slotReplug ? start.port : std::nullopt, run.stop_),
+        window(run.desk_, run.reporter_, followed, label, std::move(start.slotReplug)),
         recorder(window, *state, std::string(kProgramName), records::kCommandLine,
                  build::kVersion, run.settings_.imageName, run.settings_.historyPath),
-        clock(run.stop_),
+        clock(run.stop_, run.settings_.timeDivisor),
         params{&recorder, state.get(), &links, &clock} {
     if (start.port) recorder.SetPort(*start.port);  // the port as it was named
   }

@@ -42,6 +42,7 @@ struct RunSettings {
   // The refusal of the image by the pin of the one image that may be written: with
   // --identify, the verdict for every PLC; empty when the pin allows it or there is none.
   std::string imageRefusal;
+  unsigned timeDivisor = 1;  // the worker's waits divided by it (tests only)
 };
 
 // A PLC to update.
@@ -50,6 +51,10 @@ struct PlcStart {
   // USB device search; none: the USB device search.
   std::optional<std::string> port;
   std::unique_ptr<LinkProvider> links;  // the platform's links
+  // A station's slot: `port` names the slot (in lines, objects and the record), `links` open
+  // the PLC plugged into it, and this answers each re-plug prompt once the slot's device has
+  // left and come back (or its time limit has passed) in place of the operator's Enter.
+  std::function<void()> slotReplug;
 };
 
 class UpdateRun {

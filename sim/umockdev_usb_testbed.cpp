@@ -54,7 +54,8 @@ UsbSerialNode UmockdevUsbTestbed::AddUsbSerial(std::string_view vendorId,
   std::string records;
   records += "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" +
              std::string(vendorId) + "\nA: idProduct=" + std::string(productId) +
-             "\nA: busnum=1\nA: devnum=" + std::to_string(port + 1) + "\n\n";
+             "\nA: busnum=1\nA: devnum=" + std::to_string(port + 1) +
+             "\nE: ID_PATH=pci-0000:00:14.0-usb-0:" + std::to_string(port) + "\n\n";
   records += "P: " + iface + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n\n";
   if (!acm) records += "P: " + ttyParent + "\nE: SUBSYSTEM=usb-serial\n\n";
   records += "P: " + tty + "\nN: " + name + "\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/" + name +
@@ -67,6 +68,16 @@ UsbSerialNode UmockdevUsbTestbed::AddUsbSerial(std::string_view vendorId,
   node.devNode = "/dev/" + name;
   node.masterFd = MasterFd(node.devNode);
   return node;
+}
+
+void UmockdevUsbTestbed::Plug(const UsbSerialNode& node) {
+  umockdev_testbed_uevent(impl_->bed, node.usbSysPath.c_str(), "add");
+  umockdev_testbed_uevent(impl_->bed, node.ttySysPath.c_str(), "add");
+}
+
+void UmockdevUsbTestbed::Unplug(const UsbSerialNode& node) {
+  umockdev_testbed_uevent(impl_->bed, node.ttySysPath.c_str(), "remove");
+  umockdev_testbed_uevent(impl_->bed, node.usbSysPath.c_str(), "remove");
 }
 
 bool UmockdevUsbTestbed::AddFromString(const std::string& records) {

@@ -58,9 +58,17 @@ class UmockdevUsbTestbed {
   // Adds a USB device with idVendor = vendorId and idProduct = productId, one interface and a
   // tty child named ttyName: "ttyACM<n>" sits right below the interface like the ACM driver's,
   // "ttyUSB<n>" below a usb-serial port like the USB serial drivers'. Each call adds a device
-  // on the next USB port (1-1, 1-2, ...), so the devices' sys paths sort in the order added.
+  // on the next USB port (1-1, 1-2, ...), so the devices' sys paths sort in the order added; the
+  // USB device's ID_PATH names its port as udev does ("pci-0000:00:14.0-usb-0:2").
   UsbSerialNode AddUsbSerial(std::string_view vendorId, std::string_view ttyName = "ttyACM0",
                              std::string_view productId = "0001");
+
+  // Announces the device of `node` as plugged in (its USB device, then its tty) or unplugged
+  // (the tty, then its USB device), as udev does: a libudev monitor of this process sees the
+  // events. The devices stay in /sys and the node stays served by its master meanwhile, so that
+  // the simulated PLC behind it lives through a re-plug as the real one keeps its flash.
+  void Plug(const UsbSerialNode& node);
+  void Unplug(const UsbSerialNode& node);
 
   // Adds devices given in umockdev's record format ("P: /devices/...", "E: KEY=value",
   // "A: attr=value", "N: node"), for devices other than USB serial ones. Returns false when

@@ -74,7 +74,7 @@ class UpdateRunTest : public ::testing::Test {
 
   static std::vector<cli::PlcStart> One(const std::string& port) {
     std::vector<cli::PlcStart> plcs;
-    plcs.push_back({port, MakeSystemLinkProvider()});
+    plcs.push_back({port, MakeSystemLinkProvider(), {}});
     return plcs;
   }
 

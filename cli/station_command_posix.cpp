@@ -1,0 +1,109 @@
+#include <charconv>
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "build_config.h"
+#include "cli/exit_status.h"
+#include "cli/history_command.h"
+#include "cli/interrupt.h"
+#include "cli/run_plan.h"
+#include "cli/station.h"
+#include "cli/station_command.h"
+#include "cli/terminal.h"
+#include "cli/usage_error.h"
+#include "link/system_links.h"
+
+namespace norvane::cli {
+
+namespace {
+
+constexpr long kLongestReplug = 24L * 60 * 60;  // a day: beyond it no one is coming back
+constexpr long kMostUpdates = 1000000;
+
+// A whole number from `lowest` to `highest`; none for anything else.
+std::optional<long> WholeNumber(const std::string& text, long lowest, long highest) {
+  long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+// Why the station cannot run with these options; empty when it can.
+std::string StationRefusal(const CliOptions& o, const RunPlan& plan, StationSettings& s) {
+  if (!o.ports.empty()) {
+    return "The option --station finds each PLC by the USB port it is plugged into; leave out "
+           "--port.";
+  }
+  if (o.trace) return "The option --trace follows one PLC's link; it cannot be given with --station.";
+  if (o.yes) {
+    return "The option --yes is not needed with --station: each re-plug prompt is answered by "
+           "the PLC being unplugged and plugged back in.";
+  }
+  if (!plan.usb) {
+    return "The station updates the USB models only; " + plan.model +
+           " is reached over a serial port: update it with --port.";
+  }
+  if (o.replugTimeout) {
+    const auto seconds = WholeNumber(*o.replugTimeout, 1, kLongestReplug);
+    if (!seconds) {
+      return "The option --replug-timeout needs a whole number of seconds from 1 to " +
+             std::to_string(kLongestReplug) + ".";
+    }
+    s.replugTimeout = std::chrono::seconds(*seconds);
+  }
+  if (o.maxUpdates) {
+    const auto n = WholeNumber(*o.maxUpdates, 1, kMostUpdates);
+    if (!n) {
+      return "The option --max-updates needs a whole number from 1 to " +
+             std::to_string(kMostUpdates) + ".";
+    }
+    s.maxUpdates = static_cast<int>(*n);
+  }
+  return {};
+}
+
+}  // namespace
+
+int RunStationCommand(Console& console, const CliOptions& o) {
+  if ((o.replugTimeout || o.maxUpdates) && !o.station) {
+    return UsageError(console, o.json, "The options --replug-timeout and --max-updates go with --station.");
+  }
+  const PlannedRun planned = PlanRun(o);
+  if (!planned.error.empty()) return UsageError(console, o.json, planned.error);
+  const RunPlan& plan = planned.plan;
+  StationSettings s;
+  if (const std::string why = StationRefusal(o, plan, s); !why.empty()) {
+    return UsageError(console, o.json, why);
+  }
+  RunSettings& r = s.run;
+  r.model = plan.model;
+  r.usb = true;
+  if (o.imagePath) r.image = std::span<const std::uint8_t>(plan.image.bytes);
+  r.imageName = o.imagePath ? *o.imagePath : std::string(build::kImageBuildName);
+  r.historyPath = HistoryPathOf(o);
+  r.json = o.json;
+  r.labelled = true;
+  r.style = o.json ? ReportStyle::Json : IsTerminal(stderr) ? ReportStyle::Live : ReportStyle::Lines;
+  r.columns = TerminalColumns();
+  s.links = [] { return MakeSystemLinkProvider(); };
+
+  // The watcher before every other thread, as for a run (cli/update_command.cpp).
+  StopRequest stop;
+  Station station(console, std::move(s), stop);
+  const SignalWatcher watcher([&](int signal) { station.Interrupt(signal); });
+  UsbHotplugMonitor monitor{std::string(build::kUsbVendorId)};
+  if (!monitor.Ok()) {
+    console.Err(monitor.Error());
+    return kExitFailure;
+  }
+  if (!o.json) {
+    console.Err("Station: updating every " + plan.model +
+                " plugged into a USB port of this computer; unplug a PLC when its slot says "
+                "so. Stop with Ctrl-C.");
+  }
+  return station.Run(monitor).exitStatus;
+}
+
+}  // namespace norvane::cli

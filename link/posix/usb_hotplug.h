@@ -1,0 +1,52 @@
+// The arrivals and departures of the PLC's USB device, as the system's device manager (udev)
+// announces them: each tty whose USB device has the build's vendor id and product id 0001, named
+// by the USB port it is plugged into. Nothing is polled: the events are read off libudev's
+// monitor socket when it becomes readable.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norvane {
+
+struct UsbPlugEvent {
+  enum class Kind { Plugged, Unplugged };
+  Kind kind = Kind::Plugged;
+  // The USB port: its stable by-path name (udev's ID_PATH of the USB device, as under
+  // /dev/serial/by-path), or the kernel's name of the port ("1-2.3") where udev gives none.
+  std::string port;
+  std::string devNode;  // the tty node, "/dev/ttyACM0"
+};
+
+class UsbHotplugMonitor {
+ public:
+  // Starts listening for the devices of `vendorId`; Ok() says whether that worked, Error() why
+  // not. Devices present already are not reported: only what is plugged from now on.
+  explicit UsbHotplugMonitor(std::string vendorId);
+  ~UsbHotplugMonitor();
+  UsbHotplugMonitor(const UsbHotplugMonitor&) = delete;
+  UsbHotplugMonitor& operator=(const UsbHotplugMonitor&) = delete;
+
+  bool Ok() const { return fd_ >= 0; }
+  const std::string& Error() const { return error_; }
+
+  // The next event of a matching device; none once `limit` has passed, or as soon as
+  // `wakeFd` (when not -1) becomes readable. Events of other devices are passed over.
+  std::optional<UsbPlugEvent> Next(std::chrono::milliseconds limit, int wakeFd);
+
+ private:
+  std::optional<UsbPlugEvent> Receive();
+
+  struct Handles;
+  std::unique_ptr<Handles> handles_;
+  std::string vendorId_;
+  int fd_ = -1;
+  std::string error_;
+  std::map<std::string, UsbPlugEvent> present_;  // by the tty's sys path: gone, it has no parent
+};
+
+}  // namespace norvane

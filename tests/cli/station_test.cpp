@@ -1,0 +1,217 @@
+// The station in this process over a umockdev testbed: the PLC's USB devices are plugged and
+// unplugged by the test (uevents that reach the station's libudev monitor), each tty node served
+// by a simulated PLC on its pseudo-terminal. Each case checks what the PLCs received, the
+// records and the slot events. Runs under umockdev-wrapper.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "build_config.h"
+#include "cli/station.h"
+#include "link/posix/scaled_link_provider.h"
+#include "records/history.h"
+#include "sim/pty_server.h"
+#include "sim/umockdev_usb_testbed.h"
+#include "tests/support/test_image.h"
+
+namespace norvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr unsigned kDivisor = 10;
+
+std::string SlotOf(int usbPort) { return "pci-0000:00:14.0-usb-0:" + std::to_string(usbPort); }
+
+// The slot events as the station tells them.
+class SlotEvents {
+ public:
+  void Add(const std::string& slot, const std::string& state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(slot + " " + state);
+    changed_.notify_all();
+  }
+  // Waits for the `nth` (1 = first) event `state` of `slot`.
+  bool WaitFor(const std::string& slot, const std::string& state, int nth = 1) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, 60s, [&] { return Count(slot, state) >= nth; });
+  }
+  int CountOf(const std::string& slot, const std::string& state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Count(slot, state);
+  }
+  std::vector<std::string> All() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
+ private:
+  int Count(const std::string& slot, const std::string& state) const {
+    int n = 0;
+    for (const std::string& e : events_) n += e == slot + " " + state ? 1 : 0;
+    return n;
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> events_;
+};
+
+class StationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bed_.MockActive()) << "run under umockdev-wrapper";
+    dir_ = fs::temp_directory_path() / ("norvane-station-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    out_ = std::tmpfile();
+    err_ = std::tmpfile();
+    ASSERT_TRUE(out_ != nullptr && err_ != nullptr);
+    console_ = std::make_unique<cli::Console>(out_, err_);
+  }
+  void TearDown() override {
+    if (thread_.joinable()) {
+      station_->Interrupt(SIGTERM);
+      thread_.join();
+    }
+    station_.reset();
+    for (auto& plc : plcs_) plc->Stop();
+    console_.reset();
+    std::fclose(out_);
+    std::fclose(err_);
+    fs::remove_all(dir_);
+  }
+
+  // A USB device on the next port with a simulated PLC of `model` behind it.
+  sim::PtyServer& AddPlc(UsbSerialNode& node, const std::string& model = "BT600") {
+    node = bed_.AddUsbSerial(build::kUsbVendorId, "ttyACM" + std::to_string(plcs_.size()));
+    sim::SimConfig config;
+    config.model = model;
+    config.expectedImage = std::span<const std::uint8_t>(image_);
+    std::string error;
+    auto plc = sim::PtyServer::Adopt(node.masterFd, config, {}, error);
+    EXPECT_TRUE(plc) << error;
+    plcs_.push_back(std::move(plc));
+    return *plcs_.back();
+  }
+
+  // Starts the station (its monitor listening before anything is plugged).
+  void StartStation(int maxUpdates = 0, std::chrono::milliseconds replugTimeout = 12s) {
+    cli::StationSettings s;
+    s.run.model = "BT600";
+    s.run.usb = true;
+    s.run.image = std::span<const std::uint8_t>(image_);
+    s.run.imageName = "image.bin";
+    s.run.historyPath = (dir_ / "history.jsonl").string();
+    s.run.json = true;
+    s.run.labelled = true;
+    s.run.style = cli::ReportStyle::Json;
+    s.run.timeDivisor = kDivisor;
+    s.replugTimeout = replugTimeout;
+    s.maxUpdates = maxUpdates;
+    s.links = [] { return MakeScaledLinkProvider(kDivisor, std::string(build::kUsbVendorId)); };
+    s.onSlotEvent = [this](const std::string& slot, const std::string& state) {
+      events_.Add(slot, state);
+    };
+    monitor_ = std::make_unique<UsbHotplugMonitor>(std::string(build::kUsbVendorId));
+    ASSERT_TRUE(monitor_->Ok()) << monitor_->Error();
+    station_ = std::make_unique<cli::Station>(*console_, std::move(s), stop_);
+    thread_ = std::thread([this] { result_ = station_->Run(*monitor_); });
+  }
+
+  // Unplugs and plugs back the PLC of `port` once its slot asks for it.
+  void ReplugWhenAsked(const UsbSerialNode& node, int port) {
+    ASSERT_TRUE(events_.WaitFor(SlotOf(port), "replug"));
+    bed_.Unplug(node);
+    bed_.Plug(node);
+  }
+
+  cli::StationResult Finish() {
+    thread_.join();
+    return result_;
+  }
+
+  std::vector<records::HistoryRecord> History() const {
+    std::vector<records::HistoryRecord> records;
+    for (const std::string& line : records::ReadHistory((dir_ / "history.jsonl").string()).lines) {
+      if (auto r = records::ParseHistoryLine(line)) records.push_back(*r);
+    }
+    return records;
+  }
+
+  std::string Out() const {
+    std::fflush(out_);
+    std::rewind(out_);
+    std::string text;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, out_)) text.append(buf, n);
+    return text;
+  }
+
+  // What the PLC's flash received is the image, all of it the loader is sent.
+  void ExpectUpdated(sim::PtyServer& plc) {
+    ASSERT_TRUE(plc.WaitForUpdates(1, 10s));
+    const sim::SimReport report = plc.Report();
+    EXPECT_TRUE(report.updateComplete);
+    EXPECT_TRUE(report.violations.empty()) << ::testing::PrintToString(report.violations);
+    const std::vector<std::uint8_t> sent(image_.begin(), image_.end() - 4096);
+    EXPECT_EQ(report.image, sent);
+  }
+
+  UmockdevUsbTestbed bed_;
+  fs::path dir_;
+  std::vector<std::uint8_t> image_ = testkit::TestImage(4 * 4096 + 512);
+  std::FILE* out_ = nullptr;
+  std::FILE* err_ = nullptr;
+  std::unique_ptr<cli::Console> console_;
+  std::vector<std::unique_ptr<sim::PtyServer>> plcs_;
+  SlotEvents events_;
+  cli::StopRequest stop_;
+  std::unique_ptr<UsbHotplugMonitor> monitor_;
+  std::unique_ptr<cli::Station> station_;
+  std::thread thread_;
+  cli::StationResult result_;
+};
+
+TEST_F(StationTest, OnePlcPluggedReplugsAtThePromptIsUpdatedAndTheSlotIsReadyOnceUnplugged) {
+  UsbSerialNode node;
+  sim::PtyServer& plc = AddPlc(node);
+  StartStation();
+  bed_.Plug(node);
+  ReplugWhenAsked(node, 1);
+  ASSERT_TRUE(events_.WaitFor(SlotOf(1), "done"));  // the result stays until it is unplugged
+  ExpectUpdated(plc);
+  EXPECT_EQ(plc.Report().counters.hostOpens, 2);
+  bed_.Unplug(node);
+  ASSERT_TRUE(events_.WaitFor(SlotOf(1), "ready"));
+  station_->Interrupt(SIGINT);
+  const cli::StationResult result = Finish();
+
+  EXPECT_EQ(result.tally.succeeded, 1);
+  EXPECT_EQ(result.tally.failed + result.tally.interrupted, 0);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(events_.All(), (std::vector<std::string>{
+                               SlotOf(1) + " updating", SlotOf(1) + " replug",
+                               SlotOf(1) + " replug", SlotOf(1) + " replugged",
+                               SlotOf(1) + " done", SlotOf(1) + " ready"}));
+  const auto history = History();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].port, SlotOf(1));
+  EXPECT_EQ(history[0].message, "Firmware update is SUCCESSFUL!, please REPLUG the USB cable");
+  EXPECT_NE(Out().find("\"event\":\"summary\",\"succeeded\":1,\"failed\":0,\"interrupted\":0"),
+            std::string::npos)
+      << Out();
+}
+
+}  // namespace
+}  // namespace norvane::testing
