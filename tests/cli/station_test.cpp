@@ -213,5 +213,108 @@ TEST_F(StationTest, OnePlcPluggedReplugsAtThePromptIsUpdatedAndTheSlotIsReadyOnc
       << Out();
 }
 
+TEST_F(StationTest, ThreeSlotsAtOnceWhereOnePlcIsAnotherModelAndFailsAlone) {
+  UsbSerialNode nodes[3];
+  sim::PtyServer& first = AddPlc(nodes[0]);
+  sim::PtyServer& other = AddPlc(nodes[1], "BT700");  // answers with another model's ID code
+  sim::PtyServer& third = AddPlc(nodes[2]);
+  StartStation(3);
+  for (const UsbSerialNode& node : nodes) bed_.Plug(node);
+  ReplugWhenAsked(nodes[0], 1);
+  ReplugWhenAsked(nodes[2], 3);
+  const cli::StationResult result = Finish();  // after its three updates
+
+  EXPECT_EQ(result.tally.succeeded, 2);
+  EXPECT_EQ(result.tally.failed, 1);
+  EXPECT_EQ(result.exitStatus, 1);
+  ExpectUpdated(first);
+  ExpectUpdated(third);
+  EXPECT_EQ(other.Report().counters.FlashRequests(), 0);
+  EXPECT_EQ(events_.CountOf(SlotOf(2), "replug"), 0);
+  ASSERT_EQ(result.outcomes.size(), 3u);
+  const auto history = History();
+  ASSERT_EQ(history.size(), 3u);
+  int failedIn2 = 0;
+  for (const auto& record : history) {
+    const bool success =
+        record.message == "Firmware update is SUCCESSFUL!, please REPLUG the USB cable";
+    EXPECT_EQ(!success, record.port == SlotOf(2)) << record.port << ": " << record.message;
+    failedIn2 += record.port == SlotOf(2) ? 1 : 0;
+  }
+  EXPECT_EQ(failedIn2, 1);
+}
+
+TEST_F(StationTest, APlcNotPluggedBackInTimeFailsWithWhatToDo) {
+  UsbSerialNode node;
+  sim::PtyServer& plc = AddPlc(node);
+  StartStation(1, 300ms);
+  bed_.Plug(node);
+  ASSERT_TRUE(events_.WaitFor(SlotOf(1), "replug"));
+  bed_.Unplug(node);  // and never back
+  const cli::StationResult result = Finish();
+
+  EXPECT_EQ(result.tally.failed, 1);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(events_.CountOf(SlotOf(1), "replug-timeout"), 1);
+  EXPECT_NE(Out().find(cli::ReplugTimeoutText(SlotOf(1), 300ms)), std::string::npos) << Out();
+  const sim::SimReport report = plc.Report();
+  EXPECT_FALSE(report.updateComplete);
+  EXPECT_TRUE(report.image.empty());
+  EXPECT_EQ(report.counters.hostOpens, 1);  // never opened again once the time was up
+  const auto history = History();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].port, SlotOf(1));
+  EXPECT_NE(history[0].message, "Firmware update is SUCCESSFUL!, please REPLUG the USB cable");
+  EXPECT_FALSE(history[0].Interrupted());
+}
+
+TEST_F(StationTest, AStopDuringAnUpdateEndsItAsAStoppedUpdateAndSaysSo) {
+  UsbSerialNode nodes[2];
+  sim::PtyServer& waiting = AddPlc(nodes[0]);
+  sim::PtyServer& done = AddPlc(nodes[1]);
+  StartStation();
+  bed_.Plug(nodes[1]);
+  ReplugWhenAsked(nodes[1], 2);
+  ASSERT_TRUE(events_.WaitFor(SlotOf(2), "done"));
+  bed_.Plug(nodes[0]);
+  ASSERT_TRUE(events_.WaitFor(SlotOf(1), "replug"));  // in the middle of its update
+  station_->Interrupt(SIGTERM);
+  const cli::StationResult result = Finish();
+
+  EXPECT_EQ(result.tally.succeeded, 1);
+  EXPECT_EQ(result.tally.interrupted, 1);
+  EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+  ExpectUpdated(done);
+  EXPECT_TRUE(waiting.Report().image.empty());
+  EXPECT_EQ(waiting.Report().counters.hostOpens, 1);
+  const std::string out = Out();
+  EXPECT_NE(out.find("\"event\":\"summary\",\"succeeded\":1,\"failed\":0,\"interrupted\":1"),
+            std::string::npos)
+      << out;
+  const auto history = History();
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[1].port, SlotOf(1));
+  EXPECT_TRUE(history[1].Interrupted());
+}
+
+TEST_F(StationTest, ADeviceAppearingAgainInABusySlotIsNotStartedTwice) {
+  UsbSerialNode node;
+  sim::PtyServer& plc = AddPlc(node);
+  StartStation(1);
+  bed_.Plug(node);
+  ASSERT_TRUE(events_.WaitFor(SlotOf(1), "updating"));
+  bed_.Plug(node);  // the same slot announces a device once more
+  ASSERT_TRUE(events_.WaitFor(SlotOf(1), "ignored"));
+  ReplugWhenAsked(node, 1);
+  const cli::StationResult result = Finish();
+
+  EXPECT_EQ(result.tally.succeeded, 1);
+  EXPECT_EQ(result.outcomes.size(), 1u);
+  EXPECT_EQ(events_.CountOf(SlotOf(1), "updating"), 1);
+  ExpectUpdated(plc);
+  EXPECT_EQ(plc.Report().counters.hostOpens, 2);
+  EXPECT_EQ(History().size(), 1u);
+}
+
 }  // namespace
 }  // namespace norvane::testing
