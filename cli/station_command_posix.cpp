@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstdlib>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -6,11 +7,13 @@
 #include "build_config.h"
 #include "cli/exit_status.h"
 #include "cli/history_command.h"
+#include "cli/image_pin.h"
 #include "cli/interrupt.h"
 #include "cli/run_plan.h"
 #include "cli/station.h"
 #include "cli/station_command.h"
 #include "cli/terminal.h"
+#include "cli/update_command.h"
 #include "cli/usage_error.h"
 #include "link/system_links.h"
 
@@ -35,6 +38,10 @@ std::string StationRefusal(const CliOptions& o, const RunPlan& plan, StationSett
   if (!o.ports.empty()) {
     return "The option --station finds each PLC by the USB port it is plugged into; leave out "
            "--port.";
+  }
+  if (o.identify) {
+    return "The option --identify looks at the PLCs --port names; it cannot be given with "
+           "--station.";
   }
   if (o.trace) return "The option --trace follows one PLC's link; it cannot be given with --station.";
   if (o.yes) {
@@ -70,6 +77,8 @@ int RunStationCommand(Console& console, const CliOptions& o) {
   if ((o.replugTimeout || o.maxUpdates) && !o.station) {
     return UsageError(console, o.json, "The options --replug-timeout and --max-updates go with --station.");
   }
+  const ImagePin pin = PinOf(o.expectSha256, std::getenv(kPinVariable));
+  if (!pin.error.empty()) return UsageError(console, o.json, pin.error);
   const PlannedRun planned = PlanRun(o);
   if (!planned.error.empty()) return UsageError(console, o.json, planned.error);
   const RunPlan& plan = planned.plan;
@@ -77,11 +86,17 @@ int RunStationCommand(Console& console, const CliOptions& o) {
   if (const std::string why = StationRefusal(o, plan, s); !why.empty()) {
     return UsageError(console, o.json, why);
   }
+  // The pin holds for every update of the station: an image it refuses is not written to any.
+  const std::string imageName = o.imagePath ? *o.imagePath : std::string(build::kImageBuildName);
+  if (const std::string refusal = PinRefusal(pin, ImageSha256Of(plan, o), imageName);
+      !refusal.empty()) {
+    return RefuseImage(console, o.json, refusal);
+  }
   RunSettings& r = s.run;
   r.model = plan.model;
   r.usb = true;
   if (o.imagePath) r.image = std::span<const std::uint8_t>(plan.image.bytes);
-  r.imageName = o.imagePath ? *o.imagePath : std::string(build::kImageBuildName);
+  r.imageName = imageName;
   r.historyPath = HistoryPathOf(o);
   r.json = o.json;
   r.labelled = true;

@@ -43,13 +43,12 @@ RunSettings SettingsOf(const RunPlan& plan, const CliOptions& o) {
   return s;
 }
 
-// The SHA-256 of the image the run would write: the --image file's bytes, or the embedded image.
-std::string ImageSha256(const RunPlan& plan, const CliOptions& o) {
+}  // namespace
+
+std::string ImageSha256Of(const RunPlan& plan, const CliOptions& o) {
   return o.imagePath ? records::Sha256Hex(plan.image.bytes) : records::EmbeddedImageSha256();
 }
 
-// An update whose image the pin refuses ends here, before any port is opened: the refusal is
-// its final line, and its result object with --json.
 int RefuseImage(Console& console, bool json, const std::string& refusal) {
   if (json) {
     ResultFields fields;
@@ -63,8 +62,6 @@ int RefuseImage(Console& console, bool json, const std::string& refusal) {
   return kExitFailure;
 }
 
-}  // namespace
-
 int RunUpdate(Console& console, const CliOptions& o, std::string& outcome) {
   const ImagePin pin = PinOf(o.expectSha256, std::getenv(kPinVariable));
   if (!pin.error.empty()) return UsageError(console, o.json, pin.error);
@@ -72,7 +69,7 @@ int RunUpdate(Console& console, const CliOptions& o, std::string& outcome) {
   if (!planned.error.empty()) return UsageError(console, o.json, planned.error);
   const RunPlan& plan = planned.plan;
   RunSettings settings = SettingsOf(plan, o);
-  settings.imageRefusal = PinRefusal(pin, ImageSha256(plan, o), settings.imageName);
+  settings.imageRefusal = PinRefusal(pin, ImageSha256Of(plan, o), settings.imageName);
   if (!settings.imageRefusal.empty() && !o.identify) {
     outcome = settings.imageRefusal;
     return RefuseImage(console, o.json, settings.imageRefusal);
