@@ -101,9 +101,9 @@ void Station::Handle(const UsbPlugEvent& event) {
     s.devNode.clear();
     if (s.awaiting) {
       s.left = true;
-      Tell(event.port, "replug", event.devNode, "unplugged; plug it back in");
+      Tell(event.port, "unplugged", event.devNode, "unplugged; plug it back in");
     } else if (s.busy) {
-      Tell(event.port, "unplugged", event.devNode, "unplugged while its update runs");
+      Tell(event.port, "lost", event.devNode, "unplugged while its update runs");
     } else {
       Tell(event.port, "ready", event.devNode, "ready for the next PLC");
     }

@@ -9,6 +9,7 @@
 #include "cli/history_command.h"
 #include "cli/image_pin.h"
 #include "cli/interrupt.h"
+#include "cli/json_text.h"
 #include "cli/run_plan.h"
 #include "cli/station.h"
 #include "cli/station_command.h"
@@ -113,7 +114,11 @@ int RunStationCommand(Console& console, const CliOptions& o) {
     console.Err(monitor.Error());
     return kExitFailure;
   }
-  if (!o.json) {
+  // Said once the device events are watched: from here on every PLC plugged in is seen.
+  if (o.json) {
+    console.Out("{\"event\":\"station\",\"state\":\"listening\",\"model\":" +
+                JsonString(plan.model) + "}");
+  } else {
     console.Err("Station: updating every " + plan.model +
                 " plugged into a USB port of this computer; unplug a PLC when its slot says "
                 "so. Stop with Ctrl-C.");

@@ -202,7 +202,7 @@ TEST_F(StationTest, OnePlcPluggedReplugsAtThePromptIsUpdatedAndTheSlotIsReadyOnc
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(events_.All(), (std::vector<std::string>{
                                SlotOf(1) + " updating", SlotOf(1) + " replug",
-                               SlotOf(1) + " replug", SlotOf(1) + " replugged",
+                               SlotOf(1) + " unplugged", SlotOf(1) + " replugged",
                                SlotOf(1) + " done", SlotOf(1) + " ready"}));
   const auto history = History();
   ASSERT_EQ(history.size(), 1u);

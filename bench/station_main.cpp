@@ -1,0 +1,210 @@
+// What the station costs the operator and the clock: N PLCs plugged at once against one alone.
+//
+// Each round runs norvane-fwupdate-cli --station --json --max-updates N with its stdin on
+// /dev/null, over a umockdev testbed of this process (the program runs itself under
+// umockdev-wrapper; the station inherits the mock): N BT600 USB devices, each tty served by a
+// simulated PLC that paces its line at the real rates. The bench plugs them all at once and
+// unplugs and plugs back each one as soon as its slot asks for the re-plug, as a hand on the
+// cables would. The figures: key presses per PLC (the station has no input to read: every
+// update must succeed with stdin at /dev/null and no "Press Enter" shown), and the wall time
+// from the plug to the station's end for N at once against one alone (goal <= 1.03). Every
+// simulated PLC must hold the image byte for byte; a round in which any does not counts as
+// failed.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_image.h"
+#include "bench/child_process.h"
+#include "build_config.h"
+#include "sim/pty_server.h"
+#include "sim/umockdev_usb_testbed.h"
+
+#ifndef NORVANE_BENCH_CLI
+#define NORVANE_BENCH_CLI ""
+#endif
+
+namespace norvane::bench {
+namespace {
+
+struct Options {
+  std::string cli = NORVANE_BENCH_CLI;
+  int plcs = 8;
+  double seconds = 8;  // transfer time of one update on the wire
+  int rounds = 1;
+};
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct Round {
+  bool ok = false;
+  double wallSeconds = 0;  // from the plug to the station's end
+  double cpuSeconds = 0;   // of the station process
+  int prompts = 0;         // re-plug prompts answered by the cable
+};
+
+// The USB port number at the end of a slot's name ("pci-0000:00:14.0-usb-0:3" -> 3); 0 if none.
+int PortIn(const std::string& line) {
+  const std::string key = "\"port\":\"";
+  const std::size_t at = line.find(key);
+  if (at == std::string::npos) return 0;
+  const std::size_t end = line.find('"', at + key.size());
+  const std::string port = line.substr(at + key.size(), end - at - key.size());
+  const std::size_t colon = port.rfind(':');
+  return colon == std::string::npos ? 0 : std::atoi(port.c_str() + colon + 1);
+}
+
+Round Run(const Options& o, const std::string& imagePath, std::span<const std::uint8_t> image,
+          int count) {
+  Round r;
+  testing::UmockdevUsbTestbed bed;
+  if (!bed.MockActive()) {
+    std::fprintf(stderr, "umockdev is not active\n");
+    return r;
+  }
+  std::vector<testing::UsbSerialNode> nodes;
+  std::vector<std::unique_ptr<sim::PtyServer>> plcs;
+  for (int i = 0; i < count; ++i) {
+    nodes.push_back(bed.AddUsbSerial(build::kUsbVendorId, "ttyACM" + std::to_string(i)));
+    sim::SimConfig config;
+    config.model = "BT600";
+    config.pace = true;
+    config.expectedImage = image;
+    std::string error;
+    plcs.push_back(sim::PtyServer::Adopt(nodes.back().masterFd, config, {}, error));
+    if (!plcs.back()) {
+      std::fprintf(stderr, "simulated PLC: %s\n", error.c_str());
+      return r;
+    }
+  }
+  Child station({o.cli, "--station", "--json", "--model", "BT600", "--image", imagePath,
+                 "--max-updates", std::to_string(count)});
+  if (station.WaitForLine("\"listening\"", 20).empty()) {
+    std::fprintf(stderr, "the station did not start listening\n");
+    return r;
+  }
+  const double start = Now();
+  for (const auto& node : nodes) bed.Plug(node);
+  for (int answered = 0; answered < count; ++answered) {
+    const std::string line = station.WaitForLine("\"state\":\"replug\"", 300);
+    const int port = PortIn(line);
+    if (port < 1 || port > count) {
+      std::fprintf(stderr, "no re-plug prompt for PLC %d\n", answered + 1);
+      return r;
+    }
+    bed.Unplug(nodes[port - 1]);
+    bed.Plug(nodes[port - 1]);
+    ++r.prompts;
+  }
+  const ChildUsage usage = station.Wait(600);
+  r.wallSeconds = Now() - start;
+  r.cpuSeconds = usage.cpuSeconds();
+  const std::size_t sent = image.size() - kSector4kReserved;
+  bool intact = true;
+  for (auto& plc : plcs) {
+    plc->WaitForUpdates(1, std::chrono::seconds(10));
+    const sim::SimReport report = plc->Report();
+    intact = intact && report.updateComplete && report.image.size() == sent &&
+             std::equal(report.image.begin(), report.image.end(), image.begin());
+    plc->Stop();
+  }
+  r.ok = intact && usage.exitStatus == 0 &&
+         usage.output.find("Press Enter") == std::string::npos &&
+         usage.output.find("\"succeeded\":" + std::to_string(count)) != std::string::npos;
+  if (!r.ok) std::fprintf(stderr, "round output:\n%s\n", usage.output.c_str());
+  return r;
+}
+
+[[noreturn]] void RunUnderWrapper(char** argv) {
+  if (std::getenv("NORVANE_UMOCKDEV_AGAIN") != nullptr) {
+    std::fprintf(stderr, "umockdev-wrapper did not preload its library\n");
+    std::exit(2);
+  }
+  ::setenv("NORVANE_UMOCKDEV_AGAIN", "1", 1);
+  std::vector<char*> args{const_cast<char*>("umockdev-wrapper")};
+  for (char** a = argv; *a != nullptr; ++a) args.push_back(*a);
+  args.push_back(nullptr);
+  ::execvp(args[0], args.data());
+  std::fprintf(stderr, "cannot run umockdev-wrapper: %s\n", std::strerror(errno));
+  std::exit(2);
+}
+
+}  // namespace
+}  // namespace norvane::bench
+
+int main(int argc, char** argv) {
+  using namespace norvane::bench;
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload == nullptr || std::strstr(preload, "libumockdev-preload") == nullptr) {
+    RunUnderWrapper(argv);
+  }
+  ::unsetenv("NORVANE_UMOCKDEV_AGAIN");
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (word == "--plcs" && hasValue) {
+      o.plcs = std::max(1, std::atoi(argv[++i]));
+    } else if (word == "--seconds" && hasValue) {
+      o.seconds = std::max(0.5, std::atof(argv[++i]));
+    } else if (word == "--rounds" && hasValue) {
+      o.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (word == "--cli" && hasValue) {
+      o.cli = argv[++i];
+    } else {
+      std::puts(
+          "usage: norvane-bench-station [--plcs N] [--seconds S] [--rounds R] [--cli PATH]\n"
+          "  --plcs N     PLCs plugged at once, against one alone (default 8)\n"
+          "  --seconds S  an image whose transfer takes S seconds on the wire (default 8)\n"
+          "  --rounds R   alone and at once, R times each, interleaved (default 1)");
+      return word == "--help" ? 0 : 2;
+    }
+  }
+  // 10 bits a byte at 115200 baud; the blocks of 256 bytes, and the 4 KiB the loader keeps.
+  const std::size_t blocks = static_cast<std::size_t>(o.seconds * 11520 / 256) + 1;
+  const std::size_t length = blocks * 256 + kSector4kReserved;
+  char dir[] = "/tmp/norvane-bench-station-XXXXXX";
+  if (::mkdtemp(dir) == nullptr) return 1;
+  const std::string imagePath = std::string(dir) + "/image.bin";
+  std::vector<std::uint8_t> image;
+  {
+    const BenchImage bytes(length);
+    image.assign(bytes.bytes().begin(), bytes.bytes().begin() + length);
+    std::ofstream f(imagePath, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(length));
+  }
+  std::printf("Station: BT600, %zu-byte image (%zu blocks, %.1f s on the wire), paced, "
+              "%d PLCs at once against one alone, %d round(s)\n",
+              length, blocks, static_cast<double>(blocks * 256) / 11520.0, o.plcs, o.rounds);
+  int failed = 0;
+  for (int round = 1; round <= o.rounds; ++round) {
+    const Round alone = Run(o, imagePath, image, 1);
+    const Round together = Run(o, imagePath, image, o.plcs);
+    if (!alone.ok || !together.ok) {
+      std::printf("  round %d FAILED: an update did not succeed or an image was not intact\n",
+                  round);
+      ++failed;
+      continue;
+    }
+    std::printf("  round %d: key presses per PLC 0 (re-plug prompts answered by the cable: "
+                "%d and %d); alone %.3f s (CPU %.0f ms), %d at once %.3f s (CPU %.0f ms): "
+                "wall at once / alone %.4f\n",
+                round, alone.prompts, together.prompts, alone.wallSeconds,
+                alone.cpuSeconds * 1000, o.plcs, together.wallSeconds,
+                together.cpuSeconds * 1000, together.wallSeconds / alone.wallSeconds);
+  }
+  std::remove(imagePath.c_str());
+  ::rmdir(dir);
+  return failed == 0 ? 0 : 1;
+}
