@@ -86,9 +86,21 @@ Outcome UpdateOnce(const std::vector<std::uint8_t>& image, const std::string& hi
   outcome.final = Seen(*box);
   PressOk(*box);
   EXPECT_TRUE(WaitFor([&] { return !window.RunInProgress(); }));
-  // A warning comes within a moment of the final box, or not at all.
-  QMessageBox* warning = WaitForMessageBox(window, std::chrono::seconds(2));
-  if (warning != nullptr && warning != box) {
+  // A warning comes within a moment of the final box, or not at all. It is told by its text:
+  // the final box may still be on the list of open boxes while it closes (slow under the
+  // sanitizers).
+  QMessageBox* warning = nullptr;
+  WaitFor(
+      [&] {
+        for (QMessageBox* open : OpenMessageBoxes(window)) {
+          if (open->text().startsWith(QString::fromUtf8(WindowHistory::kWarningStart))) {
+            warning = open;
+          }
+        }
+        return warning != nullptr;
+      },
+      std::chrono::seconds(2));
+  if (warning != nullptr) {
     outcome.warning = Seen(*warning);
     outcome.warningWhenIdle = idleAtWarning.idle;
     PressOk(*warning);
