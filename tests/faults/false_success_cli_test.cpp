@@ -31,6 +31,9 @@ struct Case {
   int imageLength;
   std::vector<std::string> faults;  // the simulated PLC's fault options
   bool refused;  // the PLC refuses a frame: the run must fail, or succeed verified
+  // The PLC's line at its real rate. Unpaced, the simulated PLC answers each frame as soon as
+  // it has it, so a reply may overtake an earlier frame's reply that is still held back.
+  bool paced = true;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -59,7 +62,8 @@ class FalseSuccessCli : public ::testing::TestWithParam<Case> {
         out.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
       }
     }
-    std::vector<std::string> plcArgs{"--pace", "--model", "TN5", "--expect-image", image, "--once"};
+    std::vector<std::string> plcArgs{"--model", "TN5", "--expect-image", image, "--once"};
+    if (c.paced) plcArgs.insert(plcArgs.begin(), "--pace");
     plcArgs.insert(plcArgs.end(), c.faults.begin(), c.faults.end());
     const auto plc = StartPlcsim(Path("plc"), plcArgs);
     EXPECT_TRUE(fs::exists(Path("plc")));
@@ -110,7 +114,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The reply to block 5 half a second after the time-out, and the last of 313 blocks
         // refused once: the late reply counts for block 5.
         Case{"LateBlockReplyThenTheLastBlockRefused", 40000,
-             {"--fault", "block:late=3500@5+1", "--nak", "312:1"}, false}),
+             {"--fault", "block:late=3500@5+1", "--nak", "312:1"}, false},
+        // A stray 0x06, then the real NAK of the first ERASE step 50 ms later, the PLC's line
+        // unpaced: the later steps' ACKs overtake the NAK (once "SUCCESSFUL" over an erase
+        // closed after 2 of its 3 steps).
+        Case{"UnpacedEraseStepNakAfter50ms", 4097,
+             {"--fault", "loader-erase:wrong-ack=15@1", "--fault", "loader-erase:garbage=06@1",
+              "--fault", "loader-erase:split=50@1"},
+             true, false},
+        // The same on the last of 33 blocks, its NAK 25 ms behind the stray 0x06.
+        Case{"UnpacedLastBlockNakAfter25ms", 4097,
+             {"--fault", "block:garbage=06@33", "--fault", "block:split=25@33", "--nak", "32:1"},
+             true, false}),
     [](const auto& param) { return param.param.name; });
 
 // A stray 0x06 reaches the host ahead of the PLC's real reply, a NAK that follows `gap` ms
