@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/common/window_rules.h"
 #include "build_config.h"
 #include "cli/exit_status.h"
 #include "cli/history_command.h"
@@ -16,6 +17,7 @@
 #include "cli/terminal.h"
 #include "cli/update_command.h"
 #include "cli/usage_error.h"
+#include "engine/core/model_catalogue.h"
 #include "link/system_links.h"
 
 namespace norvane::cli {
@@ -34,6 +36,11 @@ std::optional<long> WholeNumber(const std::string& text, long lowest, long highe
   return value;
 }
 
+std::string SerialModelRefusal(const std::string& model) {
+  return "The station updates the USB models only; " + model +
+         " is reached over a serial port: update it with --port.";
+}
+
 // Why the station cannot run with these options; empty when it can.
 std::string StationRefusal(const CliOptions& o, const RunPlan& plan, StationSettings& s) {
   if (!o.ports.empty()) {
@@ -49,10 +56,7 @@ std::string StationRefusal(const CliOptions& o, const RunPlan& plan, StationSett
     return "The option --yes is not needed with --station: each re-plug prompt is answered by "
            "the PLC being unplugged and plugged back in.";
   }
-  if (!plan.usb) {
-    return "The station updates the USB models only; " + plan.model +
-           " is reached over a serial port: update it with --port.";
-  }
+  if (!plan.usb) return SerialModelRefusal(plan.model);
   if (o.replugTimeout) {
     const auto seconds = WholeNumber(*o.replugTimeout, 1, kLongestReplug);
     if (!seconds) {
@@ -80,6 +84,10 @@ int RunStationCommand(Console& console, const CliOptions& o) {
   }
   const ImagePin pin = PinOf(o.expectSha256, std::getenv(kPinVariable));
   if (!pin.error.empty()) return UsageError(console, o.json, pin.error);
+  // A serial model is the station's refusal, before the plan asks it for a --port.
+  if (o.model && FindModelRow(*o.model) >= 0 && !window::PortListIsUsb(*o.model)) {
+    return UsageError(console, o.json, SerialModelRefusal(*o.model));
+  }
   const PlannedRun planned = PlanRun(o);
   if (!planned.error.empty()) return UsageError(console, o.json, planned.error);
   const RunPlan& plan = planned.plan;
@@ -101,7 +109,9 @@ int RunStationCommand(Console& console, const CliOptions& o) {
   r.historyPath = HistoryPathOf(o);
   r.json = o.json;
   r.labelled = true;
-  r.style = o.json ? ReportStyle::Json : IsTerminal(stderr) ? ReportStyle::Live : ReportStyle::Lines;
+  // Prefixed lines on a terminal too: the slot events and results come between the progress
+  // lines at any time, which a block of live lines redrawn in place would scramble.
+  r.style = o.json ? ReportStyle::Json : ReportStyle::Lines;
   r.columns = TerminalColumns();
   s.links = [] { return MakeSystemLinkProvider(); };
 

@@ -147,6 +147,21 @@ const BadInputCase kBadInputs[] = {
      CannotOpen("tty USB0"), "\"tty USB0\" is not a serial port name"},
     {"port_name_relative", {"--model", "TN5", "--port", "dev/ttyUSB0", "--image", "{image}"}, 1,
      CannotOpen("dev/ttyUSB0"), "\"dev/ttyUSB0\" is not a serial port name"},
+    // The station.
+    {"station_with_a_port", {"--station", "--port", "{port}"}, 2, "", "leave out --port"},
+    {"station_of_a_serial_model", {"--station", "--model", "TN5"}, 2, "",
+     "the USB models only; TN5 is reached over a serial port"},
+    {"station_with_yes", {"--station", "--yes"}, 2, "", "not needed with --station"},
+    {"station_with_identify", {"--station", "--identify"}, 2, "", "cannot be given with --station"},
+    {"replug_timeout_without_station", {"--replug-timeout", "5"}, 2, "", "go with --station"},
+    {"replug_timeout_zero", {"--station", "--replug-timeout", "0"}, 2, "",
+     "whole number of seconds from 1 to 86400"},
+    {"replug_timeout_not_a_number", {"--station", "--replug-timeout", "12s"}, 2, "",
+     "whole number of seconds from 1 to 86400"},
+    {"replug_timeout_overflowing", {"--station", "--replug-timeout", "99999999999999999999"}, 2,
+     "", "whole number of seconds from 1 to 86400"},
+    {"max_updates_negative", {"--station", "--max-updates", "-1"}, 2, "",
+     "whole number from 1 to 1000000"},
 };
 
 // A scratch folder (open to the unprivileged run) with the files the cases name, and the
