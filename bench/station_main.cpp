@@ -3,7 +3,8 @@
 // Each round runs norvane-fwupdate-cli --station --json --max-updates N with its stdin on
 // /dev/null, over a umockdev testbed of this process (the program runs itself under
 // umockdev-wrapper; the station inherits the mock): N BT600 USB devices, each tty served by a
-// simulated PLC that paces its line at the real rates. The bench plugs them all at once and
+// simulated PLC that paces its line at the real rates. The bench plugs them all at once (one
+// after the other, each as soon as the station has taken the one before) and
 // unplugs and plugs back each one as soon as its slot asks for the re-plug, as a hand on the
 // cables would. The figures: key presses per PLC (the station has no input to read: every
 // update must succeed with stdin at /dev/null and no "Press Enter" shown), and the wall time
@@ -40,6 +41,7 @@ struct Options {
   int plcs = 8;
   double seconds = 8;  // transfer time of one update on the wire
   int rounds = 1;
+  bool lines = false;  // the station's prefixed lines instead of --json, shown after each round
 };
 
 double Now() {
@@ -54,15 +56,12 @@ struct Round {
   int prompts = 0;         // re-plug prompts answered by the cable
 };
 
-// The USB port number at the end of a slot's name ("pci-0000:00:14.0-usb-0:3" -> 3); 0 if none.
+// The USB port number of the slot a line or object names ("pci-0000:00:14.0-usb-0:3" -> 3);
+// 0 if none.
 int PortIn(const std::string& line) {
-  const std::string key = "\"port\":\"";
+  const std::string key = "-usb-0:";
   const std::size_t at = line.find(key);
-  if (at == std::string::npos) return 0;
-  const std::size_t end = line.find('"', at + key.size());
-  const std::string port = line.substr(at + key.size(), end - at - key.size());
-  const std::size_t colon = port.rfind(':');
-  return colon == std::string::npos ? 0 : std::atoi(port.c_str() + colon + 1);
+  return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + key.size());
 }
 
 Round Run(const Options& o, const std::string& imagePath, std::span<const std::uint8_t> image,
@@ -88,24 +87,49 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
       return r;
     }
   }
-  Child station({o.cli, "--station", "--json", "--model", "BT600", "--image", imagePath,
-                 "--max-updates", std::to_string(count)});
-  if (station.WaitForLine("\"listening\"", 20).empty()) {
+  std::vector<std::string> args{o.cli, "--station", "--model", "BT600", "--image", imagePath,
+                                "--max-updates", std::to_string(count)};
+  if (!o.lines) args.push_back("--json");
+  Child station(args);
+  if (station.WaitForLine(o.lines ? "Station:" : "\"listening\"", 20).empty()) {
     std::fprintf(stderr, "the station did not start listening\n");
     return r;
   }
+  // The cables are handled one at a time, each as soon as the station has seen the one
+  // before (a slot's "updating" or "replugged"): umockdev hands its events over a socket of a
+  // few datagrams, which a dozen at once would overflow (udev's own socket would take them).
+  // It costs the rounds a few milliseconds, not the updates.
+  const std::string taken = o.lines ? ": plugged in" : "\"state\":\"updating\"";
+  const std::string asked = o.lines ? "plug it back in; the station goes on"
+                                    : "\"state\":\"replug\"";
+  const std::string back = o.lines ? ": plugged back in" : "\"state\":\"replugged\"";
   const double start = Now();
-  for (const auto& node : nodes) bed.Plug(node);
-  for (int answered = 0; answered < count; ++answered) {
-    const std::string line = station.WaitForLine("\"state\":\"replug\"", 300);
-    const int port = PortIn(line);
-    if (port < 1 || port > count) {
-      std::fprintf(stderr, "no re-plug prompt for PLC %d\n", answered + 1);
+  int plugged = 0;
+  int replugging = 0;  // the slot whose re-plug the station has not seen yet; 0: none
+  std::vector<int> waiting;  // slots that asked for the re-plug, in turn
+  bed.Plug(nodes[plugged++]);
+  while (r.prompts < count || replugging != 0) {
+    const std::string line = station.WaitForLine("", 300);
+    if (line.empty()) {
+      std::fprintf(stderr, "the station went quiet after %d re-plugs\n", r.prompts);
       return r;
     }
-    bed.Unplug(nodes[port - 1]);
-    bed.Plug(nodes[port - 1]);
-    ++r.prompts;
+    const int port = PortIn(line);
+    if (port < 1 || port > count) continue;
+    if (line.find(taken) != std::string::npos && plugged < count) {
+      bed.Plug(nodes[plugged++]);
+    } else if (line.find(asked) != std::string::npos) {
+      waiting.push_back(port);
+    } else if (line.find(back) != std::string::npos && port == replugging) {
+      replugging = 0;
+    }
+    if (replugging == 0 && !waiting.empty()) {
+      replugging = waiting.front();
+      waiting.erase(waiting.begin());
+      bed.Unplug(nodes[replugging - 1]);
+      bed.Plug(nodes[replugging - 1]);
+      ++r.prompts;
+    }
   }
   const ChildUsage usage = station.Wait(600);
   r.wallSeconds = Now() - start;
@@ -121,7 +145,10 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
   }
   r.ok = intact && usage.exitStatus == 0 &&
          usage.output.find("Press Enter") == std::string::npos &&
-         usage.output.find("\"succeeded\":" + std::to_string(count)) != std::string::npos;
+         usage.output.find(o.lines ? std::to_string(count) + " succeeded, 0 failed"
+                                   : "\"succeeded\":" + std::to_string(count)) !=
+             std::string::npos;
+  if (o.lines) std::printf("%s", usage.output.c_str());
   if (!r.ok) std::fprintf(stderr, "round output:\n%s\n", usage.output.c_str());
   return r;
 }
@@ -160,14 +187,18 @@ int main(int argc, char** argv) {
       o.seconds = std::max(0.5, std::atof(argv[++i]));
     } else if (word == "--rounds" && hasValue) {
       o.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (word == "--lines") {
+      o.lines = true;
     } else if (word == "--cli" && hasValue) {
       o.cli = argv[++i];
     } else {
       std::puts(
-          "usage: norvane-bench-station [--plcs N] [--seconds S] [--rounds R] [--cli PATH]\n"
+          "usage: norvane-bench-station [--plcs N] [--seconds S] [--rounds R] [--lines]\n"
+          "                             [--cli PATH]\n"
           "  --plcs N     PLCs plugged at once, against one alone (default 8)\n"
           "  --seconds S  an image whose transfer takes S seconds on the wire (default 8)\n"
-          "  --rounds R   alone and at once, R times each, interleaved (default 1)");
+          "  --rounds R   alone and at once, R times each, interleaved (default 1)\n"
+          "  --lines      the station's lines instead of --json, shown after each round");
       return word == "--help" ? 0 : 2;
     }
   }
