@@ -1,7 +1,7 @@
 // The station in this process over a umockdev testbed: the PLC's USB devices are plugged and
 // unplugged by the test (uevents that reach the station's libudev monitor), each tty node served
 // by a simulated PLC on its pseudo-terminal. Each case checks what the PLCs received, the
-// records and the slot events. Runs under umockdev-wrapper.
+// records and the slot events; the last runs the program itself. Runs under umockdev-wrapper.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@
 #include "records/history.h"
 #include "sim/pty_server.h"
 #include "sim/umockdev_usb_testbed.h"
+#include "tests/cli/cli_process.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::testing {
@@ -314,6 +316,41 @@ TEST_F(StationTest, ADeviceAppearingAgainInABusySlotIsNotStartedTwice) {
   ExpectUpdated(plc);
   EXPECT_EQ(plc.Report().counters.hostOpens, 2);
   EXPECT_EQ(History().size(), 1u);
+}
+
+// The program itself, which inherits the testbed: its device events reach the station's monitor
+// in the child too. Real time (the BT600's 5 s after the re-plug); stdin is closed, so no key
+// could have been pressed; SIGINT ends the station once its slot is ready again.
+TEST_F(StationTest, TheProgramUpdatesAPlugInWithoutAKeyAndEndsAtSigintWithItsSummary) {
+  UsbSerialNode node;
+  sim::PtyServer& plc = AddPlc(node);
+  const std::string imagePath = (dir_ / "image.bin").string();
+  std::ofstream(imagePath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image_.data()), static_cast<std::streamsize>(image_.size()));
+  SpawnOptions spawn;
+  spawn.stateHome = (dir_ / "state").string();
+  ChildProcess station({NORVANE_CLI_PATH, "--station", "--json", "--model", "BT600", "--image",
+                        imagePath, "--history-file", (dir_ / "history.jsonl").string()},
+                       spawn);
+  ASSERT_TRUE(station.WaitForOut("\"listening\"", 20s));
+  bed_.Plug(node);
+  ASSERT_TRUE(station.WaitForOut("\"state\":\"replug\"", 30s));
+  bed_.Unplug(node);
+  bed_.Plug(node);
+  ASSERT_TRUE(station.WaitForOut("\"state\":\"done\"", 60s));
+  bed_.Unplug(node);
+  ASSERT_TRUE(station.WaitForOut("\"state\":\"ready\"", 20s));
+  station.Signal(SIGINT);
+  const ProcessResult r = station.Finish(20s);
+
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_NE(r.out.find(R"("event":"summary","succeeded":1,"failed":0,"interrupted":0,"exitStatus":0})"),
+            std::string::npos)
+      << r.out;
+  ExpectUpdated(plc);
+  const auto history = History();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].port, SlotOf(1));
 }
 
 }  // namespace
