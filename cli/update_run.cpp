@@ -61,6 +61,7 @@ struct UpdateRun::Plc {
   // Under the run's mutex.
   bool interrupted = false;  // stopped before its final message, and so recorded
   StatusSample atStop{};
+  bool ended = false;  // its worker has nothing left to do: joining it waits for no update
 };
 
 UpdateRun::UpdateRun(Console& console, RunSettings settings, StopRequest& stop,
@@ -75,6 +76,8 @@ UpdateRun::UpdateRun(Console& console, RunSettings settings, StopRequest& stop,
 UpdateRun::~UpdateRun() { Finish(); }
 
 void UpdateRun::Add(std::vector<PlcStart> plcs) {
+  // A run fed for hours (a station) keeps no thread of an update that has ended.
+  JoinEnded();
   std::vector<std::unique_ptr<SharedState>> states;
   std::vector<ProgressReporter::NewPlc> followed;
   for (const PlcStart& start : plcs) {
@@ -110,8 +113,21 @@ void UpdateRun::Add(std::vector<PlcStart> plcs) {
         StartBurn(&plc->params);  // returns with the link closed
       }
       if (onEnded_) onEnded_(OutcomeOf(*plc));
+      std::lock_guard<std::mutex> lock(mutex_);
+      plc->ended = true;
     });
   }
+}
+
+void UpdateRun::JoinEnded() {
+  std::vector<Plc*> ended;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& plc : plcs_) {
+      if (plc->ended && plc->thread.joinable()) ended.push_back(plc.get());
+    }
+  }
+  for (Plc* plc : ended) plc->thread.join();
 }
 
 void UpdateRun::Interrupt(int signal) {

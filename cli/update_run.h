@@ -80,6 +80,7 @@ class UpdateRun {
  private:
   struct Plc;
   void InterruptLocked(Plc& plc);
+  void JoinEnded();  // the threads of the updates that have ended (on the caller's thread)
   PlcOutcome OutcomeOf(const Plc& plc);
 
   Console& console_;
