@@ -24,6 +24,7 @@
 # CASE console-close: the console window closed in the middle of the transfer: the program's own
 #                    last line and the record, within the seconds the system allows.
 # CASE help:         --help names COM ports and %LOCALAPPDATA%, no Linux device.
+# CASE station:      --station: refused as Linux-only for now (exit 2), and no record.
 # CASE trace-is-port: --trace naming the port (as \\.\COMn): a usage error before anything is
 #                    opened, and no record.
 # Ports from COM10 up are reachable on Windows only under the device namespace name (\\.\COM10);
@@ -242,6 +243,12 @@ case $case in
     [ "$(wc -l <history.jsonl)" -eq 1 ] || fail "not one record: $(cat history.jsonl)"
     grep -q "\"interrupted\":\"$by\",\"phase\":\"Programming\"" history.jsonl ||
       fail "record: $(cat history.jsonl)"
+    ;;
+  station)
+    run_cli --station
+    [ "$cli_status" -eq 2 ] || fail "exit status $cli_status, expected 2"
+    grep -q -- '--station runs on Linux only for now' cli.err || fail "no refusal: $(cat cli.err)"
+    [ ! -e history.jsonl ] || fail "a record of a station that never began: $(cat history.jsonl)"
     ;;
   help)
     run_cli --help
