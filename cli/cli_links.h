@@ -1,13 +1,15 @@
 // The command line's link provider: the platform's links, with --port standing in for the USB
-// device search. Once a stop is requested (cli/interrupt.h), every link it gave out closes at its next
-// operation and moves no more bytes, and no further link is opened; the clock's waits end at
-// once too. The run then runs out without waiting, on the worker's own thread.
+// device search. Once a stop is requested (cli/interrupt.h), every link it gave out closes at
+// its next operation and moves no more bytes, and no further link is opened (the windows' own
+// stoppable links, app/common/run_stop.h); the clock's waits end at once too. The run then runs
+// out without waiting, on the worker's own thread.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/common/run_stop.h"
 #include "cli/interrupt.h"
 #include "link/clock.h"
 #include "link/link.h"
@@ -23,15 +25,21 @@ class CliLinkProvider final : public LinkProvider {
   OpenResult OpenComPort(const std::string& name) override;
   OpenResult OpenUsbDevice() override;
 
-  int Opens() const { return opens_; }
-
  private:
-  OpenResult Wrap(OpenResult result);
+  // The platform's links, with the --port device in place of the USB device search.
+  class PortForUsbSearch final : public LinkProvider {
+   public:
+    PortForUsbSearch(std::unique_ptr<LinkProvider> platform, std::optional<std::string> usbPort);
+    OpenResult OpenComPort(const std::string& name) override;
+    OpenResult OpenUsbDevice() override;
 
-  std::unique_ptr<LinkProvider> platform_;
-  std::optional<std::string> usbPort_;
-  const StopRequest& stop_;
-  int opens_ = 0;
+   private:
+    std::unique_ptr<LinkProvider> platform_;
+    std::optional<std::string> usbPort_;
+  };
+
+  PortForUsbSearch platform_;
+  window::StoppableLinks stoppable_;  // over `platform_`
 };
 
 // The worker's whole-second waits, cut short by a stop.

@@ -12,8 +12,8 @@ constexpr char kStopped[] = "The update was being stopped, so the link was not o
 // silent: writes and reads move nothing, at once.
 class StoppableLink final : public Link {
  public:
-  StoppableLink(std::unique_ptr<Link> inner, const RunStop& stop)
-      : inner_(std::move(inner)), stop_(stop) {}
+  StoppableLink(std::unique_ptr<Link> inner, const std::function<bool()>& stopped)
+      : inner_(std::move(inner)), stopped_(stopped) {}
 
   void ConfigureLine(LineProfile profile) override {
     if (Live()) inner_->ConfigureLine(profile);
@@ -31,28 +31,28 @@ class StoppableLink final : public Link {
 
  private:
   bool Live() {
-    if (inner_ && stop_.Requested()) inner_.reset();  // closing releases the exclusive claim
+    if (inner_ && stopped_()) inner_.reset();  // closing releases the exclusive claim
     return inner_ != nullptr;
   }
 
   std::unique_ptr<Link> inner_;
-  const RunStop& stop_;
+  const std::function<bool()>& stopped_;  // the provider's, which outlives its links
 };
 
 }  // namespace
 
 OpenResult StoppableLinks::OpenComPort(const std::string& name) {
-  if (stop_.Requested()) return {nullptr, kStopped};
+  if (stopped_()) return {nullptr, kStopped};
   return Wrap(inner_.OpenComPort(name));
 }
 
 OpenResult StoppableLinks::OpenUsbDevice() {
-  if (stop_.Requested()) return {nullptr, kStopped};
+  if (stopped_()) return {nullptr, kStopped};
   return Wrap(inner_.OpenUsbDevice());
 }
 
 OpenResult StoppableLinks::Wrap(OpenResult opened) {
-  if (opened.link) opened.link = std::make_unique<StoppableLink>(std::move(opened.link), stop_);
+  if (opened.link) opened.link = std::make_unique<StoppableLink>(std::move(opened.link), stopped_);
   return opened;
 }
 

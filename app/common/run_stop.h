@@ -7,8 +7,10 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "link/clock.h"
 #include "link/link.h"
@@ -25,11 +27,17 @@ class RunStop {
 };
 
 // The given links until a stop is requested; then the links it gave out close and go silent,
-// and opens fail with a sentence that says why.
+// and opens fail with a sentence that says why. The windows and the command line both stop
+// their runs through it, each with its own request.
 class StoppableLinks final : public LinkProvider {
  public:
   // `inner` and `stop` must outlive this provider and every link it gives out.
-  StoppableLinks(LinkProvider& inner, const RunStop& stop) : inner_(inner), stop_(stop) {}
+  StoppableLinks(LinkProvider& inner, const RunStop& stop)
+      : StoppableLinks(inner, [&stop] { return stop.Requested(); }) {}
+  // `stopped` says whether a stop is requested; it is asked on the threads that use the links,
+  // and it and `inner` must outlive this provider and every link it gives out.
+  StoppableLinks(LinkProvider& inner, std::function<bool()> stopped)
+      : inner_(inner), stopped_(std::move(stopped)) {}
 
   OpenResult OpenComPort(const std::string& name) override;
   OpenResult OpenUsbDevice() override;
@@ -38,7 +46,7 @@ class StoppableLinks final : public LinkProvider {
   OpenResult Wrap(OpenResult opened);
 
   LinkProvider& inner_;
-  const RunStop& stop_;
+  std::function<bool()> stopped_;
 };
 
 // The given clock's waits, skipped once a stop is requested (a wait under way ends as usual).
