@@ -157,4 +157,12 @@ ChildUsage RunChild(const std::vector<std::string>& argv, double timeLimitSecond
   return child.Wait(timeLimitSeconds);
 }
 
+std::string SimulatorPort(Child& sim, double timeLimitSeconds) {
+  const std::string line = sim.WaitForLine("/dev/", timeLimitSeconds);
+  const std::size_t at = line.find("/dev/");
+  if (!sim.started() || at == std::string::npos) return {};
+  const std::string path = line.substr(at);
+  return path.substr(0, path.find_first_of(" \t\r)"));
+}
+
 }  // namespace norvane::bench

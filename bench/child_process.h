@@ -58,6 +58,10 @@ class Child {
   bool ReadSome(double timeLimitSeconds);
 };
 
+// The pseudo-terminal a simulated PLC (norvane-plcsim) reports once it is ready, as its output
+// names it within `timeLimitSeconds`; empty when it did not start or did not report one.
+std::string SimulatorPort(Child& sim, double timeLimitSeconds = 10);
+
 // Starts, waits and returns the usage in one go.
 ChildUsage RunChild(const std::vector<std::string>& argv, double timeLimitSeconds,
                     const std::vector<std::string>& extraEnv = {});

@@ -23,14 +23,8 @@
 
 #include "bench/bench_image.h"
 #include "bench/child_process.h"
+#include "bench/program_options.h"
 #include "bench/pseudo_terminal.h"
-
-#ifndef NORVANE_BENCH_CLI
-#define NORVANE_BENCH_CLI ""
-#endif
-#ifndef NORVANE_BENCH_PLCSIM
-#define NORVANE_BENCH_PLCSIM ""
-#endif
 
 namespace norvane::bench {
 namespace {
@@ -38,8 +32,8 @@ namespace {
 constexpr std::size_t kFullImage = 2'076'672;
 
 struct Options {
-  std::string cli = NORVANE_BENCH_CLI;
-  std::string sim = NORVANE_BENCH_PLCSIM;
+  std::string cli = kBuildCli;
+  std::string sim = kBuildPlcsim;
   std::size_t blocks = 400;  // 256-byte blocks of the scaled paced update
   bool full = false;         // the embedded image instead
   bool silent = true;
@@ -71,11 +65,7 @@ bool Parse(int argc, char** argv, Options& o) {
       o.paced = false;
     } else if (arg == "--only-paced") {
       o.silent = false;
-    } else if (arg == "--cli" && hasValue) {
-      o.cli = argv[++i];
-    } else if (arg == "--sim" && hasValue) {
-      o.sim = argv[++i];
-    } else {
+    } else if (!ProgramPathOption(argc, argv, i, o.cli, o.sim)) {
       return false;
     }
   }
@@ -179,14 +169,11 @@ int Paced(const Options& o, const SilentResult* silent) {
   std::vector<std::string> simArgs{o.sim, "--model", "BT600", "--pace", "--once"};
   if (!imageFile.empty()) simArgs.insert(simArgs.end(), {"--expect-image", imageFile});
   Child sim(simArgs);
-  const std::string path = sim.WaitForLine("/dev/", 10);
-  const std::size_t at = path.find("/dev/");
-  if (!sim.started() || at == std::string::npos) {
+  const std::string slave = SimulatorPort(sim);
+  if (slave.empty()) {
     std::printf("  the simulated PLC did not report its pseudo-terminal\n");
     return 1;
   }
-  std::string slave = path.substr(at);
-  slave = slave.substr(0, slave.find_first_of(" \t\r"));
   cliArgs.insert(cliArgs.end(), {"--port", slave});
   if (!imageFile.empty()) cliArgs.insert(cliArgs.end(), {"--image", imageFile});
 

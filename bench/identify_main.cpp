@@ -17,20 +17,15 @@
 #include <unistd.h>
 
 #include "bench/child_process.h"
-
-#ifndef NORVANE_BENCH_CLI
-#define NORVANE_BENCH_CLI ""
-#endif
-#ifndef NORVANE_BENCH_PLCSIM
-#define NORVANE_BENCH_PLCSIM ""
-#endif
+#include "bench/program_options.h"
+#include "bench/sample_stats.h"
 
 namespace norvane::bench {
 namespace {
 
 struct Options {
-  std::string cli = NORVANE_BENCH_CLI;
-  std::string sim = NORVANE_BENCH_PLCSIM;
+  std::string cli = kBuildCli;
+  std::string sim = kBuildPlcsim;
   std::vector<std::string> models{"TN5", "MR5-KW5-V4", "BT600"};
   int count = 8;
   int rounds = 3;
@@ -61,11 +56,7 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (arg == "--rounds" && hasValue) {
       o.rounds = std::atoi(argv[++i]);
       if (o.rounds < 1 || o.rounds > 20) return false;
-    } else if (arg == "--cli" && hasValue) {
-      o.cli = argv[++i];
-    } else if (arg == "--sim" && hasValue) {
-      o.sim = argv[++i];
-    } else {
+    } else if (!ProgramPathOption(argc, argv, i, o.cli, o.sim)) {
       return false;
     }
   }
@@ -90,14 +81,11 @@ LookResult Look(const Options& o, const std::string& model, const std::string& i
   for (int i = 0; i < count; ++i) {
     sims.push_back(std::make_unique<Child>(
         std::vector<std::string>{o.sim, "--model", model, "--pace", "--quiet"}));
-    const std::string line = sims.back()->WaitForLine("/dev/", 10);
-    const std::size_t at = line.find("/dev/");
-    if (!sims.back()->started() || at == std::string::npos) {
+    const std::string slave = SimulatorPort(*sims.back());
+    if (slave.empty()) {
       std::printf("  simulated PLC %d did not report its pseudo-terminal\n", i + 1);
       return r;
     }
-    std::string slave = line.substr(at);
-    slave = slave.substr(0, slave.find_first_of(" \t\r)"));
     cliArgs.insert(cliArgs.end(), {"--port", slave});
   }
   r.cli = RunChild(cliArgs, 120);
@@ -107,12 +95,6 @@ LookResult Look(const Options& o, const std::string& model, const std::string& i
     if (ended.output.find("untouched: no loader request") != std::string::npos) ++r.untouched;
   }
   return r;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
