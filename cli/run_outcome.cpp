@@ -27,20 +27,9 @@ class OutcomeWriter {
   // --identify: the PLC's line or object, or that the look was stopped before it ended.
   End Identified(const PlcOutcome& o, int stopSignal, std::string& words) {
     if (o.interrupted) {
-      const std::string line = "Identify INTERRUPTED by " + SignalName(stopSignal) +
-                               kIdentifyInterrupted;
-      words = line;
-      if (json_) {
-        ResultFields fields;
-        fields.result = "interrupted";
-        fields.exitStatus = ExitStatusForSignal(stopSignal);
-        fields.message = line;
-        const std::string name = SignalName(stopSignal);
-        fields.signal = name;
-        console_.Out(LabelledObject(o.label, ResultEvent(fields)));
-      } else {
-        console_.Out(LabelledLine(o.label, line));
-      }
+      Interrupted(o, stopSignal,
+                  "Identify INTERRUPTED by " + SignalName(stopSignal) + kIdentifyInterrupted,
+                  words);
       return End::Interrupted;
     }
     words = o.identified->line;
@@ -52,7 +41,7 @@ class OutcomeWriter {
     if (o.identified) return Identified(o, stopSignal, words);
     if (labelled_) SayUnkeptRecord(console_, o);
     if (o.interrupted) {
-      Interrupted(o, stopSignal, words);
+      Interrupted(o, stopSignal, InterruptedLine(stopSignal, o.atStop), words);
       return End::Interrupted;
     }
     if (!o.final) {
@@ -82,20 +71,24 @@ class OutcomeWriter {
     if (json_) {
       std::string summary = "{\"event\":\"summary\",\"succeeded\":" + std::to_string(t.succeeded) +
                             ",\"failed\":" + std::to_string(t.failed);
-      if (withInterrupted || t.interrupted > 0) summary += ",\"interrupted\":" + std::to_string(t.interrupted);
+      if (withInterrupted || t.interrupted > 0) {
+        summary += ",\"interrupted\":" + std::to_string(t.interrupted);
+      }
       summary += ",\"exitStatus\":" + std::to_string(status) + "}";
       console_.Out(summary);
     } else {
       std::string summary =
           std::to_string(t.succeeded) + " succeeded, " + std::to_string(t.failed) + " failed";
-      if (withInterrupted || t.interrupted > 0) summary += ", " + std::to_string(t.interrupted) + " interrupted";
+      if (withInterrupted || t.interrupted > 0) {
+        summary += ", " + std::to_string(t.interrupted) + " interrupted";
+      }
       console_.Out(summary);
     }
   }
 
  private:
-  void Interrupted(const PlcOutcome& o, int signal, std::string& words) {
-    const std::string line = InterruptedLine(signal, o.atStop);
+  // A run stopped by `signal` before its end: `line` says so, as a line or in a result object.
+  void Interrupted(const PlcOutcome& o, int signal, const std::string& line, std::string& words) {
     words = line;
     if (json_) {
       ResultFields fields;
