@@ -168,7 +168,8 @@ std::string UsageText() {
 Writes the firmware image into the PLC: the same update as the desktop
 program's "Start Burn".
 
-)" + std::string(words.port) + R"(  --model NAME     the catalogue model to update (exact name); default: the
+)" + std::string(words.port) +
+R"(  --model NAME     the catalogue model to update (exact name); default: the
                    model of the embedded image's build name, as the desktop
                    program chooses it
   --image FILE     use the bytes of FILE as the image instead of the embedded
@@ -189,7 +190,8 @@ program's "Start Burn".
   --history-file FILE
                    the history to append each update's record to (and to show
                    with --history); default:
-)" + std::string(words.historyDefault) + R"(                   A record that cannot be kept is a warning only
+)" + std::string(words.historyDefault) +
+R"(                   A record that cannot be kept is a warning only
   --trace FILE     write everything that crosses the link to FILE, with times
                    in microseconds: for support when an update fails
   --identify       ask each PLC what it is and write nothing: the wake-up, the

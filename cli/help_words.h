@@ -1,5 +1,6 @@
 // The parts of the --help text that differ per platform: how ports are named, where the history
-// is kept, what stops an update, and the examples. Each platform provides help_words_<platform>.cpp.
+// is kept, what stops an update, and the examples. Each platform provides
+// help_words_<platform>.cpp.
 #pragma once
 
 #include <string_view>

@@ -39,7 +39,8 @@ ImagePin PinOf(const std::optional<std::string>& option, const char* variable) {
   if (!hex) {
     pin.error = "The SHA-256 given with " + pin.source + " (\"" + Shown(given) + "\") is not " +
                 "64 hexadecimal digits; copy the image's SHA-256 as --version prints it" +
-                (option ? std::string(".") : ", or unset " + pin.source + " to write without a pin.");
+                (option ? std::string(".")
+                        : ", or unset " + pin.source + " to write without a pin.");
     return pin;
   }
   for (const char c : given) {

@@ -69,7 +69,9 @@ std::string LiveBar(const StatusSample& s, int columns) {
   const std::string figures = "  " + Figures(s);
   // One column stays free: a line that fills the terminal would wrap on some of them.
   const int room = columns - 1 - static_cast<int>(name.size() + figures.size()) - 2;
-  if (room < 10) return (name + figures).substr(0, static_cast<std::size_t>(std::max(columns - 1, 0)));
+  if (room < 10) {
+    return (name + figures).substr(0, static_cast<std::size_t>(std::max(columns - 1, 0)));
+  }
   const int width = std::min(room, 50);
   const int filled = Percent(s.progress) * width / 100;
   return name + "[" + std::string(static_cast<std::size_t>(filled), '#') +
