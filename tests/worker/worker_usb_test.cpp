@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "build_config.h"
@@ -22,21 +23,37 @@ namespace {
 
 constexpr unsigned kDivisor = 10;
 
-TEST(WorkerOverUsb, Bt600WithTheEmbeddedImageThroughTheReplug) {
-  UmockdevUsbTestbed bed;
-  ASSERT_TRUE(bed.MockActive()) << "run under umockdev-wrapper";
-  const UsbSerialNode node = bed.AddUsbSerial(build::kUsbVendorId);
+// A simulated BT600 behind a USB device of the build's vendor id on the testbed, and the state
+// that selects that model and the USB device search.
+class Bt600OnUsb : public ::testing::Test {
+ protected:
+  void Plug(sim::SimConfig config) {
+    ASSERT_TRUE(bed_.MockActive()) << "run under umockdev-wrapper";
+    const UsbSerialNode node = bed_.AddUsbSerial(build::kUsbVendorId);
+    config.model = "BT600";
+    std::string error;
+    plc = sim::PtyServer::Adopt(node.masterFd, config, {}, error);
+    ASSERT_TRUE(plc) << error;
+    SelectModel(state, "BT600");
+    state.selectedComPort.Set("USB");
+  }
 
-  sim::SimConfig config;
-  config.model = "BT600";
-  config.expectedImage = EmbeddedImage();
-  std::string error;
-  auto plc = sim::PtyServer::Adopt(node.masterFd, config, {}, error);
-  ASSERT_TRUE(plc) << error;
+ private:
+  UmockdevUsbTestbed bed_;  // outlives the PLC it serves
 
+ protected:
+  std::unique_ptr<sim::PtyServer> plc;
   SharedState state;
-  SelectModel(state, "BT600");
-  state.selectedComPort.Set("USB");
+};
+
+class WorkerOverUsb : public Bt600OnUsb {};
+class IdentifyOverUsb : public Bt600OnUsb {};
+
+TEST_F(WorkerOverUsb, Bt600WithTheEmbeddedImageThroughTheReplug) {
+  sim::SimConfig config;
+  config.expectedImage = EmbeddedImage();
+  ASSERT_NO_FATAL_FAILURE(Plug(config));
+
   std::vector<std::string> events;
   RecordingOperator window(state, events);
   ScaledClock scaled(kDivisor);
@@ -61,19 +78,9 @@ TEST(WorkerOverUsb, Bt600WithTheEmbeddedImageThroughTheReplug) {
 }
 
 // The read-only look finds the PLC by the same USB search and leaves it in its firmware.
-TEST(IdentifyOverUsb, Bt600ThroughTheUsbSearch) {
-  UmockdevUsbTestbed bed;
-  ASSERT_TRUE(bed.MockActive()) << "run under umockdev-wrapper";
-  const UsbSerialNode node = bed.AddUsbSerial(build::kUsbVendorId);
-  sim::SimConfig config;
-  config.model = "BT600";
-  std::string error;
-  auto plc = sim::PtyServer::Adopt(node.masterFd, config, {}, error);
-  ASSERT_TRUE(plc) << error;
+TEST_F(IdentifyOverUsb, Bt600ThroughTheUsbSearch) {
+  ASSERT_NO_FATAL_FAILURE(Plug(sim::SimConfig{}));
 
-  SharedState state;
-  SelectModel(state, "BT600");
-  state.selectedComPort.Set("USB");
   auto links = MakeScaledLinkProvider(kDivisor, build::kUsbVendorId);
   const Identification id = IdentifyPlc(state, *links);
   const sim::SimReport report = plc->Report();
