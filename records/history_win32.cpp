@@ -9,6 +9,7 @@
 
 #include "records/history.h"
 #include "records/history_text.h"
+#include "records/wide_text_win32.h"
 
 namespace norvane::records {
 
@@ -21,15 +22,6 @@ constexpr std::chrono::milliseconds kLockRetryPeriod(5);
 // The lock is one byte far past any end of file: it stands for the right to append, and
 // locks nothing that a reader reads.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
 
 std::string Narrow(const std::wstring& text) {
   if (text.empty()) return {};
