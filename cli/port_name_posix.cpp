@@ -4,10 +4,6 @@
 
 namespace norvane::cli {
 
-std::string DevicePath(const std::string& port) {
-  return port.find('/') == std::string::npos ? "/dev/" + port : port;
-}
-
 bool SameDevice(const std::string& a, const std::string& b) {
   if (a == b) return true;
   const std::string pa = DevicePath(a);

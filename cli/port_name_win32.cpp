@@ -5,8 +5,6 @@
 
 namespace norvane::cli {
 
-std::string DevicePath(const std::string& port) { return port; }
-
 bool SameDevice(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   return std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -8,13 +8,9 @@
 
 namespace norvane::records {
 
-namespace {
-
 std::string DevicePath(const std::string& port) {
   return port.find('/') == std::string::npos ? "/dev/" + port : port;
 }
-
-}  // namespace
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {};

@@ -65,6 +65,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   return _wcsicmp(ca.c_str(), cb.c_str()) == 0;
 }
 
+std::string DevicePath(const std::string& port) { return port; }
+
 bool IsThePort(const std::string& path, const std::string& port) {
   const std::string device = DeviceName(port);
   return device.empty() ? SameFile(path, port) : DeviceName(path) == device;
