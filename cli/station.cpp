@@ -118,6 +118,8 @@ void Station::Handle(const UsbPlugEvent& event) {
     return;
   }
   if (s.busy || !s.devNode.empty()) {
+    // A PLC plugged back after it was lost keeps the slot until it is unplugged again.
+    if (s.devNode.empty()) s.devNode = event.devNode;
     Tell(event.port, "ignored", event.devNode,
          s.busy ? "a device appeared while the slot's update runs; it is not started again"
                 : "a device appeared while the slot shows its result; unplug the PLC first");
