@@ -12,28 +12,12 @@ wine=$1 plcsim=$2 driver=$3 desktop=$4 work=$5 com=$6 model=$7 image=$8
 mkdir -p "$work"
 cd "$work"
 
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- the test program:" >&2; tail -n 40 driver.out >&2 || true
-  echo "--- stderr of the simulated PLC:" >&2; tail -n 20 sim.err >&2 || true
-  exit 1
-}
+# shellcheck source=desktop_sim.sh
+source "$(dirname "$0")/desktop_sim.sh"
 
-link=$WINEPREFIX/dosdevices/com$com
-rm -f "$link"
 # No --once: the PLC stays after the update is stopped; the blocks answered 1 ms late, so that
 # the programming lasts long enough to be closed on.
-"$plcsim" --model "$model" --link "$link" --expect-image "$image" \
-  --fault loader-erase:late=4@1+0 --fault block:late=1@1+0 >sim.out 2>sim.err &
-sim_pid=$!
-trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  [ -L "$link" ] && break
-  kill -0 "$sim_pid" 2>/dev/null || fail "norvane-plcsim ended at once"
-  sleep 0.1
-done
-[ -L "$link" ] || fail "norvane-plcsim made no $link"
-stty -F "$(readlink "$link")" raw -echo  # a plain line, as desktop_update.sh says
+start_sim --fault loader-erase:late=4@1+0 --fault block:late=1@1+0
 
 set +e
 NORVANE_DESKTOP_EXE=$desktop NORVANE_TEST_COM_PORT=COM$com timeout 300 "$wine" "$driver" \

@@ -20,29 +20,11 @@ mkdir -p "$work"
 cd "$work"
 rm -f received.bin
 
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- the test program:" >&2; tail -n 40 driver.out >&2 || true
-  echo "--- stderr of the simulated PLC:" >&2; tail -n 20 sim.err >&2 || true
-  exit 1
-}
+# shellcheck source=desktop_sim.sh
+source "$(dirname "$0")/desktop_sim.sh"
 
-link=$WINEPREFIX/dosdevices/com$com
-rm -f "$link"
-"$plcsim" --model "$model" --link "$link" --expect-image "$image" --save-image "$work/received.bin" \
-  --fault loader-erase:late=4@1+0 --fault block:late=1@1+0 --once >sim.out 2>sim.err &
-sim_pid=$!
-trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  [ -L "$link" ] && break
-  kill -0 "$sim_pid" 2>/dev/null || fail "norvane-plcsim ended at once"
-  sleep 0.1
-done
-[ -L "$link" ] || fail "norvane-plcsim made no $link"
-# A pseudo-terminal starts with the terminal's output processing (LF to CR LF). A USB model never
-# sets its line, and Wine changes the terminal only through SetCommState: make it a plain line,
-# as a USB device or a COM port is.
-stty -F "$(readlink "$link")" raw -echo
+start_sim --save-image "$work/received.bin" --fault loader-erase:late=4@1+0 \
+  --fault block:late=1@1+0 --once
 
 # The program keeps its history in its %LOCALAPPDATA%, here a folder of this test's own (the test
 # program starts it with that LOCALAPPDATA): each update through the window adds one record, the
