@@ -66,8 +66,7 @@ struct UpdateRun::Plc {
 
 UpdateRun::UpdateRun(Console& console, RunSettings settings, StopRequest& stop,
                      std::function<void(const PlcOutcome&)> onEnded)
-    : console_(console),
-      settings_(std::move(settings)),
+    : settings_(std::move(settings)),
       stop_(stop),
       onEnded_(std::move(onEnded)),
       reporter_(console, settings_.style, settings_.columns, settings_.labelled),

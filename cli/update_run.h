@@ -83,7 +83,6 @@ class UpdateRun {
   void JoinEnded();  // the threads of the updates that have ended (on the caller's thread)
   PlcOutcome OutcomeOf(const Plc& plc);
 
-  Console& console_;
   const RunSettings settings_;
   StopRequest& stop_;
   const std::function<void(const PlcOutcome&)> onEnded_;

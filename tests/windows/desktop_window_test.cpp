@@ -55,7 +55,18 @@ class DesktopProgram : public ::testing::Test {
     if (process_.hProcess == nullptr) return;
     for (HWND box : DialogsOwnedBy(main_)) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
     if (main_ != nullptr) PostMessageA(main_, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process_.hProcess, kWaitMs) != WAIT_OBJECT_0) {
+    // A close that comes while the run's worker is still returning (its last box closed, Start
+    // enabled again) asks first: the answer is yes.
+    const bool ended = WaitFor([&] {
+      if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0) return true;
+      for (HWND box : DialogsOwnedBy(main_)) {
+        if (MessageBoxText(box).rfind("An update is running.", 0) == 0) {
+          PostMessageA(box, WM_COMMAND, IDYES, 0);
+        }
+      }
+      return false;
+    });
+    if (!ended) {
       TerminateProcess(process_.hProcess, 99);
       ADD_FAILURE() << "the program did not end when its window was closed";
     }
