@@ -392,12 +392,11 @@ for program in norvane-fwupdate norvane-fwupdate-cli norvane-plcsim; do
 done
 
 # Each page: a SYNOPSIS that names the program, a DESCRIPTION that is no usage line, and every
-# option that the program's own help names (the window's: the usage it prints for an argument it
-# does not take).
+# option that the program's own help names.
 for program in norvane-fwupdate norvane-fwupdate-cli norvane-plcsim; do
   if [ "$program" = norvane-fwupdate ]; then
-    help=$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work /usr/bin/norvane-fwupdate extra 2>&1 ||
-           true)
+    help=$(QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work timeout 30 /usr/bin/norvane-fwupdate \
+           --help 2>&1 || true)
   else
     help=$("/usr/bin/$program" --help 2>&1 || true)
   fi
