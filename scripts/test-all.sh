@@ -12,7 +12,8 @@
 # The deb stage installs and purges packages: it runs as root, or through sudo when sudo asks no
 # password; otherwise it is skipped (neither passed nor failed). The windows stage mostly waits
 # for Wine: in a run of every stage its tests go on in the background while the sanitizer and
-# fuzzing stages compute (NORVANE_OVERLAP=0: not). NORVANE_JOBS sets every stage's number of
+# fuzzing stages compute, with NORVANE_OVERLAP=1 (off by default: under load on 2 cores a
+# Wine test's bounded wait ran out). NORVANE_JOBS sets every stage's number of
 # parallel jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -205,11 +206,12 @@ finish_background() {
 is_due() { [[ " ${due[*]} " == *" $1 "* ]]; }
 
 # In the list's order, but with the Wine tests in the background while the sanitizers and the
-# fuzzers compute, when they are due together (NORVANE_OVERLAP=0: one stage after the other). The
+# fuzzers compute, when they are due together and NORVANE_OVERLAP=1 (by default: one stage after
+# the other). The
 # native stage comes first either way (the Windows stages take its simulated PLC), and the
 # installer stage after the windows stage has ended (they share the i686 tree).
 overlap=false
-if [ "${NORVANE_OVERLAP:-1}" != 0 ] && is_due windows &&
+if [ "${NORVANE_OVERLAP:-0}" = 1 ] && is_due windows &&
    { is_due asan || is_due tsan || is_due fuzz; }; then
   overlap=true
 fi
