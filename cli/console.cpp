@@ -27,10 +27,12 @@ int Flush(std::FILE* stream) {
 void Console::Out(std::string_view line) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
+  EraseBlockLocked();
   int err = Write(out_, records::TerminalText(line));
   if (err == 0) err = Write(out_, "\n");
   if (err == 0) err = Flush(out_);
   if (outError_ == 0) outError_ = err;
+  DrawBlockLocked();
 }
 
 std::string Console::OutFailure() {
@@ -43,14 +45,19 @@ std::string Console::OutFailure() {
 void Console::Err(std::string_view line) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
+  EraseBlockLocked();
   Write(err_, records::TerminalText(line));
   Write(err_, "\n");
+  DrawBlockLocked();
   std::fflush(err_);
 }
 
 void Console::ErrPartial(std::string_view text) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
+  // The cursor stays at the end of the text (a prompt): no block can be drawn below it.
+  EraseBlockLocked();
+  block_.clear();
   Write(err_, text);
   std::fflush(err_);
 }
@@ -65,9 +72,39 @@ void Console::Live(std::string_view text) {
   std::fflush(err_);
 }
 
+void Console::LiveBlock(const std::vector<std::string>& lines) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (lines == block_) return;  // as it is on screen
+  ClearLiveLocked();
+  // Over the block on screen, line by line; what the old block had beyond the new one goes.
+  std::string text;
+  if (!block_.empty()) text = "\x1b[" + std::to_string(block_.size()) + "A";
+  for (const std::string& line : lines) text += "\r\x1b[K" + line + "\n";
+  if (lines.size() < block_.size()) text += "\x1b[J";
+  Write(err_, text);
+  std::fflush(err_);
+  block_ = lines;
+}
+
 void Console::ClearLive() {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
+  EraseBlockLocked();
+  block_.clear();
+}
+
+void Console::EraseBlockLocked() {
+  if (block_.empty()) return;
+  Write(err_, "\x1b[" + std::to_string(block_.size()) + "A\r\x1b[J");
+  std::fflush(err_);
+}
+
+void Console::DrawBlockLocked() {
+  if (block_.empty()) return;
+  std::string text;
+  for (const std::string& line : block_) text += "\r\x1b[K" + line + "\n";
+  Write(err_, text);
+  std::fflush(err_);
 }
 
 void Console::ClearLiveLocked() {

@@ -1,12 +1,13 @@
-// The command line's output, shared by the worker thread (prompts) and the reporting thread
+// The command line's output, shared by the worker threads (prompts) and the reporting thread
 // (progress): whole lines on stdout or stderr, and one live status line on stderr that every
-// other line first clears.
+// other line first clears, or a live block of lines on stderr that stays below every other line.
 #pragma once
 
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvane::cli {
 
@@ -24,7 +25,11 @@ class Console {
   void ErrPartial(std::string_view text);
   // Replaces the live status line on stderr with `text`.
   void Live(std::string_view text);
-  // Removes the live status line, if one is shown.
+  // Replaces the live block on stderr with `lines`, drawn in place. Each is the program's own
+  // text (anything from outside made safe by the caller), narrower than the terminal. A line
+  // printed while the block is shown goes above it, and the block is drawn again below it.
+  void LiveBlock(const std::vector<std::string>& lines);
+  // Removes the live status line or block, if one is shown.
   void ClearLive();
 
   // Pushes out what stdout still holds; then why a write to stdout failed, or the empty text
@@ -36,11 +41,14 @@ class Console {
 
  private:
   void ClearLiveLocked();
+  void EraseBlockLocked();  // the block's lines go from the screen; it is kept to be redrawn
+  void DrawBlockLocked();
 
   std::mutex mutex_;
   std::FILE* out_;
   std::FILE* err_;
   std::size_t liveWidth_ = 0;  // characters of the live line on screen; 0 when none
+  std::vector<std::string> block_;  // the live block on screen; empty when none
   int outError_ = 0;           // errno of the first failed write to stdout; 0 when none
   bool outClosed_ = false;
 };

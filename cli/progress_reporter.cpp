@@ -1,6 +1,7 @@
 #include "cli/progress_reporter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cli/json_text.h"
 #include "cli/plc_label.h"
@@ -45,8 +46,12 @@ std::string LiveLine(const PlcProgress& plc, std::size_t labelWidth, int columns
 }  // namespace
 
 ProgressReporter::ProgressReporter(Console& console, ReportStyle style, int columns,
-                                   bool labelled)
-    : console_(console), style_(style), columns_(columns), labelled_(labelled) {}
+                                   bool labelled, LiveBlockLines block)
+    : console_(console),
+      style_(style),
+      columns_(columns),
+      labelled_(labelled),
+      block_(std::move(block)) {}
 
 ProgressReporter::~ProgressReporter() { Stop(); }
 
@@ -176,28 +181,28 @@ bool ProgressReporter::DrawBarLocked(const PlcProgress& plc, const StatusSample&
 }
 
 void ProgressReporter::DrawLinesLocked(SteadyClock::time_point now) {
-  if (promptOpen_ || (linesShown_ > 0 && now - lastDrawAt_ < kBarPeriod)) return;
-  std::size_t labelWidth = 0;
-  for (const auto& plc : plcs_) {
-    labelWidth = std::max(labelWidth, records::TerminalText(plc->label).size());
+  if (promptOpen_ || (blockShown_ && now - lastDrawAt_ < kBarPeriod)) return;
+  std::vector<std::string> lines;
+  if (block_) {
+    std::vector<const PlcProgress*> plcs;
+    for (const auto& plc : plcs_) plcs.push_back(plc.get());
+    lines = block_(plcs, columns_);
+  } else {
+    std::size_t labelWidth = 0;
+    for (const auto& plc : plcs_) {
+      labelWidth = std::max(labelWidth, records::TerminalText(plc->label).size());
+    }
+    for (const auto& plc : plcs_) lines.push_back(LiveLine(*plc, labelWidth, columns_));
   }
-  std::string text;
-  if (linesShown_ > 0) text += "\x1b[" + std::to_string(linesShown_) + "A";
-  for (const auto& plc : plcs_) text += "\r\x1b[K" + LiveLine(*plc, labelWidth, columns_) + "\n";
-  console_.ErrPartial(text);
-  linesShown_ = plcs_.size();
+  console_.LiveBlock(lines);
+  blockShown_ = true;
   lastDrawAt_ = now;
 }
 
 void ProgressReporter::ClearLiveLocked() {
   if (style_ != ReportStyle::Live) return;
-  if (!labelled_) {
-    console_.ClearLive();
-    return;
-  }
-  if (linesShown_ == 0) return;
-  console_.ErrPartial("\x1b[" + std::to_string(linesShown_) + "A\r\x1b[J");
-  linesShown_ = 0;
+  console_.ClearLive();
+  blockShown_ = false;
 }
 
 }  // namespace norvane::cli

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,10 +45,18 @@ struct PlcProgress {
   StatusSample last{};
 };
 
+// The lines of a labelled run's live block, from its PLCs as the reporter follows them (in the
+// order they were added, under the reporter's lock) and the terminal's columns. It must not
+// call the reporter.
+using LiveBlockLines =
+    std::function<std::vector<std::string>(const std::vector<const PlcProgress*>&, int columns)>;
+
 class ProgressReporter {
  public:
-  // `labelled`: the PLCs' lines and objects name their port (a run of several).
-  ProgressReporter(Console& console, ReportStyle style, int columns, bool labelled);
+  // `labelled`: the PLCs' lines and objects name their port (a run of several). `block`, when
+  // given, is what a labelled run's live block shows in place of a line per PLC.
+  ProgressReporter(Console& console, ReportStyle style, int columns, bool labelled,
+                   LiveBlockLines block = {});
   ~ProgressReporter();  // stops the thread (bounded: it is woken at once)
   ProgressReporter(const ProgressReporter&) = delete;
   ProgressReporter& operator=(const ProgressReporter&) = delete;
@@ -85,13 +94,14 @@ class ProgressReporter {
   const ReportStyle style_;
   const int columns_;
   const bool labelled_;
+  const LiveBlockLines block_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
   bool promptOpen_ = false;
   std::vector<std::unique_ptr<PlcProgress>> plcs_;
-  std::size_t linesShown_ = 0;  // labelled live lines on the screen
+  bool blockShown_ = false;  // the labelled live block is on the screen
   std::chrono::steady_clock::time_point lastDrawAt_{};  // when the live bar or lines were drawn
   std::thread thread_;
 };

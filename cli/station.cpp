@@ -47,7 +47,11 @@ std::string ReplugTimeoutText(const std::string& slot, std::chrono::milliseconds
 Station::Station(Console& console, StationSettings settings, StopRequest& stop)
     : console_(console), settings_(std::move(settings)), stop_(stop) {
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-  run_ = std::make_unique<UpdateRun>(console_, settings_.run, stop_,
+  RunSettings run = settings_.run;
+  run.liveBlock = [this](const std::vector<const PlcProgress*>& plcs, int columns) {
+    return board_.Lines(plcs, columns);
+  };
+  run_ = std::make_unique<UpdateRun>(console_, std::move(run), stop_,
                                      [this](const PlcOutcome& o) { Ended(o); });
 }
 
@@ -201,6 +205,7 @@ void Station::Ended(const PlcOutcome& outcome) {
 void Station::Tell(const std::string& slot, const std::string& state, const std::string& device,
                    const std::string& message) {
   if (settings_.onSlotEvent) settings_.onSlotEvent(slot, state);
+  board_.SetState(slot, state);
   if (settings_.run.json) {
     std::string object = "{\"event\":\"slot\",\"state\":" + JsonString(state);
     if (!device.empty()) object += ",\"device\":" + JsonString(device);

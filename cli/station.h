@@ -16,6 +16,7 @@
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "cli/run_outcome.h"
+#include "cli/station_board.h"
 #include "cli/update_run.h"
 #include "link/link.h"
 #include "link/posix/usb_hotplug.h"
@@ -86,6 +87,7 @@ class Station {
   int started_ = 0;
   int ended_ = 0;
   OutcomeTally tally_;
+  StationBoard board_;  // drawn by the run's reporter on a terminal
   std::unique_ptr<UpdateRun> run_;  // last: its workers end before the slots go
 };
 

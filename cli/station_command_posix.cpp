@@ -109,9 +109,9 @@ int RunStationCommand(Console& console, const CliOptions& o) {
   r.historyPath = HistoryPathOf(o);
   r.json = o.json;
   r.labelled = true;
-  // Prefixed lines on a terminal too: the slot events and results come between the progress
-  // lines at any time, which a block of live lines redrawn in place would scramble.
-  r.style = o.json ? ReportStyle::Json : ReportStyle::Lines;
+  // On a terminal the board, redrawn in place below the slot events and results as they come.
+  r.style = o.json ? ReportStyle::Json
+                   : IsTerminal(stderr) ? ReportStyle::Live : ReportStyle::Lines;
   r.columns = TerminalColumns();
   s.links = [] { return MakeSystemLinkProvider(); };
 

@@ -69,7 +69,8 @@ UpdateRun::UpdateRun(Console& console, RunSettings settings, StopRequest& stop,
     : settings_(std::move(settings)),
       stop_(stop),
       onEnded_(std::move(onEnded)),
-      reporter_(console, settings_.style, settings_.columns, settings_.labelled),
+      reporter_(console, settings_.style, settings_.columns, settings_.labelled,
+                settings_.liveBlock),
       desk_{console, stop, settings_.answerAtOnce, settings_.json, {}} {}
 
 UpdateRun::~UpdateRun() { Finish(); }

@@ -36,6 +36,8 @@ struct RunSettings {
   bool labelled = false;
   ReportStyle style = ReportStyle::Lines;
   int columns = 80;  // of the terminal, for the live bar or lines
+  // What the live block of a labelled run on a terminal shows; none: a line per PLC.
+  LiveBlockLines liveBlock;
   // --identify: each PLC is only asked what it is (IdentifyPlc); nothing is erased or written,
   // no progress is reported and no record is kept.
   bool identify = false;

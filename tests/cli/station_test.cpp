@@ -4,6 +4,7 @@
 // records and the slot events; the last runs the program itself. Runs under umockdev-wrapper.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +26,8 @@
 #include "sim/pty_server.h"
 #include "sim/umockdev_usb_testbed.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/pty_terminal.h"
+#include "tests/cli/terminal_screen.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::testing {
@@ -107,17 +110,20 @@ class StationTest : public ::testing::Test {
     return *plcs_.back();
   }
 
-  // Starts the station (its monitor listening before anything is plugged).
-  void StartStation(int maxUpdates = 0, std::chrono::milliseconds replugTimeout = 12s) {
+  // Starts the station (its monitor listening before anything is plugged): JSON objects, or
+  // with `board` the lines and the live board a terminal gets.
+  void StartStation(int maxUpdates = 0, std::chrono::milliseconds replugTimeout = 12s,
+                    bool board = false) {
     cli::StationSettings s;
     s.run.model = "BT600";
     s.run.usb = true;
     s.run.image = std::span<const std::uint8_t>(image_);
     s.run.imageName = "image.bin";
     s.run.historyPath = (dir_ / "history.jsonl").string();
-    s.run.json = true;
+    s.run.json = !board;
     s.run.labelled = true;
-    s.run.style = cli::ReportStyle::Json;
+    s.run.style = board ? cli::ReportStyle::Live : cli::ReportStyle::Json;
+    s.run.columns = 120;
     s.run.timeDivisor = kDivisor;
     s.replugTimeout = replugTimeout;
     s.maxUpdates = maxUpdates;
@@ -316,6 +322,71 @@ TEST_F(StationTest, ADeviceAppearingAgainInABusySlotIsNotStartedTwice) {
   ExpectUpdated(plc);
   EXPECT_EQ(plc.Report().counters.hostOpens, 2);
   EXPECT_EQ(History().size(), 1u);
+}
+
+// On a terminal: a board line per slot below the slot events, which come whole above it in
+// their order, and the board gone once the station has ended.
+TEST_F(StationTest, OnATerminalTheBoardStaysBelowTheSlotEventsAndGoesAtTheEnd) {
+  PtyTerminal terminal;
+  ASSERT_TRUE(terminal.Ok());
+  const int fd = ::open(terminal.SlavePath().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::FILE* tty = ::fdopen(fd, "w");
+  ASSERT_NE(tty, nullptr);
+  std::setvbuf(tty, nullptr, _IONBF, 0);  // as stderr is
+  console_ = std::make_unique<cli::Console>(out_, tty);
+  UsbSerialNode nodes[2];
+  sim::PtyServer& first = AddPlc(nodes[0]);
+  sim::PtyServer& second = AddPlc(nodes[1]);
+  StartStation(0, 12s, /*board=*/true);
+  for (const UsbSerialNode& node : nodes) bed_.Plug(node);
+  ReplugWhenAsked(nodes[0], 1);
+  ReplugWhenAsked(nodes[1], 2);
+  for (int port : {1, 2}) {
+    ASSERT_TRUE(events_.WaitFor(SlotOf(port), "done"));
+    ASSERT_TRUE(terminal.WaitFor(SlotOf(port) + "  UNPLUG", 10s)) << terminal.Text();
+  }
+  ASSERT_TRUE(terminal.WaitForEnd("\n", 5s));
+  std::vector<std::string> screen = ScreenOf(terminal.Text());
+  ASSERT_GE(screen.size(), 3u);
+  EXPECT_EQ(screen[screen.size() - 3].rfind("SLOT", 0), 0u) << terminal.Text();
+  for (int port : {1, 2}) {
+    const std::string& row = screen[screen.size() - 3 + static_cast<std::size_t>(port)];
+    EXPECT_EQ(row.rfind(SlotOf(port) + "  UNPLUG", 0), 0u) << row;
+    EXPECT_NE(row.find("SUCCESSFUL"), std::string::npos) << row;
+  }
+  ExpectUpdated(first);
+  ExpectUpdated(second);
+
+  for (const UsbSerialNode& node : nodes) bed_.Unplug(node);
+  for (int port : {1, 2}) ASSERT_TRUE(events_.WaitFor(SlotOf(port), "ready"));
+  station_->Interrupt(SIGINT);
+  EXPECT_EQ(Finish().tally.succeeded, 2);
+  screen = ScreenOf(terminal.Text());
+  // Each slot's events, whole and in order, and nothing of the board left.
+  for (int port : {1, 2}) {
+    const std::string head = SlotOf(port) + ": ";
+    std::vector<std::string> told;
+    for (const std::string& line : screen) {
+      if (line.rfind(head, 0) == 0) told.push_back(line.substr(head.size()));
+    }
+    const std::string node = " (" + nodes[port - 1].devNode + ")";
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "plugged in; update " + std::to_string(port) + " starts" + node,
+                        "Information: Please REPLUG the USB Cable, and then press OK to continue",
+                        "unplug the PLC and plug it back in; the station goes on when it is "
+                        "back" + node,
+                        "unplugged; plug it back in" + node,
+                        "plugged back in; the update goes on" + node,
+                        "unplug the PLC to ready the slot for the next one" + node,
+                        "ready for the next PLC" + node}))
+        << terminal.Text();
+  }
+  for (const std::string& line : screen) {
+    EXPECT_TRUE(line.rfind(SlotOf(1) + ": ", 0) == 0 || line.rfind(SlotOf(2) + ": ", 0) == 0)
+        << "not a slot's event: \"" << line << "\"";
+  }
+  std::fclose(tty);
 }
 
 // The program itself, which inherits the testbed: its device events reach the station's monitor

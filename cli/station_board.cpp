@@ -1,0 +1,144 @@
+#include "cli/station_board.h"
+
+#include <algorithm>
+
+#include "records/terminal_text.h"
+
+namespace norvane::cli {
+
+namespace {
+
+// The columns after the slot's: the state, the phase, the progress, the elapsed time and the
+// retries, each with the two spaces before it, and the two before the last result.
+constexpr std::size_t kStateWidth = 9;
+constexpr std::size_t kPhaseWidth = 11;
+constexpr std::size_t kPercentWidth = 5;
+constexpr std::size_t kElapsedWidth = 7;
+constexpr std::size_t kRetriesWidth = 7;
+constexpr std::size_t kFixedWidth =
+    2 + kStateWidth + 2 + kPhaseWidth + 2 + kPercentWidth + 2 + kElapsedWidth + 2 +
+    kRetriesWidth + 2;
+// The room the last result keeps before a long slot name is shortened for it.
+constexpr std::size_t kResultRoom = 12;
+constexpr std::size_t kNarrowestSlot = 8;
+
+// What the operator reads for each state the station tells; what it does not name (a device
+// passed over) leaves the slot's state as it was.
+std::optional<std::string> StateWord(const std::string& state) {
+  if (state == "updating" || state == "replugged") return "updating";
+  if (state == "replug") return "REPLUG";  // the operator's turn: unplug, plug back
+  if (state == "unplugged") return "plug back";
+  if (state == "done") return "UNPLUG";  // the operator's turn: take the PLC away
+  if (state == "replug-timeout") return "timed out";
+  if (state == "lost" || state == "ready") return state;
+  return std::nullopt;
+}
+
+std::string Left(std::string text, std::size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+std::string Right(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// The slot's name in `width` columns: a longer one keeps its end behind "...".
+std::string SlotColumn(const std::string& slot, std::size_t width) {
+  if (slot.size() <= width) return Left(slot, width);
+  return "..." + slot.substr(slot.size() - (width - 3));
+}
+
+// `line` cut to `width` bytes, never inside a character.
+std::string Fit(std::string line, std::size_t width) {
+  if (line.size() <= width) return line;
+  std::size_t cut = width;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  line.resize(cut);
+  return line;
+}
+
+std::string Row(const std::string& slot, std::size_t slotWidth, const std::string& state,
+                const std::string& phase, const std::string& percent, const std::string& elapsed,
+                const std::string& retries, const std::string& result) {
+  return SlotColumn(slot, slotWidth) + "  " + Left(state, kStateWidth) + "  " +
+         Left(phase, kPhaseWidth) + "  " + Right(percent, kPercentWidth) + "  " +
+         Right(elapsed, kElapsedWidth) + "  " + Right(retries, kRetriesWidth) + "  " + result;
+}
+
+std::string LastResult(const OperatorMessage& final) {
+  if (final.kind == MessageKind::Success) return "SUCCESSFUL";
+  return "FAILED: " + final.text;
+}
+
+}  // namespace
+
+std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int columns) {
+  const std::size_t width = static_cast<std::size_t>(std::max(columns - 1, 1));
+  std::vector<std::string> slots;
+  std::size_t longest = 4;  // "SLOT"
+  for (const BoardRow& row : rows) {
+    slots.push_back(records::TerminalText(row.slot));
+    longest = std::max(longest, slots.back().size());
+  }
+  const std::size_t room = width > kFixedWidth + kResultRoom ? width - kFixedWidth - kResultRoom : 0;
+  const std::size_t slotWidth = std::max(std::min(longest, room), kNarrowestSlot);
+
+  std::vector<std::string> lines;
+  lines.push_back(Fit(Row("SLOT", slotWidth, "STATE", "PHASE", "%", "ELAPSED", "RETRIES",
+                          "LAST RESULT"),
+                      width));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const BoardRow& row = rows[i];
+    const std::string result =
+        row.lastResult.empty() ? "-" : records::TerminalText(row.lastResult);
+    std::string line;
+    if (const auto& u = row.update) {
+      line = Row(slots[i], slotWidth, row.state, std::string(PhaseName(u->phase)),
+                 std::to_string(std::clamp(u->progress, 0, 100)) + " %",
+                 std::to_string(u->elapsed) + " s",
+                 std::to_string(u->errCounter) + " / " + std::to_string(u->totalErrCounter),
+                 result);
+    } else {
+      line = Row(slots[i], slotWidth, row.state, "-", "-", "-", "-", result);
+    }
+    lines.push_back(Fit(std::move(line), width));
+  }
+  return lines;
+}
+
+void StationBoard::SetState(const std::string& slot, const std::string& state) {
+  const std::optional<std::string> word = StateWord(state);
+  if (!word) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& [name, shown] : slots_) {
+    if (name == slot) {
+      shown = *word;
+      return;
+    }
+  }
+  slots_.emplace_back(slot, *word);
+}
+
+std::vector<std::string> StationBoard::Lines(const std::vector<const PlcProgress*>& plcs,
+                                             int columns) const {
+  std::vector<BoardRow> rows;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [slot, state] : slots_) rows.push_back({slot, state, std::nullopt, {}});
+  }
+  // The newest update of a slot shows its panel; the newest that has ended, its result.
+  for (BoardRow& row : rows) {
+    for (auto plc = plcs.rbegin(); plc != plcs.rend(); ++plc) {
+      if ((*plc)->label != row.slot) continue;
+      if (!row.update) row.update = (*plc)->last;
+      if ((*plc)->final) {
+        row.lastResult = LastResult(*(*plc)->final);
+        break;
+      }
+    }
+  }
+  return BoardLines(rows, columns);
+}
+
+}  // namespace norvane::cli

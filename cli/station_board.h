@@ -1,0 +1,42 @@
+// The station's live board on a terminal: a header and a line per slot, in the order the slots
+// were first seen, with the slot's port, its state, the phase, progress, elapsed time and
+// retries of its newest update, and the result of its last update that has ended. The slot
+// events and the results still come as lines, above the board.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/progress_reporter.h"
+#include "cli/status_text.h"
+
+namespace norvane::cli {
+
+// One slot's line as it is shown.
+struct BoardRow {
+  std::string slot;
+  std::string state;  // as the station tells it: "updating", "replug", "done", ...
+  std::optional<StatusSample> update;  // its newest update's panel; none before the first
+  std::string lastResult;              // "SUCCESSFUL", "FAILED: ..."; empty before the first
+};
+
+// The board's lines, the header first, each narrower than `columns`. A slot name too long for
+// its column keeps its end, where the slots of one machine differ.
+std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int columns);
+
+class StationBoard {
+ public:
+  // The slot's state from now on, as the station tells it (any thread).
+  void SetState(const std::string& slot, const std::string& state);
+  // The board for the station's updates as the reporter follows them (LiveBlockLines).
+  std::vector<std::string> Lines(const std::vector<const PlcProgress*>& plcs, int columns) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> slots_;  // slot, state
+};
+
+}  // namespace norvane::cli

@@ -1,0 +1,157 @@
+// The live block a labelled run keeps below its other lines on a terminal, and the station's
+// board drawn in it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/station_board.h"
+#include "tests/cli/terminal_screen.h"
+
+namespace norvane::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, file)) text.append(buf, n);
+  return text;
+}
+
+// stdout and stderr on one terminal, as at the bench: each step's screen is what it shows.
+TEST(LiveBlock, StaysBelowEveryOtherLineAndGoesWholeWhenCleared) {
+  std::FILE* screen = std::tmpfile();
+  ASSERT_NE(screen, nullptr);
+  cli::Console console(screen, screen);
+  struct Step {
+    const char* name;
+    void (*act)(cli::Console&);
+    Lines shown;
+  } steps[] = {
+      {"a block", [](cli::Console& c) { c.LiveBlock({"slot 1", "slot 2"}); },
+       {"slot 1", "slot 2"}},
+      {"a line on stderr goes above it",
+       [](cli::Console& c) { c.Err("slot 2: plugged in"); },
+       {"slot 2: plugged in", "slot 1", "slot 2"}},
+      {"a line on stdout too", [](cli::Console& c) { c.Out("slot 1: done"); },
+       {"slot 2: plugged in", "slot 1: done", "slot 1", "slot 2"}},
+      {"redrawn in place, a longer line and a shorter one",
+       [](cli::Console& c) { c.LiveBlock({"slot 1 updating 40 %", "s2"}); },
+       {"slot 2: plugged in", "slot 1: done", "slot 1 updating 40 %", "s2"}},
+      {"a block of fewer lines leaves nothing of the longer one",
+       [](cli::Console& c) { c.LiveBlock({"one"}); },
+       {"slot 2: plugged in", "slot 1: done", "one"}},
+      {"a block of more lines", [](cli::Console& c) { c.LiveBlock({"a", "b", "c"}); },
+       {"slot 2: plugged in", "slot 1: done", "a", "b", "c"}},
+      {"cleared", [](cli::Console& c) { c.ClearLive(); },
+       {"slot 2: plugged in", "slot 1: done"}},
+      {"a line after it stays where the block was", [](cli::Console& c) { c.Err("summary"); },
+       {"slot 2: plugged in", "slot 1: done", "summary"}},
+  };
+  for (const Step& step : steps) {
+    step.act(console);
+    EXPECT_EQ(ScreenOf(Contents(screen)), step.shown) << step.name;
+  }
+  std::fclose(screen);
+}
+
+// A prompt that waits on its line: the block goes and is not drawn under the waiting cursor.
+TEST(LiveBlock, APartialLineTakesTheBlockAway) {
+  std::FILE* screen = std::tmpfile();
+  ASSERT_NE(screen, nullptr);
+  cli::Console console(screen, screen);
+  console.LiveBlock({"slot 1", "slot 2"});
+  console.ErrPartial("Press Enter to continue. ");
+  const std::string before = Contents(screen);
+  console.Err("");
+  EXPECT_EQ(ScreenOf(Contents(screen)), Lines{"Press Enter to continue. "});
+  EXPECT_EQ(Contents(screen).substr(before.size()), "\n");  // nothing redrawn after it
+  std::fclose(screen);
+}
+
+cli::StatusSample Sample(std::int32_t phase, std::int32_t progress, std::int32_t elapsed,
+                         std::int32_t retries = 0, std::int32_t total = 0) {
+  return {phase, progress, retries, total, elapsed};
+}
+
+TEST(BoardLines, AHeaderAndALinePerSlotInColumns) {
+  const std::string slot1 = "pci-0000:00:14.0-usb-0:1";
+  const std::string slot2 = "pci-0000:00:14.0-usb-0:12";
+  const Lines lines = cli::BoardLines(
+      {{slot1, "updating", Sample(kProgramming, 42, 35, 1, 3), "SUCCESSFUL"},
+       {slot2, "ready", std::nullopt, ""}},
+      120);
+  EXPECT_EQ(lines, (Lines{
+                       "SLOT                       STATE      PHASE            %  ELAPSED  "
+                       "RETRIES  LAST RESULT",
+                       "pci-0000:00:14.0-usb-0:1   updating   Programming   42 %     35 s    "
+                       "1 / 3  SUCCESSFUL",
+                       "pci-0000:00:14.0-usb-0:12  ready      -                -        -    "
+                       "    -  -",
+                   }));
+}
+
+TEST(BoardLines, FitsTheTerminalAndShowsNothingThatActsOnIt) {
+  struct Case {
+    const char* name;
+    std::string slot;
+    std::string result;
+    int columns;
+    std::string line;  // the slot's line
+  } cases[] = {
+      {"80 columns: a long slot keeps its end, the result keeps its room",
+       "pci-0000:00:14.0-usb-0:1", "FAILED: NO RESPONSE @ State 2", 80,
+       "...:14.0-usb-0:1  REPLUG     Erasing      100 %      9 s    0 / 0  FAILED: NO R"},
+      {"a narrow terminal cuts the line, one column kept free", "usb-0:3", "SUCCESSFUL", 40,
+       "usb-0:3   REPLUG     Erasing      100 %"},
+      {"controls in the slot's name and the result are shown as escapes", "usb\x1b[2J",
+       "FAILED: \x07", 120,
+       "usb\\x1b[2J  REPLUG     Erasing      100 %      9 s    0 / 0  FAILED: \\x07"},
+  };
+  for (const Case& c : cases) {
+    const Lines lines =
+        cli::BoardLines({{c.slot, "REPLUG", Sample(kErasing, 100, 9), c.result}}, c.columns);
+    ASSERT_EQ(lines.size(), 2u) << c.name;
+    EXPECT_EQ(lines[1], c.line) << c.name;
+    for (const std::string& line : lines) {
+      EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns)) << c.name;
+    }
+  }
+}
+
+// What the station says of a slot becomes its state word; its newest update shows its panel,
+// and the newest that has ended its result.
+TEST(StationBoard, TheNewestUpdateOfEachSlotAndTheLastResult) {
+  cli::StationBoard board;
+  board.SetState("usb-0:1", "updating");
+  board.SetState("usb-0:2", "updating");
+  board.SetState("usb-0:2", "replug");
+  board.SetState("usb-0:2", "ignored");  // a device passed over: the state stays
+  board.SetState("usb-0:1", "done");
+
+  cli::PlcProgress first, failedInTwo, second;
+  first.label = "usb-0:1";
+  first.last = Sample(kProgramming, 100, 20);
+  first.final = OperatorMessage{MessageKind::Success, "Firmware update is SUCCESSFUL!", "",
+                                MessageIcon::Information, {}};
+  failedInTwo.label = "usb-0:2";
+  failedInTwo.last = Sample(kErasing, 10, 4);
+  failedInTwo.final = OperatorMessage{MessageKind::Failure, "NO RESPONSE", "", MessageIcon::Error, {}};
+  second.label = "usb-0:2";
+  second.last = Sample(kIdle, 0, 2);
+  const Lines lines = board.Lines({&first, &failedInTwo, &second}, 120);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1],
+            "usb-0:1   UNPLUG     Programming  100 %     20 s    0 / 0  SUCCESSFUL");
+  EXPECT_EQ(lines[2],
+            "usb-0:2   REPLUG     Idle           0 %      2 s    0 / 0  FAILED: NO RESPONSE");
+}
+
+}  // namespace
+}  // namespace norvane::testing
