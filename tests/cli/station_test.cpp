@@ -23,6 +23,7 @@
 #include "cli/station.h"
 #include "link/posix/scaled_link_provider.h"
 #include "records/history.h"
+#include "records/sha256.h"
 #include "sim/pty_server.h"
 #include "sim/umockdev_usb_testbed.h"
 #include "tests/cli/cli_process.h"
@@ -400,8 +401,10 @@ TEST_F(StationTest, TheProgramUpdatesAPlugInWithoutAKeyAndEndsAtSigintWithItsSum
       .write(reinterpret_cast<const char*>(image_.data()), static_cast<std::streamsize>(image_.size()));
   SpawnOptions spawn;
   spawn.stateHome = (dir_ / "state").string();
+  // The pin of the image holds for the station's updates: this one it lets through.
   ChildProcess station({NORVANE_CLI_PATH, "--station", "--json", "--model", "BT600", "--image",
-                        imagePath, "--history-file", (dir_ / "history.jsonl").string()},
+                        imagePath, "--history-file", (dir_ / "history.jsonl").string(),
+                        "--expect-sha256", records::Sha256Hex(image_)},
                        spawn);
   ASSERT_TRUE(station.WaitForOut("\"listening\"", 20s));
   bed_.Plug(node);
@@ -422,6 +425,27 @@ TEST_F(StationTest, TheProgramUpdatesAPlugInWithoutAKeyAndEndsAtSigintWithItsSum
   const auto history = History();
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0].port, SlotOf(1));
+}
+
+// An image the pin refuses stops the station before it watches for a PLC: nothing is written,
+// nothing recorded.
+TEST_F(StationTest, AnImageThePinRefusesStopsTheStationBeforeItStarts) {
+  const std::string imagePath = (dir_ / "image.bin").string();
+  std::ofstream(imagePath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image_.data()), static_cast<std::streamsize>(image_.size()));
+  const std::string other(64, '0');
+  SpawnOptions spawn;
+  spawn.stateHome = (dir_ / "state").string();
+  const ProcessResult r =
+      RunProcess({NORVANE_CLI_PATH, "--station", "--model", "BT600", "--image", imagePath,
+                  "--history-file", (dir_ / "history.jsonl").string(), "--expect-sha256", other},
+                 20s, spawn);
+
+  EXPECT_EQ(r.exitStatus, 1) << r.err;
+  EXPECT_NE(r.out.find(other), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(records::Sha256Hex(image_)), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("Station:"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "history.jsonl"));
 }
 
 }  // namespace
