@@ -45,7 +45,10 @@ std::string ReplugTimeoutText(const std::string& slot, std::chrono::milliseconds
 }
 
 Station::Station(Console& console, StationSettings settings, StopRequest& stop)
-    : console_(console), settings_(std::move(settings)), stop_(stop) {
+    : console_(console),
+      settings_(std::move(settings)),
+      stop_(stop),
+      board_(settings_.boardHeight) {
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
   RunSettings run = settings_.run;
   run.liveBlock = [this](const std::vector<const PlcProgress*>& plcs, int columns) {

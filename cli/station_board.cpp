@@ -73,7 +73,7 @@ std::string LastResult(const OperatorMessage& final) {
 
 }  // namespace
 
-std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int columns) {
+std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int columns, int height) {
   const std::size_t width = static_cast<std::size_t>(std::max(columns - 1, 1));
   std::vector<std::string> slots;
   std::size_t longest = 4;  // "SLOT"
@@ -88,7 +88,10 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int colum
   lines.push_back(Fit(Row("SLOT", slotWidth, "STATE", "PHASE", "%", "ELAPSED", "RETRIES",
                           "LAST RESULT"),
                       width));
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  // The header, the slots that fit, and the count of the others when some do not.
+  const std::size_t most = static_cast<std::size_t>(std::max(height, 2)) - 1;
+  const std::size_t shown = rows.size() <= most ? rows.size() : most - 1;
+  for (std::size_t i = 0; i < shown; ++i) {
     const BoardRow& row = rows[i];
     const std::string result =
         row.lastResult.empty() ? "-" : records::TerminalText(row.lastResult);
@@ -103,6 +106,11 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int colum
       line = Row(slots[i], slotWidth, row.state, "-", "-", "-", "-", result);
     }
     lines.push_back(Fit(std::move(line), width));
+  }
+  if (shown < rows.size()) {
+    lines.push_back(Fit("... and " + std::to_string(rows.size() - shown) +
+                            " more slots, not shown: the terminal has no room for them",
+                        width));
   }
   return lines;
 }
@@ -138,7 +146,7 @@ std::vector<std::string> StationBoard::Lines(const std::vector<const PlcProgress
       }
     }
   }
-  return BoardLines(rows, columns);
+  return BoardLines(rows, columns, height_);
 }
 
 }  // namespace norvane::cli

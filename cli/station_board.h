@@ -23,18 +23,24 @@ struct BoardRow {
   std::string lastResult;              // "SUCCESSFUL", "FAILED: ..."; empty before the first
 };
 
-// The board's lines, the header first, each narrower than `columns`. A slot name too long for
-// its column keeps its end, where the slots of one machine differ.
-std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int columns);
+// The board's lines, the header first, each narrower than `columns`, and at most `height` of
+// them: a board that would be taller (a terminal cannot redraw what has scrolled off its top)
+// ends with a line that counts the slots left out. A slot name too long for its column keeps
+// its end, where the slots of one machine differ.
+std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int columns, int height);
 
 class StationBoard {
  public:
+  // `height`: the most lines the board may take on the terminal.
+  explicit StationBoard(int height = 24) : height_(height) {}
+
   // The slot's state from now on, as the station tells it (any thread).
   void SetState(const std::string& slot, const std::string& state);
   // The board for the station's updates as the reporter follows them (LiveBlockLines).
   std::vector<std::string> Lines(const std::vector<const PlcProgress*>& plcs, int columns) const;
 
  private:
+  const int height_;
   mutable std::mutex mutex_;
   std::vector<std::pair<std::string, std::string>> slots_;  // slot, state
 };

@@ -113,6 +113,8 @@ int RunStationCommand(Console& console, const CliOptions& o) {
   r.style = o.json ? ReportStyle::Json
                    : IsTerminal(stderr) ? ReportStyle::Live : ReportStyle::Lines;
   r.columns = TerminalColumns();
+  // The board leaves the terminal a line for the events that come above it.
+  s.boardHeight = TerminalRows() - 1;
   s.links = [] { return MakeSystemLinkProvider(); };
 
   // The watcher before every other thread, as for a run (cli/update_command.cpp).

@@ -13,6 +13,8 @@ bool IsTerminal(std::FILE* stream);
 
 // Columns of the terminal behind stderr; 80 when it cannot be told.
 int TerminalColumns();
+// Lines of the terminal behind stderr; 24 when it cannot be told.
+int TerminalRows();
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
 // program opens later (the serial port above all) can take the place of a standard stream and

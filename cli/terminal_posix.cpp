@@ -19,6 +19,12 @@ int TerminalColumns() {
   return 80;
 }
 
+int TerminalRows() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+  return 24;
+}
+
 StandardStreams EnsureStandardStreams() {
   StandardStreams streams;
   for (int fd = 0; fd <= 2; ++fd) {

@@ -16,6 +16,15 @@ int TerminalColumns() {
   return 80;
 }
 
+int TerminalRows() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    if (rows > 0) return rows;
+  }
+  return 24;
+}
+
 // Windows keeps the standard handles in the process's parameters: a COM port opened later is
 // not written through them, as a POSIX descriptor reused by number would be.
 StandardStreams EnsureStandardStreams() { return {}; }

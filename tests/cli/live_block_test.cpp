@@ -86,7 +86,7 @@ TEST(BoardLines, AHeaderAndALinePerSlotInColumns) {
   const Lines lines = cli::BoardLines(
       {{slot1, "updating", Sample(kProgramming, 42, 35, 1, 3), "SUCCESSFUL"},
        {slot2, "ready", std::nullopt, ""}},
-      120);
+      120, 24);
   EXPECT_EQ(lines, (Lines{
                        "SLOT                       STATE      PHASE            %  ELAPSED  "
                        "RETRIES  LAST RESULT",
@@ -116,13 +116,26 @@ TEST(BoardLines, FitsTheTerminalAndShowsNothingThatActsOnIt) {
   };
   for (const Case& c : cases) {
     const Lines lines =
-        cli::BoardLines({{c.slot, "REPLUG", Sample(kErasing, 100, 9), c.result}}, c.columns);
+        cli::BoardLines({{c.slot, "REPLUG", Sample(kErasing, 100, 9), c.result}}, c.columns, 24);
     ASSERT_EQ(lines.size(), 2u) << c.name;
     EXPECT_EQ(lines[1], c.line) << c.name;
     for (const std::string& line : lines) {
       EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns)) << c.name;
     }
   }
+}
+
+// A board taller than the terminal would scroll its top away, where it can no longer be redrawn.
+TEST(BoardLines, NoTallerThanTheTerminalCountingTheSlotsLeftOut) {
+  std::vector<cli::BoardRow> rows;
+  for (int i = 1; i <= 6; ++i) rows.push_back({"usb-0:" + std::to_string(i), "ready", {}, ""});
+  const Lines fits = cli::BoardLines(rows, 120, 7);
+  ASSERT_EQ(fits.size(), 7u);
+  EXPECT_EQ(fits.back().rfind("usb-0:6 ", 0), 0u) << fits.back();
+  const Lines cut = cli::BoardLines(rows, 120, 5);
+  ASSERT_EQ(cut.size(), 5u);
+  EXPECT_EQ(cut[3].rfind("usb-0:3 ", 0), 0u) << cut[3];
+  EXPECT_EQ(cut[4], "... and 3 more slots, not shown: the terminal has no room for them");
 }
 
 // What the station says of a slot becomes its state word; its newest update shows its panel,
