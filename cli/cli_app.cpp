@@ -74,6 +74,7 @@ int RunCli(std::span<const std::string_view> args) {
   if (!streams.filled) return kExitFailure;
   Console console(stdout, stderr);
   if (streams.stdoutClosed) console.OutClosed();
+  console.OutOnTerminal(IsTerminal(stdout));
   const ParsedOptions parsed = ParseCliOptions(args);
   std::string outcome;
   const int status = RunInvocation(console, parsed, outcome);

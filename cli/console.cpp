@@ -1,5 +1,6 @@
 #include "cli/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,12 +28,12 @@ int Flush(std::FILE* stream) {
 void Console::Out(std::string_view line) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
-  EraseBlockLocked();
+  if (outOnTerminal_) EraseBlockLocked();
   int err = Write(out_, records::TerminalText(line));
   if (err == 0) err = Write(out_, "\n");
   if (err == 0) err = Flush(out_);
   if (outError_ == 0) outError_ = err;
-  DrawBlockLocked();
+  if (outOnTerminal_) DrawBlockLocked();
 }
 
 std::string Console::OutFailure() {
@@ -72,15 +73,18 @@ void Console::Live(std::string_view text) {
   std::fflush(err_);
 }
 
-void Console::LiveBlock(const std::vector<std::string>& lines) {
+void Console::LiveBlock(const std::vector<std::string>& lines, int columns) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (lines == block_) return;  // as it is on screen
+  if (lines == block_ && columns == blockColumns_) return;  // as it is on screen
   ClearLiveLocked();
-  // Over the block on screen, line by line; what the old block had beyond the new one goes.
+  // Over the block on screen, line by line, from its first row as the terminal now wraps it;
+  // what the old block had beyond the new one goes.
+  blockColumns_ = columns;
   std::string text;
-  if (!block_.empty()) text = "\x1b[" + std::to_string(block_.size()) + "A";
+  const std::size_t rows = BlockRowsLocked();
+  if (rows > 0) text = "\x1b[" + std::to_string(rows) + "A";
   for (const std::string& line : lines) text += "\r\x1b[K" + line + "\n";
-  if (lines.size() < block_.size()) text += "\x1b[J";
+  if (rows > lines.size()) text += "\x1b[J";
   Write(err_, text);
   std::fflush(err_);
   block_ = lines;
@@ -95,8 +99,15 @@ void Console::ClearLive() {
 
 void Console::EraseBlockLocked() {
   if (block_.empty()) return;
-  Write(err_, "\x1b[" + std::to_string(block_.size()) + "A\r\x1b[J");
+  Write(err_, "\x1b[" + std::to_string(BlockRowsLocked()) + "A\r\x1b[J");
   std::fflush(err_);
+}
+
+std::size_t Console::BlockRowsLocked() const {
+  const auto width = static_cast<std::size_t>(std::max(blockColumns_, 1));
+  std::size_t rows = 0;
+  for (const std::string& line : block_) rows += std::max<std::size_t>(1, (line.size() + width - 1) / width);
+  return rows;
 }
 
 void Console::DrawBlockLocked() {

@@ -25,10 +25,15 @@ class Console {
   void ErrPartial(std::string_view text);
   // Replaces the live status line on stderr with `text`.
   void Live(std::string_view text);
-  // Replaces the live block on stderr with `lines`, drawn in place. Each is the program's own
-  // text (anything from outside made safe by the caller), narrower than the terminal. A line
-  // printed while the block is shown goes above it, and the block is drawn again below it.
-  void LiveBlock(const std::vector<std::string>& lines);
+  // Replaces the live block on stderr with `lines`, drawn in place on a terminal `columns` wide
+  // (as it is now: the block drawn before may have been re-wrapped to it). Each line is the
+  // program's own text (anything from outside made safe by the caller), narrower than the
+  // terminal. A line printed while the block is shown goes above it, and the block is drawn
+  // again below it.
+  void LiveBlock(const std::vector<std::string>& lines, int columns);
+  // Whether stdout goes to the terminal the block is on (it does unless told otherwise): a line
+  // on stdout moves the block down only then.
+  void OutOnTerminal(bool shown) { outOnTerminal_ = shown; }
   // Removes the live status line or block, if one is shown.
   void ClearLive();
 
@@ -43,13 +48,15 @@ class Console {
   void ClearLiveLocked();
   void EraseBlockLocked();  // the block's lines go from the screen; it is kept to be redrawn
   void DrawBlockLocked();
+  std::size_t BlockRowsLocked() const;  // the rows the block takes at blockColumns_
 
   std::mutex mutex_;
   std::FILE* out_;
   std::FILE* err_;
   std::size_t liveWidth_ = 0;  // characters of the live line on screen; 0 when none
   std::vector<std::string> block_;  // the live block on screen; empty when none
-  int outError_ = 0;           // errno of the first failed write to stdout; 0 when none
+  int blockColumns_ = 80;            // the terminal's width when it was drawn last
+  bool outOnTerminal_ = true;  int outError_ = 0;           // errno of the first failed write to stdout; 0 when none
   bool outClosed_ = false;
 };
 

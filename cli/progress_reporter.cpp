@@ -46,12 +46,14 @@ std::string LiveLine(const PlcProgress& plc, std::size_t labelWidth, int columns
 }  // namespace
 
 ProgressReporter::ProgressReporter(Console& console, ReportStyle style, int columns,
-                                   bool labelled, LiveBlockLines block)
+                                   bool labelled, LiveBlockLines block,
+                                   std::function<TerminalSize()> size)
     : console_(console),
       style_(style),
       columns_(columns),
       labelled_(labelled),
-      block_(std::move(block)) {}
+      block_(std::move(block)),
+      size_(std::move(size)) {}
 
 ProgressReporter::~ProgressReporter() { Stop(); }
 
@@ -182,19 +184,20 @@ bool ProgressReporter::DrawBarLocked(const PlcProgress& plc, const StatusSample&
 
 void ProgressReporter::DrawLinesLocked(SteadyClock::time_point now) {
   if (promptOpen_ || (blockShown_ && now - lastDrawAt_ < kBarPeriod)) return;
+  const TerminalSize size = size_ ? size_() : TerminalSize{columns_, 24};
   std::vector<std::string> lines;
   if (block_) {
     std::vector<const PlcProgress*> plcs;
     for (const auto& plc : plcs_) plcs.push_back(plc.get());
-    lines = block_(plcs, columns_);
+    lines = block_(plcs, size);
   } else {
     std::size_t labelWidth = 0;
     for (const auto& plc : plcs_) {
       labelWidth = std::max(labelWidth, records::TerminalText(plc->label).size());
     }
-    for (const auto& plc : plcs_) lines.push_back(LiveLine(*plc, labelWidth, columns_));
+    for (const auto& plc : plcs_) lines.push_back(LiveLine(*plc, labelWidth, size.columns));
   }
-  console_.LiveBlock(lines);
+  console_.LiveBlock(lines, size.columns);
   blockShown_ = true;
   lastDrawAt_ = now;
 }

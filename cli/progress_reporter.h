@@ -21,6 +21,7 @@
 
 #include "cli/console.h"
 #include "cli/status_text.h"
+#include "cli/terminal.h"
 #include "engine/core/shared_state.h"
 #include "engine/worker/operator.h"
 
@@ -46,17 +47,18 @@ struct PlcProgress {
 };
 
 // The lines of a labelled run's live block, from its PLCs as the reporter follows them (in the
-// order they were added, under the reporter's lock) and the terminal's columns. It must not
-// call the reporter.
-using LiveBlockLines =
-    std::function<std::vector<std::string>(const std::vector<const PlcProgress*>&, int columns)>;
+// order they were added, under the reporter's lock) and the terminal's size. It must not call
+// the reporter.
+using LiveBlockLines = std::function<std::vector<std::string>(
+    const std::vector<const PlcProgress*>&, const TerminalSize&)>;
 
 class ProgressReporter {
  public:
   // `labelled`: the PLCs' lines and objects name their port (a run of several). `block`, when
-  // given, is what a labelled run's live block shows in place of a line per PLC.
+  // given, is what a labelled run's live block shows in place of a line per PLC; `size`, when
+  // given, tells the terminal's size before each drawing of the block (else `columns` wide).
   ProgressReporter(Console& console, ReportStyle style, int columns, bool labelled,
-                   LiveBlockLines block = {});
+                   LiveBlockLines block = {}, std::function<TerminalSize()> size = {});
   ~ProgressReporter();  // stops the thread (bounded: it is woken at once)
   ProgressReporter(const ProgressReporter&) = delete;
   ProgressReporter& operator=(const ProgressReporter&) = delete;
@@ -95,6 +97,7 @@ class ProgressReporter {
   const int columns_;
   const bool labelled_;
   const LiveBlockLines block_;
+  const std::function<TerminalSize()> size_;
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -45,14 +45,11 @@ std::string ReplugTimeoutText(const std::string& slot, std::chrono::milliseconds
 }
 
 Station::Station(Console& console, StationSettings settings, StopRequest& stop)
-    : console_(console),
-      settings_(std::move(settings)),
-      stop_(stop),
-      board_(settings_.boardHeight) {
+    : console_(console), settings_(std::move(settings)), stop_(stop) {
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
   RunSettings run = settings_.run;
-  run.liveBlock = [this](const std::vector<const PlcProgress*>& plcs, int columns) {
-    return board_.Lines(plcs, columns);
+  run.liveBlock = [this](const std::vector<const PlcProgress*>& plcs, const TerminalSize& size) {
+    return board_.Lines(plcs, size);
   };
   run_ = std::make_unique<UpdateRun>(console_, std::move(run), stop_,
                                      [this](const PlcOutcome& o) { Ended(o); });

@@ -27,7 +27,6 @@ struct StationSettings {
   RunSettings run;  // labelled; the model a USB one
   std::chrono::milliseconds replugTimeout{std::chrono::seconds(120)};  // --replug-timeout
   int maxUpdates = 0;  // --max-updates; 0: until stopped
-  int boardHeight = 24;  // the most lines the board takes on a terminal
   // The platform's links for one update; the station opens the slot's device through them.
   std::function<std::unique_ptr<LinkProvider>()> links;
   // Told of each slot event as it is reported (slot, state), under the station's lock: it

@@ -43,17 +43,26 @@ std::string Right(const std::string& text, std::size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
+bool Continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // The slot's name in `width` columns: a longer one keeps its end behind "...".
 std::string SlotColumn(const std::string& slot, std::size_t width) {
   if (slot.size() <= width) return Left(slot, width);
-  return "..." + slot.substr(slot.size() - (width - 3));
+  std::size_t from = slot.size() - (width - 3);
+  while (from < slot.size() && Continues(slot[from])) ++from;  // never inside a character
+  return Left("..." + slot.substr(from), width);
+}
+
+// The slot waits for the operator's hands: it goes first on a board cut short.
+bool Waits(const std::string& state) {
+  return state == "REPLUG" || state == "plug back" || state == "UNPLUG" || state == "timed out";
 }
 
 // `line` cut to `width` bytes, never inside a character.
 std::string Fit(std::string line, std::size_t width) {
   if (line.size() <= width) return line;
   std::size_t cut = width;
-  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  while (cut > 0 && Continues(line[cut])) --cut;
   line.resize(cut);
   return line;
 }
@@ -73,12 +82,21 @@ std::string LastResult(const OperatorMessage& final) {
 
 }  // namespace
 
-std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int columns, int height) {
+std::vector<std::string> BoardLines(const std::vector<BoardRow>& all, int columns, int height) {
   const std::size_t width = static_cast<std::size_t>(std::max(columns - 1, 1));
+  // The header, the slots that fit, and the count of the others when some do not: the slots
+  // that wait for the operator first then.
+  const std::size_t most = static_cast<std::size_t>(std::max(height, 2)) - 1;
+  std::vector<BoardRow> rows = all;
+  if (rows.size() > most) {
+    std::stable_partition(rows.begin(), rows.end(),
+                          [](const BoardRow& row) { return Waits(row.state); });
+  }
+  const std::size_t shown = rows.size() <= most ? rows.size() : most - 1;
   std::vector<std::string> slots;
   std::size_t longest = 4;  // "SLOT"
-  for (const BoardRow& row : rows) {
-    slots.push_back(records::TerminalText(row.slot));
+  for (std::size_t i = 0; i < shown; ++i) {
+    slots.push_back(records::TerminalText(rows[i].slot));
     longest = std::max(longest, slots.back().size());
   }
   const std::size_t room = width > kFixedWidth + kResultRoom ? width - kFixedWidth - kResultRoom : 0;
@@ -88,9 +106,6 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int colum
   lines.push_back(Fit(Row("SLOT", slotWidth, "STATE", "PHASE", "%", "ELAPSED", "RETRIES",
                           "LAST RESULT"),
                       width));
-  // The header, the slots that fit, and the count of the others when some do not.
-  const std::size_t most = static_cast<std::size_t>(std::max(height, 2)) - 1;
-  const std::size_t shown = rows.size() <= most ? rows.size() : most - 1;
   for (std::size_t i = 0; i < shown; ++i) {
     const BoardRow& row = rows[i];
     const std::string result =
@@ -129,7 +144,7 @@ void StationBoard::SetState(const std::string& slot, const std::string& state) {
 }
 
 std::vector<std::string> StationBoard::Lines(const std::vector<const PlcProgress*>& plcs,
-                                             int columns) const {
+                                             const TerminalSize& size) const {
   std::vector<BoardRow> rows;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -146,7 +161,7 @@ std::vector<std::string> StationBoard::Lines(const std::vector<const PlcProgress
       }
     }
   }
-  return BoardLines(rows, columns, height_);
+  return BoardLines(rows, size.columns, size.rows - 2);
 }
 
 }  // namespace norvane::cli

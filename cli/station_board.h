@@ -18,7 +18,7 @@ namespace norvane::cli {
 // One slot's line as it is shown.
 struct BoardRow {
   std::string slot;
-  std::string state;  // as the station tells it: "updating", "replug", "done", ...
+  std::string state;  // as it is shown: "updating", "REPLUG", "UNPLUG", ...
   std::optional<StatusSample> update;  // its newest update's panel; none before the first
   std::string lastResult;              // "SUCCESSFUL", "FAILED: ..."; empty before the first
 };
@@ -31,16 +31,15 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int colum
 
 class StationBoard {
  public:
-  // `height`: the most lines the board may take on the terminal.
-  explicit StationBoard(int height = 24) : height_(height) {}
 
   // The slot's state from now on, as the station tells it (any thread).
   void SetState(const std::string& slot, const std::string& state);
-  // The board for the station's updates as the reporter follows them (LiveBlockLines).
-  std::vector<std::string> Lines(const std::vector<const PlcProgress*>& plcs, int columns) const;
+  // The board for the station's updates as the reporter follows them (LiveBlockLines), on a
+  // terminal of `size`: it leaves two of its lines to the slot events above it and the cursor.
+  std::vector<std::string> Lines(const std::vector<const PlcProgress*>& plcs,
+                                 const TerminalSize& size) const;
 
  private:
-  const int height_;
   mutable std::mutex mutex_;
   std::vector<std::pair<std::string, std::string>> slots_;  // slot, state
 };

@@ -15,6 +15,7 @@
 #include "cli/station.h"
 #include "cli/station_command.h"
 #include "cli/terminal.h"
+#include "cli/terminal_echo.h"
 #include "cli/update_command.h"
 #include "cli/usage_error.h"
 #include "engine/core/model_catalogue.h"
@@ -110,17 +111,22 @@ int RunStationCommand(Console& console, const CliOptions& o) {
   r.json = o.json;
   r.labelled = true;
   // On a terminal the board, redrawn in place below the slot events and results as they come.
-  r.style = o.json ? ReportStyle::Json
-                   : IsTerminal(stderr) ? ReportStyle::Live : ReportStyle::Lines;
+  r.style = o.json                  ? ReportStyle::Json
+            : TerminalRedrawsBlocks() ? ReportStyle::Live
+                                      : ReportStyle::Lines;
   r.columns = TerminalColumns();
-  // The board leaves the terminal a line for the events that come above it.
-  s.boardHeight = TerminalRows() - 1;
+  r.terminalSize = TerminalSizeNow;
   s.links = [] { return MakeSystemLinkProvider(); };
 
   // The watcher before every other thread, as for a run (cli/update_command.cpp).
   StopRequest stop;
+  std::optional<TerminalEchoOff> echo;  // while the board is shown
+  if (r.style == ReportStyle::Live) echo.emplace();
   Station station(console, std::move(s), stop);
-  const SignalWatcher watcher([&](int signal) { station.Interrupt(signal); });
+  const SignalWatcher watcher([&](int signal) {
+    station.Interrupt(signal);
+    if (echo) echo->Restore();  // a second signal ends the program at once
+  });
   UsbHotplugMonitor monitor{std::string(build::kUsbVendorId)};
   if (!monitor.Ok()) {
     console.Err(monitor.Error());

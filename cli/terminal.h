@@ -16,6 +16,17 @@ int TerminalColumns();
 // Lines of the terminal behind stderr; 24 when it cannot be told.
 int TerminalRows();
 
+// The terminal's size as it is now: a window may be resized while the program runs.
+struct TerminalSize {
+  int columns = 80;
+  int rows = 24;
+};
+inline TerminalSize TerminalSizeNow() { return {TerminalColumns(), TerminalRows()}; }
+
+// True when stderr is a terminal that takes the cursor controls a live block of several lines
+// is redrawn with: its TERM is set and is not "dumb".
+bool TerminalRedrawsBlocks();
+
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
 // program opens later (the serial port above all) can take the place of a standard stream and
 // receive its text.

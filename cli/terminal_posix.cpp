@@ -1,6 +1,8 @@
 #include "cli/terminal.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -23,6 +25,11 @@ int TerminalRows() {
   winsize size{};
   if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
   return 24;
+}
+
+bool TerminalRedrawsBlocks() {
+  const char* term = std::getenv("TERM");
+  return IsTerminal(stderr) && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
 StandardStreams EnsureStandardStreams() {

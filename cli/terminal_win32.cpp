@@ -25,6 +25,8 @@ int TerminalRows() {
   return 24;
 }
 
+bool TerminalRedrawsBlocks() { return IsTerminal(stderr); }
+
 // Windows keeps the standard handles in the process's parameters: a COM port opened later is
 // not written through them, as a POSIX descriptor reused by number would be.
 StandardStreams EnsureStandardStreams() { return {}; }

@@ -35,10 +35,12 @@ RunSettings SettingsOf(const RunPlan& plan, const CliOptions& o) {
   s.answerAtOnce = o.yes;
   s.json = o.json;
   s.labelled = plan.Several();
-  s.style = o.json             ? ReportStyle::Json
-            : IsTerminal(stderr) ? ReportStyle::Live
-                                 : ReportStyle::Lines;
+  // A run of one redraws its bar with a carriage return alone; the block of a run of several
+  // needs a terminal that moves its cursor.
+  const bool live = plan.Several() ? TerminalRedrawsBlocks() : IsTerminal(stderr);
+  s.style = o.json ? ReportStyle::Json : live ? ReportStyle::Live : ReportStyle::Lines;
   s.columns = TerminalColumns();
+  s.terminalSize = TerminalSizeNow;
   s.identify = o.identify;
   return s;
 }

@@ -70,7 +70,7 @@ UpdateRun::UpdateRun(Console& console, RunSettings settings, StopRequest& stop,
       stop_(stop),
       onEnded_(std::move(onEnded)),
       reporter_(console, settings_.style, settings_.columns, settings_.labelled,
-                settings_.liveBlock),
+                settings_.liveBlock, settings_.terminalSize),
       desk_{console, stop, settings_.answerAtOnce, settings_.json, {}} {}
 
 UpdateRun::~UpdateRun() { Finish(); }

@@ -38,6 +38,8 @@ struct RunSettings {
   int columns = 80;  // of the terminal, for the live bar or lines
   // What the live block of a labelled run on a terminal shows; none: a line per PLC.
   LiveBlockLines liveBlock;
+  // The terminal's size as it is before each drawing of the block; none: `columns` wide.
+  std::function<TerminalSize()> terminalSize;
   // --identify: each PLC is only asked what it is (IdentifyPlc); nothing is erased or written,
   // no progress is reported and no record is kept.
   bool identify = false;

@@ -34,7 +34,7 @@ TEST(LiveBlock, StaysBelowEveryOtherLineAndGoesWholeWhenCleared) {
     void (*act)(cli::Console&);
     Lines shown;
   } steps[] = {
-      {"a block", [](cli::Console& c) { c.LiveBlock({"slot 1", "slot 2"}); },
+      {"a block", [](cli::Console& c) { c.LiveBlock({"slot 1", "slot 2"}, 80); },
        {"slot 1", "slot 2"}},
       {"a line on stderr goes above it",
        [](cli::Console& c) { c.Err("slot 2: plugged in"); },
@@ -42,12 +42,12 @@ TEST(LiveBlock, StaysBelowEveryOtherLineAndGoesWholeWhenCleared) {
       {"a line on stdout too", [](cli::Console& c) { c.Out("slot 1: done"); },
        {"slot 2: plugged in", "slot 1: done", "slot 1", "slot 2"}},
       {"redrawn in place, a longer line and a shorter one",
-       [](cli::Console& c) { c.LiveBlock({"slot 1 updating 40 %", "s2"}); },
+       [](cli::Console& c) { c.LiveBlock({"slot 1 updating 40 %", "s2"}, 80); },
        {"slot 2: plugged in", "slot 1: done", "slot 1 updating 40 %", "s2"}},
       {"a block of fewer lines leaves nothing of the longer one",
-       [](cli::Console& c) { c.LiveBlock({"one"}); },
+       [](cli::Console& c) { c.LiveBlock({"one"}, 80); },
        {"slot 2: plugged in", "slot 1: done", "one"}},
-      {"a block of more lines", [](cli::Console& c) { c.LiveBlock({"a", "b", "c"}); },
+      {"a block of more lines", [](cli::Console& c) { c.LiveBlock({"a", "b", "c"}, 80); },
        {"slot 2: plugged in", "slot 1: done", "a", "b", "c"}},
       {"cleared", [](cli::Console& c) { c.ClearLive(); },
        {"slot 2: plugged in", "slot 1: done"}},
@@ -66,13 +66,42 @@ TEST(LiveBlock, APartialLineTakesTheBlockAway) {
   std::FILE* screen = std::tmpfile();
   ASSERT_NE(screen, nullptr);
   cli::Console console(screen, screen);
-  console.LiveBlock({"slot 1", "slot 2"});
+  console.LiveBlock({"slot 1", "slot 2"}, 80);
   console.ErrPartial("Press Enter to continue. ");
   const std::string before = Contents(screen);
   console.Err("");
   EXPECT_EQ(ScreenOf(Contents(screen)), Lines{"Press Enter to continue. "});
   EXPECT_EQ(Contents(screen).substr(before.size()), "\n");  // nothing redrawn after it
   std::fclose(screen);
+}
+
+// A terminal made narrower re-wraps the block drawn before: the redraw starts from its first
+// row as it is now, and takes away every row below.
+TEST(LiveBlock, AfterTheTerminalNarrowedTheRedrawStartsAtTheOldBlocksFirstRow) {
+  std::FILE* screen = std::tmpfile();
+  ASSERT_NE(screen, nullptr);
+  cli::Console console(screen, screen);
+  console.LiveBlock({std::string(30, 'a'), "b"}, 80);
+  const std::size_t before = Contents(screen).size();
+  console.LiveBlock({"c"}, 20);  // the 30 characters now take two rows: three in all
+  EXPECT_EQ(Contents(screen).substr(before), "\x1b[3A\r\x1b[Kc\n\x1b[J");
+  std::fclose(screen);
+}
+
+// stdout sent elsewhere (a file, a pipe): its lines leave the block on the terminal alone.
+TEST(LiveBlock, ALineToAStdoutOffTheTerminalDoesNotRedrawIt) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_TRUE(out != nullptr && err != nullptr);
+  cli::Console console(out, err);
+  console.OutOnTerminal(false);
+  console.LiveBlock({"slot 1"}, 80);
+  const std::string drawn = Contents(err);
+  console.Out("slot 1: done");
+  EXPECT_EQ(Contents(err), drawn);
+  EXPECT_EQ(Contents(out), "slot 1: done\n");
+  std::fclose(out);
+  std::fclose(err);
 }
 
 cli::StatusSample Sample(std::int32_t phase, std::int32_t progress, std::int32_t elapsed,
@@ -132,9 +161,11 @@ TEST(BoardLines, NoTallerThanTheTerminalCountingTheSlotsLeftOut) {
   const Lines fits = cli::BoardLines(rows, 120, 7);
   ASSERT_EQ(fits.size(), 7u);
   EXPECT_EQ(fits.back().rfind("usb-0:6 ", 0), 0u) << fits.back();
+  rows[4].state = "REPLUG";  // waits for the operator: shown first on a board cut short
   const Lines cut = cli::BoardLines(rows, 120, 5);
   ASSERT_EQ(cut.size(), 5u);
-  EXPECT_EQ(cut[3].rfind("usb-0:3 ", 0), 0u) << cut[3];
+  EXPECT_EQ(cut[1].rfind("usb-0:5 ", 0), 0u) << cut[1];
+  EXPECT_EQ(cut[3].rfind("usb-0:2 ", 0), 0u) << cut[3];
   EXPECT_EQ(cut[4], "... and 3 more slots, not shown: the terminal has no room for them");
 }
 
@@ -158,7 +189,7 @@ TEST(StationBoard, TheNewestUpdateOfEachSlotAndTheLastResult) {
   failedInTwo.final = OperatorMessage{MessageKind::Failure, "NO RESPONSE", "", MessageIcon::Error, {}};
   second.label = "usb-0:2";
   second.last = Sample(kIdle, 0, 2);
-  const Lines lines = board.Lines({&first, &failedInTwo, &second}, 120);
+  const Lines lines = board.Lines({&first, &failedInTwo, &second}, {120, 24});
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1],
             "usb-0:1   UNPLUG     Programming  100 %     20 s    0 / 0  SUCCESSFUL");

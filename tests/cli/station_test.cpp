@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,9 +51,10 @@ class SlotEvents {
     changed_.notify_all();
   }
   // Waits for the `nth` (1 = first) event `state` of `slot`.
-  bool WaitFor(const std::string& slot, const std::string& state, int nth = 1) {
+  bool WaitFor(const std::string& slot, const std::string& state, int nth = 1,
+               std::chrono::milliseconds limit = 60s) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, 60s, [&] { return Count(slot, state) >= nth; });
+    return changed_.wait_for(lock, limit, [&] { return Count(slot, state) >= nth; });
   }
   int CountOf(const std::string& slot, const std::string& state) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -138,11 +140,30 @@ class StationTest : public ::testing::Test {
     thread_ = std::thread([this] { result_ = station_->Run(*monitor_); });
   }
 
+  // Plugs the PLC of `node` into `port` (or unplugs it) and waits until the station has told
+  // `state` of the slot once more. umockdev's preload library formats the paths it redirects in
+  // one buffer for all of the process's threads, so that an event sent while the station's
+  // thread is in it can be lost on the way ("uevent_sender_send: No such device"): an event the
+  // station has not answered within 10 s is sent once more.
+  void PlugSeen(const UsbSerialNode& node, int port, const std::string& state) {
+    Seen([&] { bed_.Plug(node); }, port, state);
+  }
+  void UnplugSeen(const UsbSerialNode& node, int port, const std::string& state) {
+    Seen([&] { bed_.Unplug(node); }, port, state);
+  }
+  void Seen(const std::function<void()>& send, int port, const std::string& state) {
+    const int nth = events_.CountOf(SlotOf(port), state) + 1;
+    send();
+    if (events_.WaitFor(SlotOf(port), state, nth, 10s)) return;
+    send();
+    ASSERT_TRUE(events_.WaitFor(SlotOf(port), state, nth)) << SlotOf(port) << " " << state;
+  }
+
   // Unplugs and plugs back the PLC of `port` once its slot asks for it.
   void ReplugWhenAsked(const UsbSerialNode& node, int port) {
     ASSERT_TRUE(events_.WaitFor(SlotOf(port), "replug"));
-    bed_.Unplug(node);
-    bed_.Plug(node);
+    ASSERT_NO_FATAL_FAILURE(UnplugSeen(node, port, "unplugged"));
+    ASSERT_NO_FATAL_FAILURE(PlugSeen(node, port, "replugged"));
   }
 
   cli::StationResult Finish() {
@@ -196,13 +217,12 @@ TEST_F(StationTest, OnePlcPluggedReplugsAtThePromptIsUpdatedAndTheSlotIsReadyOnc
   UsbSerialNode node;
   sim::PtyServer& plc = AddPlc(node);
   StartStation();
-  bed_.Plug(node);
-  ReplugWhenAsked(node, 1);
+  ASSERT_NO_FATAL_FAILURE(PlugSeen(node, 1, "updating"));
+  ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(node, 1));
   ASSERT_TRUE(events_.WaitFor(SlotOf(1), "done"));  // the result stays until it is unplugged
   ExpectUpdated(plc);
   EXPECT_EQ(plc.Report().counters.hostOpens, 2);
-  bed_.Unplug(node);
-  ASSERT_TRUE(events_.WaitFor(SlotOf(1), "ready"));
+  ASSERT_NO_FATAL_FAILURE(UnplugSeen(node, 1, "ready"));
   station_->Interrupt(SIGINT);
   const cli::StationResult result = Finish();
 
@@ -228,9 +248,9 @@ TEST_F(StationTest, ThreeSlotsAtOnceWhereOnePlcIsAnotherModelAndFailsAlone) {
   sim::PtyServer& other = AddPlc(nodes[1], "BT700");  // answers with another model's ID code
   sim::PtyServer& third = AddPlc(nodes[2]);
   StartStation(3);
-  for (const UsbSerialNode& node : nodes) bed_.Plug(node);
-  ReplugWhenAsked(nodes[0], 1);
-  ReplugWhenAsked(nodes[2], 3);
+  for (int port : {1, 2, 3}) ASSERT_NO_FATAL_FAILURE(PlugSeen(nodes[port - 1], port, "updating"));
+  ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(nodes[0], 1));
+  ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(nodes[2], 3));
   const cli::StationResult result = Finish();  // after its three updates
 
   EXPECT_EQ(result.tally.succeeded, 2);
@@ -257,7 +277,7 @@ TEST_F(StationTest, APlcNotPluggedBackInTimeFailsWithWhatToDo) {
   UsbSerialNode node;
   sim::PtyServer& plc = AddPlc(node);
   StartStation(1, 300ms);
-  bed_.Plug(node);
+  ASSERT_NO_FATAL_FAILURE(PlugSeen(node, 1, "updating"));
   ASSERT_TRUE(events_.WaitFor(SlotOf(1), "replug"));
   bed_.Unplug(node);  // and never back
   const cli::StationResult result = Finish();
@@ -282,10 +302,10 @@ TEST_F(StationTest, AStopDuringAnUpdateEndsItAsAStoppedUpdateAndSaysSo) {
   sim::PtyServer& waiting = AddPlc(nodes[0]);
   sim::PtyServer& done = AddPlc(nodes[1]);
   StartStation();
-  bed_.Plug(nodes[1]);
-  ReplugWhenAsked(nodes[1], 2);
+  ASSERT_NO_FATAL_FAILURE(PlugSeen(nodes[1], 2, "updating"));
+  ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(nodes[1], 2));
   ASSERT_TRUE(events_.WaitFor(SlotOf(2), "done"));
-  bed_.Plug(nodes[0]);
+  ASSERT_NO_FATAL_FAILURE(PlugSeen(nodes[0], 1, "updating"));
   ASSERT_TRUE(events_.WaitFor(SlotOf(1), "replug"));  // in the middle of its update
   station_->Interrupt(SIGTERM);
   const cli::StationResult result = Finish();
@@ -310,11 +330,10 @@ TEST_F(StationTest, ADeviceAppearingAgainInABusySlotIsNotStartedTwice) {
   UsbSerialNode node;
   sim::PtyServer& plc = AddPlc(node);
   StartStation(1);
-  bed_.Plug(node);
-  ASSERT_TRUE(events_.WaitFor(SlotOf(1), "updating"));
-  bed_.Plug(node);  // the same slot announces a device once more
-  ASSERT_TRUE(events_.WaitFor(SlotOf(1), "ignored"));
-  ReplugWhenAsked(node, 1);
+  ASSERT_NO_FATAL_FAILURE(PlugSeen(node, 1, "updating"));
+  // The same slot announces a device once more.
+  ASSERT_NO_FATAL_FAILURE(PlugSeen(node, 1, "ignored"));
+  ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(node, 1));
   const cli::StationResult result = Finish();
 
   EXPECT_EQ(result.tally.succeeded, 1);
@@ -340,9 +359,9 @@ TEST_F(StationTest, OnATerminalTheBoardStaysBelowTheSlotEventsAndGoesAtTheEnd) {
   sim::PtyServer& first = AddPlc(nodes[0]);
   sim::PtyServer& second = AddPlc(nodes[1]);
   StartStation(0, 12s, /*board=*/true);
-  for (const UsbSerialNode& node : nodes) bed_.Plug(node);
-  ReplugWhenAsked(nodes[0], 1);
-  ReplugWhenAsked(nodes[1], 2);
+  for (int port : {1, 2}) ASSERT_NO_FATAL_FAILURE(PlugSeen(nodes[port - 1], port, "updating"));
+  ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(nodes[0], 1));
+  ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(nodes[1], 2));
   for (int port : {1, 2}) {
     ASSERT_TRUE(events_.WaitFor(SlotOf(port), "done"));
     ASSERT_TRUE(terminal.WaitFor(SlotOf(port) + "  UNPLUG", 10s)) << terminal.Text();
@@ -359,8 +378,7 @@ TEST_F(StationTest, OnATerminalTheBoardStaysBelowTheSlotEventsAndGoesAtTheEnd) {
   ExpectUpdated(first);
   ExpectUpdated(second);
 
-  for (const UsbSerialNode& node : nodes) bed_.Unplug(node);
-  for (int port : {1, 2}) ASSERT_TRUE(events_.WaitFor(SlotOf(port), "ready"));
+  for (int port : {1, 2}) ASSERT_NO_FATAL_FAILURE(UnplugSeen(nodes[port - 1], port, "ready"));
   station_->Interrupt(SIGINT);
   EXPECT_EQ(Finish().tally.succeeded, 2);
   screen = ScreenOf(terminal.Text());
@@ -407,13 +425,20 @@ TEST_F(StationTest, TheProgramUpdatesAPlugInWithoutAKeyAndEndsAtSigintWithItsSum
                         "--expect-sha256", records::Sha256Hex(image_)},
                        spawn);
   ASSERT_TRUE(station.WaitForOut("\"listening\"", 20s));
-  bed_.Plug(node);
+  // Each event sent once more when the program has not answered it (PlugSeen says why).
+  auto seen = [&](void (UmockdevUsbTestbed::*send)(const UsbSerialNode&), const char* state) {
+    const std::string told = std::string("\"state\":\"") + state + "\"";
+    (bed_.*send)(node);
+    if (station.WaitForOut(told, 10s)) return true;
+    (bed_.*send)(node);
+    return station.WaitForOut(told, 30s);
+  };
+  ASSERT_TRUE(seen(&UmockdevUsbTestbed::Plug, "updating"));
   ASSERT_TRUE(station.WaitForOut("\"state\":\"replug\"", 30s));
-  bed_.Unplug(node);
-  bed_.Plug(node);
+  ASSERT_TRUE(seen(&UmockdevUsbTestbed::Unplug, "unplugged"));
+  ASSERT_TRUE(seen(&UmockdevUsbTestbed::Plug, "replugged"));
   ASSERT_TRUE(station.WaitForOut("\"state\":\"done\"", 60s));
-  bed_.Unplug(node);
-  ASSERT_TRUE(station.WaitForOut("\"state\":\"ready\"", 20s));
+  ASSERT_TRUE(seen(&UmockdevUsbTestbed::Unplug, "ready"));
   station.Signal(SIGINT);
   const ProcessResult r = station.Finish(20s);
 
@@ -446,6 +471,32 @@ TEST_F(StationTest, AnImageThePinRefusesStopsTheStationBeforeItStarts) {
   EXPECT_NE(r.out.find(records::Sha256Hex(image_)), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("Station:"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "history.jsonl"));
+}
+
+// On its terminal the program keeps the typed keys from being echoed under the board while it
+// runs, and gives the terminal back as it was, the keys typed meanwhile dropped.
+TEST_F(StationTest, TheProgramTurnsTheTerminalsEchoOffWhileItRunsAndBackAtTheEnd) {
+  PtyTerminal terminal;
+  ASSERT_TRUE(terminal.Ok());
+  ASSERT_NE(terminal.Settings().c_lflag & ECHO, 0u);
+  ::setenv("TERM", "xterm", 1);  // a terminal that moves its cursor, whatever runs the tests
+  SpawnOptions spawn;
+  spawn.stateHome = (dir_ / "state").string();
+  spawn.newSession = true;  // the terminal becomes its controlling one, the program its foreground
+  spawn.in = StdStream::File(terminal.SlavePath());
+  spawn.err = StdStream::File(terminal.SlavePath());
+  ChildProcess station({NORVANE_CLI_PATH, "--station", "--model", "BT600", "--history-file",
+                        (dir_ / "history.jsonl").string()},
+                       spawn);
+  ASSERT_TRUE(terminal.WaitFor("Station: updating every BT600", 20s)) << terminal.Text();
+  EXPECT_EQ(terminal.Settings().c_lflag & ECHO, 0u);
+  terminal.Type("rm -rf x\n");
+  station.Signal(SIGINT);
+  const ProcessResult r = station.Finish(20s);
+
+  EXPECT_EQ(r.exitStatus, 0) << terminal.Text();
+  EXPECT_NE(terminal.Settings().c_lflag & ECHO, 0u);
+  EXPECT_EQ(terminal.Text().find("rm -rf"), std::string::npos) << terminal.Text();
 }
 
 }  // namespace
