@@ -106,7 +106,9 @@ void Console::EraseBlockLocked() {
 std::size_t Console::BlockRowsLocked() const {
   const auto width = static_cast<std::size_t>(std::max(blockColumns_, 1));
   std::size_t rows = 0;
-  for (const std::string& line : block_) rows += std::max<std::size_t>(1, (line.size() + width - 1) / width);
+  for (const std::string& line : block_) {
+    rows += std::max<std::size_t>(1, (line.size() + width - 1) / width);
+  }
   return rows;
 }
 

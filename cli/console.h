@@ -53,10 +53,11 @@ class Console {
   std::mutex mutex_;
   std::FILE* out_;
   std::FILE* err_;
-  std::size_t liveWidth_ = 0;  // characters of the live line on screen; 0 when none
+  std::size_t liveWidth_ = 0;       // characters of the live line on screen; 0 when none
   std::vector<std::string> block_;  // the live block on screen; empty when none
-  int blockColumns_ = 80;            // the terminal's width when it was drawn last
-  bool outOnTerminal_ = true;  int outError_ = 0;           // errno of the first failed write to stdout; 0 when none
+  int blockColumns_ = 80;           // the terminal's width when it was drawn last
+  bool outOnTerminal_ = true;       // stdout goes to the terminal the block is on
+  int outError_ = 0;                // errno of the first failed write to stdout; 0 when none
   bool outClosed_ = false;
 };
 

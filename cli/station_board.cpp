@@ -99,7 +99,8 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& all, int column
     slots.push_back(records::TerminalText(rows[i].slot));
     longest = std::max(longest, slots.back().size());
   }
-  const std::size_t room = width > kFixedWidth + kResultRoom ? width - kFixedWidth - kResultRoom : 0;
+  const std::size_t fixed = kFixedWidth + kResultRoom;
+  const std::size_t room = width > fixed ? width - fixed : 0;
   const std::size_t slotWidth = std::max(std::min(longest, room), kNarrowestSlot);
 
   std::vector<std::string> lines;

@@ -52,7 +52,9 @@ std::string StationRefusal(const CliOptions& o, const RunPlan& plan, StationSett
     return "The option --identify looks at the PLCs --port names; it cannot be given with "
            "--station.";
   }
-  if (o.trace) return "The option --trace follows one PLC's link; it cannot be given with --station.";
+  if (o.trace) {
+    return "The option --trace follows one PLC's link; it cannot be given with --station.";
+  }
   if (o.yes) {
     return "The option --yes is not needed with --station: each re-plug prompt is answered by "
            "the PLC being unplugged and plugged back in.";
@@ -81,7 +83,8 @@ std::string StationRefusal(const CliOptions& o, const RunPlan& plan, StationSett
 
 int RunStationCommand(Console& console, const CliOptions& o) {
   if ((o.replugTimeout || o.maxUpdates) && !o.station) {
-    return UsageError(console, o.json, "The options --replug-timeout and --max-updates go with --station.");
+    return UsageError(console, o.json,
+                      "The options --replug-timeout and --max-updates go with --station.");
   }
   const ImagePin pin = PinOf(o.expectSha256, std::getenv(kPinVariable));
   if (!pin.error.empty()) return UsageError(console, o.json, pin.error);

@@ -186,7 +186,8 @@ TEST(StationBoard, TheNewestUpdateOfEachSlotAndTheLastResult) {
                                 MessageIcon::Information, {}};
   failedInTwo.label = "usb-0:2";
   failedInTwo.last = Sample(kErasing, 10, 4);
-  failedInTwo.final = OperatorMessage{MessageKind::Failure, "NO RESPONSE", "", MessageIcon::Error, {}};
+  failedInTwo.final =
+      OperatorMessage{MessageKind::Failure, "NO RESPONSE", "", MessageIcon::Error, {}};
   second.label = "usb-0:2";
   second.last = Sample(kIdle, 0, 2);
   const Lines lines = board.Lines({&first, &failedInTwo, &second}, {120, 24});

@@ -179,6 +179,12 @@ class StationTest : public ::testing::Test {
     return records;
   }
 
+  void WriteImage(const std::string& path) const {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image_.data()),
+               static_cast<std::streamsize>(image_.size()));
+  }
+
   std::string Out() const {
     std::fflush(out_);
     std::rewind(out_);
@@ -415,8 +421,7 @@ TEST_F(StationTest, TheProgramUpdatesAPlugInWithoutAKeyAndEndsAtSigintWithItsSum
   UsbSerialNode node;
   sim::PtyServer& plc = AddPlc(node);
   const std::string imagePath = (dir_ / "image.bin").string();
-  std::ofstream(imagePath, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image_.data()), static_cast<std::streamsize>(image_.size()));
+  WriteImage(imagePath);
   SpawnOptions spawn;
   spawn.stateHome = (dir_ / "state").string();
   // The pin of the image holds for the station's updates: this one it lets through.
@@ -443,8 +448,9 @@ TEST_F(StationTest, TheProgramUpdatesAPlugInWithoutAKeyAndEndsAtSigintWithItsSum
   const ProcessResult r = station.Finish(20s);
 
   EXPECT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_NE(r.out.find(R"("event":"summary","succeeded":1,"failed":0,"interrupted":0,"exitStatus":0})"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(R"("event":"summary","succeeded":1,"failed":0,"interrupted":0,"exitStatus":0})"),
+      std::string::npos)
       << r.out;
   ExpectUpdated(plc);
   const auto history = History();
@@ -456,8 +462,7 @@ TEST_F(StationTest, TheProgramUpdatesAPlugInWithoutAKeyAndEndsAtSigintWithItsSum
 // nothing recorded.
 TEST_F(StationTest, AnImageThePinRefusesStopsTheStationBeforeItStarts) {
   const std::string imagePath = (dir_ / "image.bin").string();
-  std::ofstream(imagePath, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image_.data()), static_cast<std::streamsize>(image_.size()));
+  WriteImage(imagePath);
   const std::string other(64, '0');
   SpawnOptions spawn;
   spawn.stateHome = (dir_ / "state").string();
