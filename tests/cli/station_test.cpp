@@ -387,6 +387,8 @@ TEST_F(StationTest, OnATerminalTheBoardStaysBelowTheSlotEventsAndGoesAtTheEnd) {
   for (int port : {1, 2}) ASSERT_NO_FATAL_FAILURE(UnplugSeen(nodes[port - 1], port, "ready"));
   station_->Interrupt(SIGINT);
   EXPECT_EQ(Finish().tally.succeeded, 2);
+  // The board's erasing is the last the terminal gets; its reader may not have it yet.
+  ASSERT_TRUE(terminal.WaitForEnd("\x1b[J", 5s)) << terminal.Text();
   screen = ScreenOf(terminal.Text());
   // Each slot's events, whole and in order, and nothing of the board left.
   for (int port : {1, 2}) {
