@@ -79,7 +79,8 @@ void Station::Interrupt(int signal) {
   Wake();
 }
 
-StationResult Station::Run(UsbHotplugMonitor& monitor) {
+StationResult Station::Run(UsbHotplugMonitor& monitor, const std::vector<UsbPlugEvent>& present) {
+  for (const UsbPlugEvent& event : present) Handle(event, /*atStart=*/true);
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -97,7 +98,7 @@ StationResult Station::Run(UsbHotplugMonitor& monitor) {
   return result;
 }
 
-void Station::Handle(const UsbPlugEvent& event) {
+void Station::Handle(const UsbPlugEvent& event, bool atStart) {
   std::unique_lock<std::mutex> lock(mutex_);
   Slot& s = slots_[event.port];
   if (event.kind == UsbPlugEvent::Kind::Unplugged) {
@@ -136,18 +137,19 @@ void Station::Handle(const UsbPlugEvent& event) {
              " updates (--max-updates)");
     return;
   }
-  std::vector<PlcStart> plcs = Start(event.port, s);
+  std::vector<PlcStart> plcs =
+      Start(event.port, s, atStart ? "plugged in before the station started" : "plugged in");
   // Add starts the worker, which may call back at once: the slots are not held meanwhile.
   lock.unlock();
   run_->Add(std::move(plcs));
 }
 
-std::vector<PlcStart> Station::Start(const std::string& slot, Slot& s) {
+std::vector<PlcStart> Station::Start(const std::string& slot, Slot& s, const std::string& how) {
   s.busy = true;
   s.timedOut = false;
   s.awaiting = false;
   s.update = ++started_;
-  Tell(slot, "updating", s.devNode, "plugged in; update " + std::to_string(s.update) + " starts");
+  Tell(slot, "updating", s.devNode, how + "; update " + std::to_string(s.update) + " starts");
   std::vector<PlcStart> plcs;
   plcs.push_back({slot, std::make_unique<SlotLinks>(*this, slot, settings_.links()),
                   [this, slot] { AwaitReplug(slot); }});

@@ -51,8 +51,9 @@ class Station {
   // stopped update ends, and Run returns once they have.
   void Interrupt(int signal);
   // Serves the slots from `monitor`'s events until stopped, or until --max-updates updates
-  // have ended; each update's result is reported as it ends, the summary at the end.
-  StationResult Run(UsbHotplugMonitor& monitor);
+  // have ended, the PLCs `present` when it starts first; each update's result is reported as
+  // it ends, the summary at the end.
+  StationResult Run(UsbHotplugMonitor& monitor, const std::vector<UsbPlugEvent>& present = {});
 
   // The PLC plugged into `slot`, opened through `platform` (the slot's links call it).
   OpenResult OpenSlot(const std::string& slot, LinkProvider& platform);
@@ -67,8 +68,10 @@ class Station {
     int update = 0;          // the number of its update in the station
   };
 
-  void Handle(const UsbPlugEvent& event);
-  std::vector<PlcStart> Start(const std::string& slot, Slot& s);  // the slot's update, to add
+  // `atStart`: the device was plugged in before the station started.
+  void Handle(const UsbPlugEvent& event, bool atStart = false);
+  // The slot's update, to add; `how` is what the slot's line says of it.
+  std::vector<PlcStart> Start(const std::string& slot, Slot& s, const std::string& how);
   void AwaitReplug(const std::string& slot);
   void Ended(const PlcOutcome& outcome);
   // A slot event: a line on stderr, or a JSON object on stdout.

@@ -144,7 +144,8 @@ int RunStationCommand(Console& console, const CliOptions& o) {
                 " plugged into a USB port of this computer; unplug a PLC when its slot says "
                 "so. Stop with Ctrl-C.");
   }
-  return station.Run(monitor).exitStatus;
+  // The PLCs on their cables already are updated first, once the events are watched.
+  return station.Run(monitor, monitor.Present()).exitStatus;
 }
 
 }  // namespace norvane::cli

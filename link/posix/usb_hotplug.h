@@ -10,6 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct udev_device;
 
 namespace norvane {
 
@@ -25,7 +28,7 @@ struct UsbPlugEvent {
 class UsbHotplugMonitor {
  public:
   // Starts listening for the devices of `vendorId`; Ok() says whether that worked, Error() why
-  // not. Devices present already are not reported: only what is plugged from now on.
+  // not. Devices present already are reported by Present(), not by Next().
   explicit UsbHotplugMonitor(std::string vendorId);
   ~UsbHotplugMonitor();
   UsbHotplugMonitor(const UsbHotplugMonitor&) = delete;
@@ -37,9 +40,14 @@ class UsbHotplugMonitor {
   // The next event of a matching device; none once `limit` has passed, or as soon as
   // `wakeFd` (when not -1) becomes readable. Events of other devices are passed over.
   std::optional<UsbPlugEvent> Next(std::chrono::milliseconds limit, int wakeFd);
+  // The matching devices plugged in already, as arrivals, in the order of their ports; called
+  // once listening, so that none plugged meanwhile is missed (one may then come from Next()
+  // too). Their departures come from Next().
+  std::vector<UsbPlugEvent> Present();
 
  private:
   std::optional<UsbPlugEvent> Receive();
+  std::optional<UsbPlugEvent> Arrived(udev_device* tty);  // the PLC's, now known as present
 
   struct Handles;
   std::unique_ptr<Handles> handles_;

@@ -1,9 +1,11 @@
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "link/posix/plc_usb_device.h"
 #include "link/posix/udev_handles.h"
 #include "link/posix/usb_hotplug.h"
 #include "link/usb_device.h"
@@ -19,11 +21,6 @@ struct UsbHotplugMonitor::Handles {
 };
 
 namespace {
-
-bool AttributeIs(udev_device* dev, const char* name, std::string_view expected) {
-  const char* value = udev_device_get_sysattr_value(dev, name);
-  return value != nullptr && std::string_view(value) == expected;
-}
 
 // The name of the USB port `usb` is plugged into.
 std::string PortOf(udev_device* usb) {
@@ -86,16 +83,35 @@ std::optional<UsbPlugEvent> UsbHotplugMonitor::Receive() {
     return event;
   }
   if (what != "add") return std::nullopt;
-  const char* node = udev_device_get_devnode(tty.get());
-  // The parent belongs to the tty and is released with it.
-  udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty.get(), "usb", "usb_device");
+  return Arrived(tty.get());
+}
+
+std::optional<UsbPlugEvent> UsbHotplugMonitor::Arrived(udev_device* tty) {
+  const char* node = udev_device_get_devnode(tty);
+  udev_device* usb = PlcUsbDevice(tty, vendorId_);
   if (node == nullptr || usb == nullptr) return std::nullopt;
-  if (!AttributeIs(usb, "idVendor", vendorId_) || !AttributeIs(usb, "idProduct", kUsbProductId)) {
-    return std::nullopt;
-  }
   UsbPlugEvent event{UsbPlugEvent::Kind::Plugged, PortOf(usb), node};
-  present_[sysPath] = event;
+  present_[udev_device_get_syspath(tty)] = event;
   return event;
+}
+
+std::vector<UsbPlugEvent> UsbHotplugMonitor::Present() {
+  std::vector<UsbPlugEvent> found;
+  if (fd_ < 0) return found;
+  UdevEnumeratePtr e(udev_enumerate_new(handles_->udev.get()));
+  if (!e) return found;
+  udev_enumerate_add_match_subsystem(e.get(), "tty");
+  if (udev_enumerate_scan_devices(e.get()) < 0) return found;
+  udev_list_entry* entry = nullptr;
+  udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get())) {
+    UdevDevicePtr tty(
+        udev_device_new_from_syspath(handles_->udev.get(), udev_list_entry_get_name(entry)));
+    if (!tty) continue;
+    if (auto event = Arrived(tty.get())) found.push_back(std::move(*event));
+  }
+  std::sort(found.begin(), found.end(),
+            [](const UsbPlugEvent& a, const UsbPlugEvent& b) { return a.port < b.port; });
+  return found;
 }
 
 }  // namespace norvane

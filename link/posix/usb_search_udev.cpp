@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "link/posix/plc_usb_device.h"
 #include "link/posix/serial_link.h"
 #include "link/posix/udev_handles.h"
 #include "link/posix/usb_search.h"
@@ -16,11 +17,6 @@ struct Candidate {
   std::string sysPath;  // of the tty: the USB device's path with the interface and tty below it
   std::string devNode;
 };
-
-bool AttributeIs(udev_device* dev, const char* name, std::string_view expected) {
-  const char* value = udev_device_get_sysattr_value(dev, name);
-  return value != nullptr && std::string_view(value) == expected;
-}
 
 std::vector<Candidate> MatchingTtys(std::string_view vendorId) {
   std::vector<Candidate> found;
@@ -37,13 +33,7 @@ std::vector<Candidate> MatchingTtys(std::string_view vendorId) {
     if (!tty) continue;
     const char* node = udev_device_get_devnode(tty.get());
     if (node == nullptr) continue;
-    // The parent belongs to the tty and is released with it.
-    udev_device* usb =
-        udev_device_get_parent_with_subsystem_devtype(tty.get(), "usb", "usb_device");
-    if (usb == nullptr) continue;
-    if (!AttributeIs(usb, "idVendor", vendorId) || !AttributeIs(usb, "idProduct", kUsbProductId)) {
-      continue;
-    }
+    if (PlcUsbDevice(tty.get(), vendorId) == nullptr) continue;
     found.push_back({udev_device_get_syspath(tty.get()), node});
   }
   std::sort(found.begin(), found.end(),

@@ -115,8 +115,9 @@ class StationTest : public ::testing::Test {
 
   // Starts the station (its monitor listening before anything is plugged): JSON objects, or
   // with `board` the lines and the live board a terminal gets.
+  // `present`: the PLCs added to the testbed so far are on their cables as the station starts.
   void StartStation(int maxUpdates = 0, std::chrono::milliseconds replugTimeout = 12s,
-                    bool board = false) {
+                    bool board = false, bool present = false) {
     cli::StationSettings s;
     s.run.model = "BT600";
     s.run.usb = true;
@@ -137,7 +138,9 @@ class StationTest : public ::testing::Test {
     monitor_ = std::make_unique<UsbHotplugMonitor>(std::string(build::kUsbVendorId));
     ASSERT_TRUE(monitor_->Ok()) << monitor_->Error();
     station_ = std::make_unique<cli::Station>(*console_, std::move(s), stop_);
-    thread_ = std::thread([this] { result_ = station_->Run(*monitor_); });
+    std::vector<UsbPlugEvent> found;
+    if (present) found = monitor_->Present();
+    thread_ = std::thread([this, found] { result_ = station_->Run(*monitor_, found); });
   }
 
   // Plugs the PLC of `node` into `port` (or unplugs it) and waits until the station has told
@@ -246,6 +249,26 @@ TEST_F(StationTest, OnePlcPluggedReplugsAtThePromptIsUpdatedAndTheSlotIsReadyOnc
   EXPECT_NE(Out().find("\"event\":\"summary\",\"succeeded\":1,\"failed\":0,\"interrupted\":0"),
             std::string::npos)
       << Out();
+}
+
+// A PLC on its cable when the station starts is updated at once, as one plugged in later; the
+// device of another make beside it is not taken for one.
+TEST_F(StationTest, APlcPluggedInBeforeTheStationStartedIsUpdatedFirst) {
+  UsbSerialNode node;
+  sim::PtyServer& plc = AddPlc(node);
+  bed_.AddUsbSerial("1234", "ttyACM9");  // another vendor's device on the next port
+  StartStation(1, 12s, /*board=*/false, /*present=*/true);
+  ASSERT_TRUE(events_.WaitFor(SlotOf(1), "updating"));
+  ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(node, 1));
+  const cli::StationResult result = Finish();
+
+  EXPECT_EQ(result.tally.succeeded, 1);
+  ExpectUpdated(plc);
+  EXPECT_EQ(events_.CountOf(SlotOf(2), "updating"), 0);
+  EXPECT_NE(Out().find("plugged in before the station started; update 1 starts"),
+            std::string::npos)
+      << Out();
+  ASSERT_EQ(History().size(), 1u);
 }
 
 TEST_F(StationTest, ThreeSlotsAtOnceWhereOnePlcIsAnotherModelAndFailsAlone) {
@@ -417,9 +440,10 @@ TEST_F(StationTest, OnATerminalTheBoardStaysBelowTheSlotEventsAndGoesAtTheEnd) {
 }
 
 // The program itself, which inherits the testbed: its device events reach the station's monitor
-// in the child too. Real time (the BT600's 5 s after the re-plug); stdin is closed, so no key
-// could have been pressed; SIGINT ends the station once its slot is ready again.
-TEST_F(StationTest, TheProgramUpdatesAPlugInWithoutAKeyAndEndsAtSigintWithItsSummary) {
+// in the child too. The PLC is on its cable as the program starts. Real time (the BT600's 5 s
+// after the re-plug); stdin is closed, so no key could have been pressed; SIGINT ends the
+// station once its slot is ready again.
+TEST_F(StationTest, TheProgramUpdatesThePlcOnItsCableWithoutAKeyAndEndsAtSigintWithItsSummary) {
   UsbSerialNode node;
   sim::PtyServer& plc = AddPlc(node);
   const std::string imagePath = (dir_ / "image.bin").string();
@@ -440,7 +464,7 @@ TEST_F(StationTest, TheProgramUpdatesAPlugInWithoutAKeyAndEndsAtSigintWithItsSum
     (bed_.*send)(node);
     return station.WaitForOut(told, 30s);
   };
-  ASSERT_TRUE(seen(&UmockdevUsbTestbed::Plug, "updating"));
+  ASSERT_TRUE(station.WaitForOut("plugged in before the station started; update 1 starts", 20s));
   ASSERT_TRUE(station.WaitForOut("\"state\":\"replug\"", 30s));
   ASSERT_TRUE(seen(&UmockdevUsbTestbed::Unplug, "unplugged"));
   ASSERT_TRUE(seen(&UmockdevUsbTestbed::Plug, "replugged"));
