@@ -3,12 +3,12 @@
 // Each round runs norvane-fwupdate-cli --station --json --max-updates N with its stdin on
 // /dev/null, over a umockdev testbed of this process (the program runs itself under
 // umockdev-wrapper; the station inherits the mock): N BT600 USB devices, each tty served by a
-// simulated PLC that paces its line at the real rates. The bench plugs them all at once (one
-// after the other, each as soon as the station has taken the one before) and
-// unplugs and plugs back each one as soon as its slot asks for the re-plug, as a hand on the
-// cables would. The figures: key presses per PLC (the station has no input to read: every
-// update must succeed with stdin at /dev/null and no "Press Enter" shown), and the wall time
-// from the plug to the station's end for N at once against one alone (goal <= 1.03). Every
+// simulated PLC that paces its line at the real rates. The PLCs are on their cables as the
+// station starts (it updates them all at once), and the bench unplugs and plugs back each one as
+// soon as its slot asks for the re-plug, as a hand on the cables would. The figures: key presses
+// per PLC (the station has no input to read: every update must succeed with stdin at /dev/null
+// and no "Press Enter" shown), and the wall time from the station listening to its end for N at
+// once against one alone (goal <= 1.03). Every
 // simulated PLC must hold the image byte for byte; a round in which any does not counts as
 // failed.
 #include <unistd.h>
@@ -51,7 +51,7 @@ double Now() {
 
 struct Round {
   bool ok = false;
-  double wallSeconds = 0;  // from the plug to the station's end
+  double wallSeconds = 0;  // from the station listening to its end
   double cpuSeconds = 0;   // of the station process
   int prompts = 0;         // re-plug prompts answered by the cable
 };
@@ -95,19 +95,17 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
     std::fprintf(stderr, "the station did not start listening\n");
     return r;
   }
-  // The cables are handled one at a time, each as soon as the station has seen the one
-  // before (a slot's "updating" or "replugged"): umockdev hands its events over a socket of a
-  // few datagrams, which a dozen at once would overflow (udev's own socket would take them).
-  // It costs the rounds a few milliseconds, not the updates.
-  const std::string taken = o.lines ? ": plugged in" : "\"state\":\"updating\"";
+  // The PLCs are on their cables as the station starts, and it updates them all at once. The
+  // re-plugs are handled one at a time, each as soon as the station has seen the one before (a
+  // slot's "replugged"): umockdev hands its events over a socket of a few datagrams, which a
+  // dozen at once would overflow (udev's own socket would take them). It costs the rounds a few
+  // milliseconds, not the updates.
   const std::string asked = o.lines ? "plug it back in; the station goes on"
                                     : "\"state\":\"replug\"";
   const std::string back = o.lines ? ": plugged back in" : "\"state\":\"replugged\"";
   const double start = Now();
-  int plugged = 0;
   int replugging = 0;  // the slot whose re-plug the station has not seen yet; 0: none
   std::vector<int> waiting;  // slots that asked for the re-plug, in turn
-  bed.Plug(nodes[plugged++]);
   while (r.prompts < count || replugging != 0) {
     const std::string line = station.WaitForLine("", 300);
     if (line.empty()) {
@@ -116,9 +114,7 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
     }
     const int port = PortIn(line);
     if (port < 1 || port > count) continue;
-    if (line.find(taken) != std::string::npos && plugged < count) {
-      bed.Plug(nodes[plugged++]);
-    } else if (line.find(asked) != std::string::npos) {
+    if (line.find(asked) != std::string::npos) {
       waiting.push_back(port);
     } else if (line.find(back) != std::string::npos && port == replugging) {
       replugging = 0;
