@@ -80,7 +80,10 @@ void Station::Interrupt(int signal) {
 }
 
 StationResult Station::Run(UsbHotplugMonitor& monitor, const std::vector<UsbPlugEvent>& present) {
-  for (const UsbPlugEvent& event : present) Handle(event, /*atStart=*/true);
+  for (const UsbPlugEvent& event : present) {
+    if (stop_.Requested()) break;  // stopped as it started: nothing more begins
+    Handle(event, /*atStart=*/true);
+  }
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mutex_);

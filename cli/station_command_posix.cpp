@@ -123,13 +123,14 @@ int RunStationCommand(Console& console, const CliOptions& o) {
 
   // The watcher before every other thread, as for a run (cli/update_command.cpp).
   StopRequest stop;
-  std::optional<TerminalEchoOff> echo;  // while the board is shown
-  if (r.style == ReportStyle::Live) echo.emplace();
+  TerminalEchoOff echo;  // while the board is shown
+  const bool board = r.style == ReportStyle::Live;
   Station station(console, std::move(s), stop);
   const SignalWatcher watcher([&](int signal) {
     station.Interrupt(signal);
-    if (echo) echo->Restore();  // a second signal ends the program at once
+    echo.Restore();  // a second signal ends the program at once
   });
+  if (board) echo.TurnOff();
   UsbHotplugMonitor monitor{std::string(build::kUsbVendorId)};
   if (!monitor.Ok()) {
     console.Err(monitor.Error());

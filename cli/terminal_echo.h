@@ -11,18 +11,23 @@ namespace norvane::cli {
 
 class TerminalEchoOff {
  public:
-  // Turns the echo off on the terminal behind stderr, when the program is in its foreground.
-  TerminalEchoOff();
+  TerminalEchoOff() = default;
   ~TerminalEchoOff();  // Restore()
   TerminalEchoOff(const TerminalEchoOff&) = delete;
   TerminalEchoOff& operator=(const TerminalEchoOff&) = delete;
 
-  // Puts the terminal's settings back as they were; only the first call does it (any thread).
+  // Turns the echo off on the terminal behind stderr, when the program is in its foreground;
+  // nothing once Restore() has been called.
+  void TurnOff();
+  // Puts the terminal's settings back as they were, the keys typed meanwhile dropped; once
+  // (any thread). A program in the background leaves the terminal alone: its shell has set
+  // the terminal up for itself, and gives the program its settings back with the foreground.
   void Restore();
 
  private:
   std::mutex mutex_;
   bool changed_ = false;
+  bool restored_ = false;
   termios saved_{};
 };
 

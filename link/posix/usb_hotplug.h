@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,7 @@ class UsbHotplugMonitor {
   int fd_ = -1;
   std::string error_;
   std::map<std::string, UsbPlugEvent> present_;  // by the tty's sys path: gone, it has no parent
+  std::set<std::string> foundAtStart_;  // reported by Present(), not announced since
 };
 
 }  // namespace norvane

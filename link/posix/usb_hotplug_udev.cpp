@@ -74,6 +74,9 @@ std::optional<UsbPlugEvent> UsbHotplugMonitor::Receive() {
   const char* sysPath = udev_device_get_syspath(tty.get());
   if (action == nullptr || sysPath == nullptr) return std::nullopt;
   const std::string_view what(action);
+  // A device found at the start may be announced as it is set up all the same: that is the
+  // arrival already reported.
+  const bool foundAtStart = foundAtStart_.erase(sysPath) > 0;
   if (what == "remove") {
     const auto known = present_.find(sysPath);
     if (known == present_.end()) return std::nullopt;
@@ -82,7 +85,7 @@ std::optional<UsbPlugEvent> UsbHotplugMonitor::Receive() {
     event.kind = UsbPlugEvent::Kind::Unplugged;
     return event;
   }
-  if (what != "add") return std::nullopt;
+  if (what != "add" || foundAtStart) return std::nullopt;
   return Arrived(tty.get());
 }
 
@@ -101,13 +104,19 @@ std::vector<UsbPlugEvent> UsbHotplugMonitor::Present() {
   UdevEnumeratePtr e(udev_enumerate_new(handles_->udev.get()));
   if (!e) return found;
   udev_enumerate_add_match_subsystem(e.get(), "tty");
+  // Only the devices udev has set up: one it is still setting up (its port's by-path name, its
+  // node's access not known yet) comes through the monitor, which is listening already.
+  udev_enumerate_add_match_is_initialized(e.get());
   if (udev_enumerate_scan_devices(e.get()) < 0) return found;
   udev_list_entry* entry = nullptr;
   udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get())) {
     UdevDevicePtr tty(
         udev_device_new_from_syspath(handles_->udev.get(), udev_list_entry_get_name(entry)));
     if (!tty) continue;
-    if (auto event = Arrived(tty.get())) found.push_back(std::move(*event));
+    if (auto event = Arrived(tty.get())) {
+      foundAtStart_.insert(udev_device_get_syspath(tty.get()));
+      found.push_back(std::move(*event));
+    }
   }
   std::sort(found.begin(), found.end(),
             [](const UsbPlugEvent& a, const UsbPlugEvent& b) { return a.port < b.port; });

@@ -158,6 +158,8 @@ class StationTest : public ::testing::Test {
     const int nth = events_.CountOf(SlotOf(port), state) + 1;
     send();
     if (events_.WaitFor(SlotOf(port), state, nth, 10s)) return;
+    std::fprintf(stderr, "%s: no \"%s\" 10 s after the event; it is sent once more\n",
+                 SlotOf(port).c_str(), state.c_str());
     send();
     ASSERT_TRUE(events_.WaitFor(SlotOf(port), state, nth)) << SlotOf(port) << " " << state;
   }
@@ -461,6 +463,7 @@ TEST_F(StationTest, TheProgramUpdatesThePlcOnItsCableWithoutAKeyAndEndsAtSigintW
     const std::string told = std::string("\"state\":\"") + state + "\"";
     (bed_.*send)(node);
     if (station.WaitForOut(told, 10s)) return true;
+    std::fprintf(stderr, "no %s 10 s after the event; it is sent once more\n", told.c_str());
     (bed_.*send)(node);
     return station.WaitForOut(told, 30s);
   };
