@@ -207,11 +207,12 @@ R"(                   A record that cannot be kept is a warning only
                    before a port is opened. NORVANE_EXPECT_SHA256 in the
                    environment does the same; the option wins
   --station        keep updating every PLC of the (USB) model that is plugged
-                   into this computer, each as it is plugged in, several at
-                   once, with no key to press: a re-plug prompt is answered by
-                   unplugging and plugging the PLC back in. Runs until SIGINT
-                   or SIGTERM, then prints "n succeeded, n failed, n
-                   interrupted". Linux only
+                   into this computer, those on their cables at the start and
+                   then each as it is plugged in, several at once, with no key
+                   to press: a re-plug prompt is answered by unplugging and
+                   plugging the PLC back in. On a terminal a board shows each
+                   USB port's state. Runs until SIGINT or SIGTERM, then prints
+                   "n succeeded, n failed, n interrupted". Linux only
   --replug-timeout S
                    with --station: how long a PLC may stay unplugged at its
                    re-plug prompt before its update fails; default: 120
