@@ -11,17 +11,16 @@ namespace norvane::cli {
 // True when `stream` (stdout or stderr) is an interactive terminal.
 bool IsTerminal(std::FILE* stream);
 
-// Columns of the terminal behind stderr; 80 when it cannot be told.
-int TerminalColumns();
-// Lines of the terminal behind stderr; 24 when it cannot be told.
-int TerminalRows();
-
-// The terminal's size as it is now: a window may be resized while the program runs.
+// The size of the terminal behind stderr as it is now (a window may be resized while the
+// program runs); 80 columns and 24 lines for what cannot be told.
 struct TerminalSize {
   int columns = 80;
   int rows = 24;
 };
-inline TerminalSize TerminalSizeNow() { return {TerminalColumns(), TerminalRows()}; }
+TerminalSize TerminalSizeNow();
+
+// Columns of the terminal behind stderr; 80 when it cannot be told.
+inline int TerminalColumns() { return TerminalSizeNow().columns; }
 
 // True when stderr is a terminal that takes the cursor controls a live block of several lines
 // is redrawn with: its TERM is set and is not "dumb".

@@ -7,22 +7,15 @@ namespace norvane::cli {
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
-int TerminalColumns() {
+TerminalSize TerminalSizeNow() {
+  TerminalSize size;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
-    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-    if (columns > 0) return columns;
-  }
-  return 80;
-}
-
-int TerminalRows() {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
-    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (rows > 0) return rows;
-  }
-  return 24;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return size;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  if (columns > 0) size.columns = columns;
+  if (rows > 0) size.rows = rows;
+  return size;
 }
 
 bool TerminalRedrawsBlocks() { return IsTerminal(stderr); }
