@@ -23,6 +23,13 @@ int Flush(std::FILE* stream) {
   return errno != 0 ? errno : EIO;
 }
 
+// The block's lines, each drawn over what its row held.
+std::string BlockText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "\r\x1b[K" + line + "\n";
+  return text;
+}
+
 }  // namespace
 
 void Console::Out(std::string_view line) {
@@ -83,7 +90,7 @@ void Console::LiveBlock(const std::vector<std::string>& lines, int columns) {
   std::string text;
   const std::size_t rows = BlockRowsLocked();
   if (rows > 0) text = "\x1b[" + std::to_string(rows) + "A";
-  for (const std::string& line : lines) text += "\r\x1b[K" + line + "\n";
+  text += BlockText(lines);
   if (rows > lines.size()) text += "\x1b[J";
   Write(err_, text);
   std::fflush(err_);
@@ -114,9 +121,7 @@ std::size_t Console::BlockRowsLocked() const {
 
 void Console::DrawBlockLocked() {
   if (block_.empty()) return;
-  std::string text;
-  for (const std::string& line : block_) text += "\r\x1b[K" + line + "\n";
-  Write(err_, text);
+  Write(err_, BlockText(block_));
   std::fflush(err_);
 }
 
