@@ -42,6 +42,22 @@ constexpr unsigned kDivisor = 10;
 
 std::string SlotOf(int usbPort) { return "pci-0000:00:14.0-usb-0:" + std::to_string(usbPort); }
 
+// Sends a plug or unplug event and waits for the station's answer to it (`what` is that answer,
+// `answered` waits at most its limit for it, and at most `later` after a second send).
+// umockdev's preload library formats the paths it redirects in one buffer for all of the
+// process's threads, so that an event sent while another thread is in it can be lost on the
+// way ("uevent_sender_send: No such device"): an event not answered within 10 s is sent once
+// more, and said in the log.
+bool SentAndAnswered(const std::function<void()>& send,
+                     const std::function<bool(std::chrono::milliseconds)>& answered,
+                     const std::string& what, std::chrono::milliseconds later) {
+  send();
+  if (answered(10s)) return true;
+  std::fprintf(stderr, "no %s 10 s after the event; it is sent once more\n", what.c_str());
+  send();
+  return answered(later);
+}
+
 // The slot events as the station tells them.
 class SlotEvents {
  public:
@@ -144,10 +160,7 @@ class StationTest : public ::testing::Test {
   }
 
   // Plugs the PLC of `node` into `port` (or unplugs it) and waits until the station has told
-  // `state` of the slot once more. umockdev's preload library formats the paths it redirects in
-  // one buffer for all of the process's threads, so that an event sent while the station's
-  // thread is in it can be lost on the way ("uevent_sender_send: No such device"): an event the
-  // station has not answered within 10 s is sent once more.
+  // `state` of the slot once more (sent once more when it is not answered: SentAndAnswered).
   void PlugSeen(const UsbSerialNode& node, int port, const std::string& state) {
     Seen([&] { bed_.Plug(node); }, port, state);
   }
@@ -156,12 +169,10 @@ class StationTest : public ::testing::Test {
   }
   void Seen(const std::function<void()>& send, int port, const std::string& state) {
     const int nth = events_.CountOf(SlotOf(port), state) + 1;
-    send();
-    if (events_.WaitFor(SlotOf(port), state, nth, 10s)) return;
-    std::fprintf(stderr, "%s: no \"%s\" 10 s after the event; it is sent once more\n",
-                 SlotOf(port).c_str(), state.c_str());
-    send();
-    ASSERT_TRUE(events_.WaitFor(SlotOf(port), state, nth)) << SlotOf(port) << " " << state;
+    const auto told = [&](std::chrono::milliseconds limit) {
+      return events_.WaitFor(SlotOf(port), state, nth, limit);
+    };
+    ASSERT_TRUE(SentAndAnswered(send, told, SlotOf(port) + " " + state, 60s));
   }
 
   // Unplugs and plugs back the PLC of `port` once its slot asks for it.
@@ -458,14 +469,13 @@ TEST_F(StationTest, TheProgramUpdatesThePlcOnItsCableWithoutAKeyAndEndsAtSigintW
                         "--expect-sha256", records::Sha256Hex(image_)},
                        spawn);
   ASSERT_TRUE(station.WaitForOut("\"listening\"", 20s));
-  // Each event sent once more when the program has not answered it (PlugSeen says why).
   auto seen = [&](void (UmockdevUsbTestbed::*send)(const UsbSerialNode&), const char* state) {
     const std::string told = std::string("\"state\":\"") + state + "\"";
-    (bed_.*send)(node);
-    if (station.WaitForOut(told, 10s)) return true;
-    std::fprintf(stderr, "no %s 10 s after the event; it is sent once more\n", told.c_str());
-    (bed_.*send)(node);
-    return station.WaitForOut(told, 30s);
+    return SentAndAnswered([&] { (bed_.*send)(node); },
+                           [&](std::chrono::milliseconds limit) {
+                             return station.WaitForOut(told, limit);
+                           },
+                           told, 30s);
   };
   ASSERT_TRUE(station.WaitForOut("plugged in before the station started; update 1 starts", 20s));
   ASSERT_TRUE(station.WaitForOut("\"state\":\"replug\"", 30s));
