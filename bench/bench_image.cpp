@@ -1,6 +1,6 @@
 #include "bench/bench_image.h"
 
-#include "engine/core/image_resource.h"
+#include "core/image_resource.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::bench {

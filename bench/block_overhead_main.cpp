@@ -25,9 +25,9 @@
 #include "bench/bench_image.h"
 #include "bench/pseudo_terminal.h"
 #include "bench/sample_stats.h"
-#include "engine/core/firmware_image.h"
-#include "engine/core/model_selection.h"
-#include "engine/core/shared_state.h"
+#include "core/firmware_image.h"
+#include "core/model_selection.h"
+#include "core/shared_state.h"
 #include "link/posix/serial_link.h"
 #include "protocol/block_transfer.h"
 

@@ -35,7 +35,7 @@
 #include "bench/child_process.h"
 #include "bench/sample_stats.h"
 #include "link/clock.h"
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 #include "link/system_links.h"
 
 #ifndef NORVANE_BENCH_DESKTOP

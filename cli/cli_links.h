@@ -1,7 +1,7 @@
 // The command line's link provider: the platform's links, with --port standing in for the USB
 // device search. Once a stop is requested (cli/interrupt.h), every link it gave out closes at
 // its next operation and moves no more bytes, and no further link is opened (the windows' own
-// stoppable links, app/common/run_stop.h); the clock's waits end at once too. The run then runs
+// stoppable links, frontend/run_stop.h); the clock's waits end at once too. The run then runs
 // out without waiting, on the worker's own thread.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/common/run_stop.h"
+#include "frontend/run_stop.h"
 #include "cli/interrupt.h"
 #include "link/clock.h"
 #include "link/link.h"
@@ -39,7 +39,7 @@ class CliLinkProvider final : public LinkProvider {
   };
 
   PortForUsbSearch platform_;
-  window::StoppableLinks stoppable_;  // over `platform_`
+  frontend::StoppableLinks stoppable_;  // over `platform_`
 };
 
 // The worker's whole-second waits, cut short by a stop.

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "app/common/control_characters.h"
+#include "text/control_characters.h"
 #include "cli/help_words.h"
 
 namespace norvane::cli {

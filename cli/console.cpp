@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "records/terminal_text.h"
+#include "text/terminal_text.h"
 
 namespace norvane::cli {
 
@@ -36,7 +36,7 @@ void Console::Out(std::string_view line) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
   if (outOnTerminal_) EraseBlockLocked();
-  int err = Write(out_, records::TerminalText(line));
+  int err = Write(out_, text::TerminalText(line));
   if (err == 0) err = Write(out_, "\n");
   if (err == 0) err = Flush(out_);
   if (outError_ == 0) outError_ = err;
@@ -54,7 +54,7 @@ void Console::Err(std::string_view line) {
   std::lock_guard<std::mutex> lock(mutex_);
   ClearLiveLocked();
   EraseBlockLocked();
-  Write(err_, records::TerminalText(line));
+  Write(err_, text::TerminalText(line));
   Write(err_, "\n");
   DrawBlockLocked();
   std::fflush(err_);

@@ -4,7 +4,7 @@
 
 #include "cli/json_text.h"
 #include "cli/plc_label.h"
-#include "records/terminal_text.h"
+#include "text/terminal_text.h"
 
 namespace norvane::cli {
 
@@ -59,7 +59,7 @@ void ConsoleOperator::AskOperator(const std::string& text, const std::string& ca
   } else {
     // Unlike a whole line, the partial one is written as it is: its port is made safe here.
     if (!json) {
-      console.ErrPartial(LabelledLine(records::TerminalText(label_), "Press Enter to continue. "));
+      console.ErrPartial(LabelledLine(text::TerminalText(label_), "Press Enter to continue. "));
     }
     switch (ReadOperatorLine(desk_.stop)) {
       case LineRead::Line: break;

@@ -12,7 +12,7 @@
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "cli/progress_reporter.h"
-#include "engine/worker/operator.h"
+#include "engine/operator.h"
 
 namespace norvane::cli {
 

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "records/terminal_text.h"
+#include "text/terminal_text.h"
 #include "records/history.h"
 
 namespace norvane::cli {
 
 namespace {
 
-using records::TerminalText;
+using text::TerminalText;
 
 // The PORT column holds the whole port up to this width; a longer one (a by-path name) keeps
 // its end, where the names of two ports on one hub differ.

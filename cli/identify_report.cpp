@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/json_text.h"
-#include "engine/worker/model_checks.h"
+#include "engine/model_checks.h"
 
 namespace norvane::cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/worker/identify_plc.h"
+#include "engine/identify_plc.h"
 
 namespace norvane::cli {
 

@@ -5,7 +5,7 @@ namespace norvane::cli {
 
 namespace {
 
-using records::JsonString;
+using text::JsonString;
 
 std::string Member(std::string_view name, const std::string& value) {
   return JsonString(name) + ":" + value;

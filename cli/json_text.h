@@ -5,13 +5,13 @@
 #include <string_view>
 
 #include "cli/status_text.h"
-#include "engine/worker/operator.h"
-#include "records/json_string.h"
+#include "engine/operator.h"
+#include "text/json_string.h"
 
 namespace norvane::cli {
 
 // `text` as a JSON string, quotes included (the one writer the history uses too).
-using records::JsonString;
+using text::JsonString;
 
 std::string StatusEvent(const StatusSample& s);
 std::string PromptEvent(std::string_view text, std::string_view caption);

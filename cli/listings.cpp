@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/core/model_catalogue.h"
+#include "core/model_catalogue.h"
 #include "link/port_list.h"
 
 namespace norvane::cli {

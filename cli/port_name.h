@@ -12,7 +12,7 @@ namespace norvane::cli {
 // The device path a --port name stands for: a port-list name (ttyUSB0) is /dev/NAME, a name
 // with a '/' is a path already. On Windows the name itself (COM3). The same reading as the
 // history's check that its file is not the port.
-using records::DevicePath;
+using text::DevicePath;
 
 // Whether two --port names stand for the same device: the same text, the same path once a
 // port-list name is read as /dev/NAME, or (where both exist) the same device number. On

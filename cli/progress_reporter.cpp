@@ -5,7 +5,7 @@
 
 #include "cli/json_text.h"
 #include "cli/plc_label.h"
-#include "records/terminal_text.h"
+#include "text/terminal_text.h"
 
 namespace norvane::cli {
 
@@ -26,13 +26,13 @@ constexpr std::chrono::milliseconds kBarPeriod(100);
 // message once that has come. The block goes out as it is, with the program's own terminal
 // controls, so the port and the message are made safe here.
 std::string LiveLine(const PlcProgress& plc, std::size_t labelWidth, int columns) {
-  std::string head = records::TerminalText(plc.label);
+  std::string head = text::TerminalText(plc.label);
   if (head.size() < labelWidth) head.resize(labelWidth, ' ');
   head += "  ";
   std::string line;
   if (plc.final) {
     line = head + (plc.final->icon == MessageIcon::Information ? "done: " : "FAILED: ") +
-           records::TerminalText(plc.final->text);
+           text::TerminalText(plc.final->text);
   } else {
     const int room = std::max(columns - static_cast<int>(head.size()), 20);
     line = head + LiveBar(plc.last, room);
@@ -193,7 +193,7 @@ void ProgressReporter::DrawLinesLocked(SteadyClock::time_point now) {
   } else {
     std::size_t labelWidth = 0;
     for (const auto& plc : plcs_) {
-      labelWidth = std::max(labelWidth, records::TerminalText(plc->label).size());
+      labelWidth = std::max(labelWidth, text::TerminalText(plc->label).size());
     }
     for (const auto& plc : plcs_) lines.push_back(LiveLine(*plc, labelWidth, size.columns));
   }

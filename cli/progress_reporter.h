@@ -22,8 +22,8 @@
 #include "cli/console.h"
 #include "cli/status_text.h"
 #include "cli/terminal.h"
-#include "engine/core/shared_state.h"
-#include "engine/worker/operator.h"
+#include "core/shared_state.h"
+#include "engine/operator.h"
 
 namespace norvane::cli {
 

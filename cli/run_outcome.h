@@ -9,7 +9,7 @@
 
 #include "cli/console.h"
 #include "cli/status_text.h"
-#include "engine/worker/operator.h"
+#include "engine/operator.h"
 
 namespace norvane::cli {
 

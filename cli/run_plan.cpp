@@ -1,13 +1,13 @@
 #include "cli/run_plan.h"
 
-#include "app/common/window_rules.h"
+#include "frontend/port_rules.h"
 #include "build_config.h"
 #include "cli/history_command.h"
 #include "cli/port_name.h"
 #include "cli/terminal.h"
-#include "engine/core/model_catalogue.h"
-#include "engine/core/model_selection.h"
-#include "engine/core/shared_state.h"
+#include "core/model_catalogue.h"
+#include "core/model_selection.h"
+#include "core/shared_state.h"
 #include "records/path_clash.h"
 
 namespace norvane::cli {
@@ -68,7 +68,7 @@ PlannedRun PlanRun(const CliOptions& o) {
     return run;
   }
   plan.model = o.model ? *o.model : DefaultModel();
-  plan.usb = window::PortListIsUsb(plan.model);
+  plan.usb = frontend::PortListIsUsb(plan.model);
   if (!plan.usb && o.ports.empty()) {
     run.error = "The " + plan.model +
                 " is connected by a serial port: name it with --port DEVICE (--list-ports "

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "records/terminal_text.h"
+#include "text/terminal_text.h"
 
 namespace norvane::cli {
 
@@ -96,7 +96,7 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& all, int column
   std::vector<std::string> slots;
   std::size_t longest = 4;  // "SLOT"
   for (std::size_t i = 0; i < shown; ++i) {
-    slots.push_back(records::TerminalText(rows[i].slot));
+    slots.push_back(text::TerminalText(rows[i].slot));
     longest = std::max(longest, slots.back().size());
   }
   const std::size_t fixed = kFixedWidth + kResultRoom;
@@ -110,7 +110,7 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& all, int column
   for (std::size_t i = 0; i < shown; ++i) {
     const BoardRow& row = rows[i];
     const std::string result =
-        row.lastResult.empty() ? "-" : records::TerminalText(row.lastResult);
+        row.lastResult.empty() ? "-" : text::TerminalText(row.lastResult);
     std::string line;
     if (const auto& u = row.update) {
       line = Row(slots[i], slotWidth, row.state, std::string(PhaseName(u->phase)),

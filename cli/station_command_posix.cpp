@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/common/window_rules.h"
+#include "frontend/port_rules.h"
 #include "build_config.h"
 #include "cli/exit_status.h"
 #include "cli/history_command.h"
@@ -18,7 +18,7 @@
 #include "cli/terminal_echo.h"
 #include "cli/update_command.h"
 #include "cli/usage_error.h"
-#include "engine/core/model_catalogue.h"
+#include "core/model_catalogue.h"
 #include "link/system_links.h"
 
 namespace norvane::cli {
@@ -89,7 +89,7 @@ int RunStationCommand(Console& console, const CliOptions& o) {
   const ImagePin pin = PinOf(o.expectSha256, std::getenv(kPinVariable));
   if (!pin.error.empty()) return UsageError(console, o.json, pin.error);
   // A serial model is the station's refusal, before the plan asks it for a --port.
-  if (o.model && FindModelRow(*o.model) >= 0 && !window::PortListIsUsb(*o.model)) {
+  if (o.model && FindModelRow(*o.model) >= 0 && !frontend::PortListIsUsb(*o.model)) {
     return UsageError(console, o.json, SerialModelRefusal(*o.model));
   }
   const PlannedRun planned = PlanRun(o);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/common/status_fields.h"
+#include "frontend/status_fields.h"
 
 namespace norvane::cli {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 
 namespace norvane::cli {
 

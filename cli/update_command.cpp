@@ -18,7 +18,7 @@
 #include "cli/update_run.h"
 #include "cli/usage_error.h"
 #include "link/system_links.h"
-#include "records/sha256.h"
+#include "text/sha256.h"
 #include "records/update_recorder.h"
 
 namespace norvane::cli {
@@ -48,7 +48,7 @@ RunSettings SettingsOf(const RunPlan& plan, const CliOptions& o) {
 }  // namespace
 
 std::string ImageSha256Of(const RunPlan& plan, const CliOptions& o) {
-  return o.imagePath ? records::Sha256Hex(plan.image.bytes) : records::EmbeddedImageSha256();
+  return o.imagePath ? text::Sha256Hex(plan.image.bytes) : records::EmbeddedImageSha256();
 }
 
 int RefuseImage(Console& console, bool json, const std::string& refusal) {

@@ -3,15 +3,15 @@
 #include <thread>
 #include <utility>
 
-#include "app/common/window_rules.h"
+#include "frontend/port_rules.h"
 #include "build_config.h"
 #include "cli/cli_links.h"
 #include "cli/cli_options.h"
 #include "cli/identify_report.h"
 #include "cli/interrupted_line.h"
-#include "engine/core/model_selection.h"
-#include "engine/worker/identify_plc.h"
-#include "engine/worker/update_worker.h"
+#include "core/model_selection.h"
+#include "engine/identify_plc.h"
+#include "engine/update_worker.h"
 #include "records/update_recorder.h"
 
 namespace norvane::cli {
@@ -22,7 +22,7 @@ namespace {
 void PrepareState(SharedState& state, const RunSettings& s,
                   const std::optional<std::string>& port) {
   SelectModel(state, s.model);
-  window::PickPort(state, s.usb ? std::string(window::kUsbEntry) : port.value_or(std::string()));
+  frontend::PickPort(state, s.usb ? std::string(frontend::kUsbEntry) : port.value_or(std::string()));
   if (s.image) state.suppliedImage = *s.image;
 }
 
@@ -84,7 +84,7 @@ void UpdateRun::Add(std::vector<PlcStart> plcs) {
     auto state = std::make_unique<SharedState>();
     PrepareState(*state, settings_, start.port);
     const std::string label =
-        settings_.labelled ? start.port.value_or(std::string(window::kUsbEntry)) : std::string();
+        settings_.labelled ? start.port.value_or(std::string(frontend::kUsbEntry)) : std::string();
     followed.push_back({label, state.get()});
     states.push_back(std::move(state));
   }
@@ -173,7 +173,7 @@ PlcOutcome UpdateRun::OutcomeOf(const Plc& plc) {
       found.mayWrite = false;
       found.message = settings_.imageRefusal;
     }
-    const std::string port = plc.port.value_or(std::string(window::kUsbEntry));
+    const std::string port = plc.port.value_or(std::string(frontend::kUsbEntry));
     const IdentifyFacts facts{port, plc.state->selectedPLCID, settings_.imageName, &found};
     outcome.identified = PlcOutcome::Identified{IdentifyLine(facts), IdentifyEvent(facts),
                                                 found.mayWrite};

@@ -1,6 +1,6 @@
 # The direction of the layers, written once: in the targets' link graph.
 #
-# Every include names its header from the root of the tree ("engine/core/shared_state.h"), and
+# Every include names its header from the root of the tree ("core/shared_state.h"), and
 # the root is on every target's include path, so that the compiler and an editor reading
 # compile_commands.json find the real headers. Which headers a file may include follows from the
 # link graph alone: a target's own folder, and the folders of the targets it links together with

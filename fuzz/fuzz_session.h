@@ -11,9 +11,9 @@
 #include <memory>
 #include <optional>
 
-#include "engine/core/model_catalogue.h"
-#include "engine/core/model_selection.h"
-#include "engine/core/shared_state.h"
+#include "core/model_catalogue.h"
+#include "core/model_selection.h"
+#include "core/shared_state.h"
 #include "fuzz/fuzzed_replies.h"
 #include "tests/support/scripted_link.h"
 

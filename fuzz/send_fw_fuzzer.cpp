@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/firmware_image.h"
+#include "core/firmware_image.h"
 #include "fuzz/attempts.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_image.h"

@@ -10,7 +10,7 @@
 #include "protocol/ascii_bytes.h"
 #include "protocol/exchange.h"
 #include "protocol/lrc.h"
-#include "engine/core/selected_model.h"
+#include "core/selected_model.h"
 
 namespace norvane {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 #include "link/link.h"
 #include "protocol/result_code.h"
 

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <span>
 
-#include "engine/core/firmware_image.h"
-#include "engine/core/model_catalogue.h"
+#include "core/firmware_image.h"
+#include "core/model_catalogue.h"
 #include "protocol/exchange.h"
 #include "protocol/loader_exchange.h"
-#include "engine/core/selected_model.h"
+#include "core/selected_model.h"
 
 namespace norvane {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 #include "link/link.h"
 #include "protocol/result_code.h"
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 #include "link/link.h"
 #include "protocol/function_ref.h"
 

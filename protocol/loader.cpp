@@ -5,10 +5,10 @@
 #include <span>
 #include <string_view>
 
-#include "engine/core/model_catalogue.h"
+#include "core/model_catalogue.h"
 #include "protocol/ascii_bytes.h"
 #include "protocol/loader_exchange.h"
-#include "engine/core/selected_model.h"
+#include "core/selected_model.h"
 
 namespace norvane {
 

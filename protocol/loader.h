@@ -1,7 +1,7 @@
 // Loader operations: bare ASCII commands answered by single acknowledgement bytes.
 #pragma once
 
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 #include "link/link.h"
 #include "protocol/result_code.h"
 

@@ -4,11 +4,16 @@
 #include <ctime>
 #include <initializer_list>
 
-#include "records/flat_json_reader.h"
+#include "text/flat_json_reader.h"
 #include "records/history_text.h"
-#include "records/json_string.h"
+#include "text/json_string.h"
 
 namespace norvane::records {
+
+using text::FlatValue;
+using text::FlatObject;
+using text::AppendJsonString;
+using text::ReadFlatObject;
 
 namespace {
 

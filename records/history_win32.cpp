@@ -9,9 +9,11 @@
 
 #include "records/history.h"
 #include "records/history_text.h"
-#include "records/wide_text_win32.h"
+#include "text/wide_text_win32.h"
 
 namespace norvane::records {
+
+using text::Wide;
 
 namespace {
 

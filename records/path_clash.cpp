@@ -7,6 +7,9 @@
 
 namespace norvane::records {
 
+using text::SameFile;
+using text::IsThePort;
+
 std::string PathClash(const NamedFiles& files) {
   const std::pair<const char*, const std::optional<std::string>*> named[] = {
       {"image file", &files.image}, {"trace file", &files.trace},

@@ -2,11 +2,13 @@
 
 #include <span>
 
-#include "engine/core/image_resource.h"
-#include "engine/worker/model_checks.h"
-#include "records/sha256.h"
+#include "core/image_resource.h"
+#include "engine/model_checks.h"
+#include "text/sha256.h"
 
 namespace norvane::records {
+
+using text::Sha256Hex;
 
 ImageFacts DescribeImage(const SharedState& state) {
   if (state.suppliedImage) {

@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/shared_state.h"
-#include "engine/worker/operator.h"
+#include "core/shared_state.h"
+#include "engine/operator.h"
 #include "records/history.h"
 
 namespace norvane::records {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "build_config.h"
-#include "engine/core/image_resource.h"
-#include "engine/core/model_catalogue.h"
+#include "core/image_resource.h"
+#include "core/model_catalogue.h"
 #include "sim/plcsim_options.h"
 #include "sim/pty_server.h"
 #include "sim/sim_model.h"

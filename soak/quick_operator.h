@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/worker/operator.h"
+#include "engine/operator.h"
 
 namespace norvane::soak {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/core/firmware_image.h"
-#include "engine/core/model_catalogue.h"
-#include "engine/core/model_selection.h"
+#include "core/firmware_image.h"
+#include "core/model_catalogue.h"
+#include "core/model_selection.h"
 #include "sim/sim_model.h"
 
 namespace norvane::soak {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/image_resource.h"
+#include "core/image_resource.h"
 #include "soak/live_heap.h"
 #include "soak/process_usage.h"
 #include "soak/pty_run.h"

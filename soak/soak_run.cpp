@@ -1,8 +1,8 @@
 #include "soak/soak_run.h"
 
-#include "engine/core/model_selection.h"
-#include "engine/core/shared_state.h"
-#include "engine/worker/update_worker.h"
+#include "core/model_selection.h"
+#include "core/shared_state.h"
+#include "engine/update_worker.h"
 #include "sim/sim_link.h"
 #include "sim/sim_model.h"
 #include "soak/retry_budget.h"

@@ -1,14 +1,10 @@
 // The rules both desktop windows follow, as plain values and free functions: the title, the
-// controls' texts and places, the timers, the open-file dialog's filters, and what the port
-// list holds at start-up and after a model change.
+// controls' texts and places, the timers and the open-file dialog's filters. What the port list
+// holds (frontend/port_rules.h) every front end shares.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
-
-#include "engine/core/shared_state.h"
 
 namespace norvane::window {
 
@@ -51,26 +47,5 @@ inline constexpr FileFilter kFileFilters[] = {
 inline constexpr std::size_t kPathCapacity = 260;
 // The size of a chosen file that cannot be opened: all 32 bits set.
 inline constexpr std::uint32_t kInvalidFileSize = 0xFFFFFFFF;
-
-// The port list's one entry for a model reached over USB.
-inline constexpr char kUsbEntry[] = "USB";
-
-// Whether the port list of `model` holds the "USB" entry rather than the present serial ports.
-bool PortListIsUsb(std::string_view model);
-
-// What the port list selects once it has been filled at start-up, as a position in the list:
-// the port named on the command line when there is one, else the first entry.
-int StartupPortSelection(std::optional<int> namedPortAt);
-// After a model change to a model reached over a serial port: the position the operator last
-// picked, when the new list still has it; else nothing (nullopt).
-std::optional<int> PortSelectionAfterModelChange(int lastPicked, int entries);
-
-// The selection is the worker's input: the model may change only while no run is in progress.
-inline bool ModelChangeAllowed(bool runInProgress) { return !runInProgress; }
-
-// The port-list pick becomes the port the next run opens ("" when nothing is selected).
-inline void PickPort(SharedState& state, const std::string& entry) {
-  state.selectedComPort.Set(entry);
-}
 
 }  // namespace norvane::window

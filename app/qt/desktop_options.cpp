@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/common/port_option.h"
+#include "frontend/port_option.h"
 
 namespace norvane {
 
@@ -12,19 +12,19 @@ ParsedDesktopOptions ParseDesktopOptions(const QStringList& arguments) {
   std::vector<std::string> words;
   for (const QString& argument : arguments) words.push_back(argument.toStdString());
   const std::vector<std::string_view> views(words.begin(), words.end());
-  const window::PortOption read = window::ParsePortOption(views);
+  const frontend::PortOption read = frontend::ParsePortOption(views);
 
   ParsedDesktopOptions parsed;
   for (const std::string& word : read.ignored) parsed.ignored << QString::fromStdString(word);
   switch (read.fault) {
-    case window::PortOptionFault::None: parsed.options.port = read.port; break;
-    case window::PortOptionFault::MissingName:
+    case frontend::PortOptionFault::None: parsed.options.port = read.port; break;
+    case frontend::PortOptionFault::MissingName:
       parsed.error = QStringLiteral("--port needs the name of a serial port.");
       break;
-    case window::PortOptionFault::GivenTwice:
+    case frontend::PortOptionFault::GivenTwice:
       parsed.error = QStringLiteral("--port is given more than once.");
       break;
-    case window::PortOptionFault::ControlCharacters:
+    case frontend::PortOptionFault::ControlCharacters:
       parsed.error = QStringLiteral("The name given with --port holds control characters.");
       break;
   }

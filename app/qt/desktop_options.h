@@ -8,7 +8,7 @@
 // while it is selected, the update opens it in place of the USB device search. Without it the
 // window is exactly the one without a command line. Any other argument is ignored (and said on
 // stderr), so that a file dropped on the program or a launcher's extra argument still opens the
-// window. --help and --version are answered before Qt starts (app/common/info_request.h).
+// window. --help and --version are answered before Qt starts (frontend/info_request.h).
 #pragma once
 
 #include <QStringList>

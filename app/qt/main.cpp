@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/common/info_request.h"
-#include "app/common/interrupted_message.h"
+#include "frontend/info_request.h"
+#include "frontend/interrupted_message.h"
 #include "app/qt/close_signals.h"
 #include "app/qt/carried_fonts.h"
 #include "app/qt/desktop_options.h"
@@ -22,18 +22,18 @@
 #include "app/qt/window_history.h"
 #include "build_config.h"
 #include "link/clock.h"
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 #include "link/system_links.h"
 #include "link/trace/trace_link.h"
 #include "records/history.h"
 #include "records/path_clash.h"
-#include "records/terminal_text.h"
-#include "app/common/support_options.h"
+#include "text/terminal_text.h"
+#include "frontend/support_options.h"
 
 namespace {
 
 std::string Usage() {
-  return norvane::DesktopUsage().toStdString() + norvane::window::SupportUsage() +
+  return norvane::DesktopUsage().toStdString() + norvane::frontend::SupportUsage() +
          norvane::DesktopUsageTail().toStdString();
 }
 
@@ -42,12 +42,12 @@ std::string Usage() {
 int main(int argc, char** argv) {
   {
     const std::vector<std::string_view> words(argv + 1, argv + argc);
-    switch (norvane::window::FindInfoRequest(words)) {
-      case norvane::window::InfoRequest::Help: std::fputs(Usage().c_str(), stdout); return 0;
-      case norvane::window::InfoRequest::Version:
-        std::fputs(norvane::window::VersionText().c_str(), stdout);
+    switch (norvane::frontend::FindInfoRequest(words)) {
+      case norvane::frontend::InfoRequest::Help: std::fputs(Usage().c_str(), stdout); return 0;
+      case norvane::frontend::InfoRequest::Version:
+        std::fputs(norvane::frontend::VersionText().c_str(), stdout);
         return 0;
-      case norvane::window::InfoRequest::None: break;
+      case norvane::frontend::InfoRequest::None: break;
     }
   }
   norvane::CloseSignals closeSignals;  // before Qt starts any thread
@@ -55,27 +55,27 @@ int main(int argc, char** argv) {
   // --trace and --history-file first; the rest is the window's own command line.
   std::vector<std::string> words;
   for (const QString& a : QCoreApplication::arguments().mid(1)) words.push_back(a.toStdString());
-  const norvane::window::SupportOptions support = norvane::window::TakeSupportOptions(words);
+  const norvane::frontend::SupportOptions support = norvane::frontend::TakeSupportOptions(words);
   QStringList arguments;
   for (const std::string& word : support.rest) arguments.push_back(QString::fromStdString(word));
   const norvane::ParsedDesktopOptions parsed = norvane::ParseDesktopOptions(arguments);
   if (!parsed.ok() || !support.error.empty()) {
     const std::string why =
         support.error.empty() ? parsed.error.toLocal8Bit().toStdString() : support.error;
-    std::fprintf(stderr, "norvane-fwupdate: %s\n%s", norvane::records::TerminalText(why).c_str(),
+    std::fprintf(stderr, "norvane-fwupdate: %s\n%s", norvane::text::TerminalText(why).c_str(),
                  Usage().c_str());
     return 2;
   }
   for (const QString& ignored : parsed.ignored) {
     // The argument as given, its control characters shown as escapes.
     const std::string note = norvane::IgnoredArgumentNote(ignored).toLocal8Bit().toStdString();
-    std::fprintf(stderr, "norvane-fwupdate: %s\n", norvane::records::TerminalText(note).c_str());
+    std::fprintf(stderr, "norvane-fwupdate: %s\n", norvane::text::TerminalText(note).c_str());
   }
   // Two names for one file, or the port, are refused before anything is opened for writing.
   if (const std::string clash = norvane::records::DesktopPathClash(
           support.trace, support.historyFile, parsed.options.port);
       !clash.empty()) {
-    std::fprintf(stderr, "norvane-fwupdate: %s\n", norvane::records::TerminalText(clash).c_str());
+    std::fprintf(stderr, "norvane-fwupdate: %s\n", norvane::text::TerminalText(clash).c_str());
     return 2;
   }
   // A trace that cannot be written is refused before the window opens.
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     trace = norvane::trace::TraceSink::Open(*support.trace, error);
     if (!trace) {
       std::fprintf(stderr, "norvane-fwupdate: %s\n",
-                   norvane::records::TerminalText(error).c_str());
+                   norvane::text::TerminalText(error).c_str());
       return 2;
     }
   }
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     const std::string problem = trace->Close();
     if (!problem.empty()) {
       std::fprintf(stderr, "norvane-fwupdate: %s\n",
-                   norvane::records::TerminalText(problem).c_str());
+                   norvane::text::TerminalText(problem).c_str());
     }
   }
   return norvane::LeaveProgram(window, status);

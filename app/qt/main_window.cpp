@@ -1,3 +1,4 @@
+#include "frontend/port_rules.h"
 #include "app/qt/main_window.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@
 #include <QPainter>
 #include <string>
 
-#include "app/common/interrupted_message.h"
+#include "frontend/interrupted_message.h"
 #include "app/common/window_rules.h"
 #include "app/qt/carried_fonts.h"
 #include "app/qt/drop_down_list.h"
@@ -19,8 +20,8 @@
 #include "app/qt/port_list_fill.h"
 #include "app/qt/status_panel.h"
 #include "app/qt/window_layout.h"
-#include "engine/core/model_catalogue.h"
-#include "engine/core/model_selection.h"
+#include "core/model_catalogue.h"
+#include "core/model_selection.h"
 
 namespace norvane {
 
@@ -127,7 +128,7 @@ void MainWindow::CreateControls() {
 }
 
 void MainWindow::FillPortList() {
-  if (window::PortListIsUsb(state_.selectedPLC)) {
+  if (frontend::PortListIsUsb(state_.selectedPLC)) {
     EnumUSBPort(*portList_, totalComPort_);
   } else {
     EnumComPort(*portList_, totalComPort_);
@@ -157,9 +158,9 @@ void MainWindow::SelectFirstPort() {
     PortChange();  // the named port is selected already
     return;
   }
-  portList_->setCurrentIndex(window::StartupPortSelection(std::nullopt));
+  portList_->setCurrentIndex(frontend::StartupPortSelection(std::nullopt));
   const int selected = portList_->currentIndex();
-  if (selected >= 0) window::PickPort(state_, portList_->itemText(selected).toStdString());
+  if (selected >= 0) frontend::PickPort(state_, portList_->itemText(selected).toStdString());
 }
 
 void MainWindow::StartCommand() {
@@ -218,23 +219,23 @@ void MainWindow::OnFileChosen(const QString& path) {
 
 void MainWindow::PortChange() {
   ComSelidx_ = portList_->currentIndex();
-  if (ComSelidx_ >= 0) window::PickPort(state_, portList_->itemText(ComSelidx_).toStdString());
+  if (ComSelidx_ >= 0) frontend::PickPort(state_, portList_->itemText(ComSelidx_).toStdString());
 }
 
 void MainWindow::ModelChange() {
-  if (!window::ModelChangeAllowed(RunInProgress())) return;
+  if (!frontend::ModelChangeAllowed(RunInProgress())) return;
   const int selected = modelList_->currentIndex();
   if (selected < 0) return;
   SelectModel(state_, modelList_->itemText(selected).toStdString());
   if (namedPortLinks_) {
     FillPortList();  // the named port stays the selection
     PortChange();
-  } else if (window::PortListIsUsb(state_.selectedPLC)) {
+  } else if (frontend::PortListIsUsb(state_.selectedPLC)) {
     EnumUSBPort(*portList_, totalComPort_);
   } else {
     EnumComPort(*portList_, totalComPort_);
     portList_->setCurrentIndex(
-        window::PortSelectionAfterModelChange(ComSelidx_, portList_->count()).value_or(-1));
+        frontend::PortSelectionAfterModelChange(ComSelidx_, portList_->count()).value_or(-1));
   }
 }
 
@@ -299,7 +300,7 @@ void MainWindow::AskBeforeClosing() {
   connect(box, &QMessageBox::finished, this, [this, box] {
     closeQuestion_ = nullptr;  // deleted once it has closed; a later close asks anew
     if (box->clickedButton() == box->button(QMessageBox::Yes)) {
-      Leave(window::kClosedCause, "closing the window", 0);
+      Leave(frontend::kClosedCause, "closing the window", 0);
     }
   });
   box->open();
@@ -315,7 +316,7 @@ void MainWindow::Leave(const std::string& cause, const std::string& by, int exit
   }
   // The record first, with the panel as it stands, then the stop.
   if (interruptHook_) {
-    interruptHook_(cause, window::InterruptedMessage(by, Get(state_.flashStatus),
+    interruptHook_(cause, frontend::InterruptedMessage(by, Get(state_.flashStatus),
                                                      Get(state_.progress)));
   }
   stop_.Request();

@@ -18,16 +18,16 @@
 #include <string_view>
 #include <thread>
 
-#include "app/common/run_gate.h"
-#include "app/common/run_stop.h"
+#include "frontend/run_gate.h"
+#include "frontend/run_stop.h"
 #include "app/qt/gui_relay.h"
 #include "app/qt/named_port_links.h"
 #include "app/qt/qt_operator.h"
 #include "build_config.h"
 #include "link/clock.h"
-#include "engine/worker/operator.h"
-#include "engine/core/shared_state.h"
-#include "engine/worker/update_worker.h"
+#include "engine/operator.h"
+#include "core/shared_state.h"
+#include "engine/update_worker.h"
 #include "link/link.h"
 
 namespace norvane {
@@ -121,10 +121,10 @@ class MainWindow : public QWidget {
   std::optional<NamedPortLinks> namedPortLinks_;  // with --port: in front of the given links
   LinkProvider& links_;
   Clock& clock_;
-  // A confirmed close stops the run through these (app/common/run_stop.h).
-  window::RunStop stop_;
-  window::StoppableLinks stoppableLinks_;
-  window::StoppableClock stoppableClock_;
+  // A confirmed close stops the run through these (frontend/run_stop.h).
+  frontend::RunStop stop_;
+  frontend::StoppableLinks stoppableLinks_;
+  frontend::StoppableClock stoppableClock_;
   QPointer<QMessageBox> closeQuestion_;
   bool leaving_ = false;
   int exitCode_ = 0;
@@ -138,7 +138,7 @@ class MainWindow : public QWidget {
   bool isFileChosed_ = false;
   QString szFile_;
   // The one run, and the size of a file chosen during it (held back until it has ended).
-  window::RunGate gate_;
+  frontend::RunGate gate_;
 
   QTimer secondsTimer_;  // timer 5
   QTimer repaintTimer_;  // timer 6

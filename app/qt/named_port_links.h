@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 #include "link/link.h"
 
 namespace norvane {

@@ -1,3 +1,4 @@
+#include "frontend/port_rules.h"
 #include "app/qt/port_list_fill.h"
 
 #include <string>
@@ -28,7 +29,7 @@ void EnumComPort(QComboBox& portList, int& totalComPort) {
 
 void EnumUSBPort(QComboBox& portList, int& totalComPort) {
   RemoveLastFilling(portList, totalComPort);
-  portList.addItem(QString::fromLatin1(window::kUsbEntry));
+  portList.addItem(QString::fromLatin1(frontend::kUsbEntry));
   portList.setCurrentIndex(0);
   ++totalComPort;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/qt/gui_relay.h"
-#include "engine/worker/operator.h"
+#include "engine/operator.h"
 
 namespace norvane {
 

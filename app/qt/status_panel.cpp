@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QString>
 
-#include "app/common/status_fields.h"
+#include "frontend/status_fields.h"
 #include "app/qt/window_layout.h"
 
 namespace norvane {

@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 
 namespace norvane {
 

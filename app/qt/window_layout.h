@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QRegion>
 
-#include "app/common/status_fields.h"
+#include "frontend/status_fields.h"
 #include "app/common/window_rules.h"
 
 namespace norvane::layout {

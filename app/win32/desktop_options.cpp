@@ -2,23 +2,23 @@
 
 #include <windows.h>
 
-#include "app/common/port_option.h"
-#include "app/common/support_options.h"
+#include "frontend/port_option.h"
+#include "frontend/support_options.h"
 
 namespace norvane::win32 {
 
 DesktopOptions ParseDesktopArguments(std::span<const std::string_view> arguments) {
-  const window::PortOption read = window::ParsePortOption(arguments);
+  const frontend::PortOption read = frontend::ParsePortOption(arguments);
   DesktopOptions result;
   switch (read.fault) {
-    case window::PortOptionFault::None: result.port = read.port; break;
-    case window::PortOptionFault::GivenTwice:
+    case frontend::PortOptionFault::None: result.port = read.port; break;
+    case frontend::PortOptionFault::GivenTwice:
       result.error = "--port is given more than once; give the serial port once.";
       break;
-    case window::PortOptionFault::MissingName:
+    case frontend::PortOptionFault::MissingName:
       result.error = "--port needs the name of a serial port, for example --port COM3.";
       break;
-    case window::PortOptionFault::ControlCharacters:
+    case frontend::PortOptionFault::ControlCharacters:
       result.error = "The name given with --port holds control characters; give the port's "
                      "name as Windows shows it, for example COM3.";
       break;
@@ -32,7 +32,7 @@ std::string DesktopUsage() {
          "                       device path): added to the port list and selected;\n"
          "                       for a USB model it is opened in place of the USB device\n"
          "                       search while it is selected.\n" +
-         window::SupportUsage() +
+         frontend::SupportUsage() +
          "  --help               this text\n"
          "  --version            the version, the embedded image and its model\n"
          "  Any other argument is ignored.\n";

@@ -12,21 +12,22 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/port_rules.h"
 #include "app/common/window_rules.h"
 #include "app/win32/desktop_options.h"
 #include "app/win32/port_list_fill.h"
 #include "app/win32/port_list_tooltip.h"
-#include "app/common/info_request.h"
+#include "frontend/info_request.h"
 #include "app/win32/status_panel.h"
 #include "app/win32/window_close.h"
 #include "app/win32/window_globals.h"
 #include "app/win32/worker_thread.h"
 #include "records/history.h"
 #include "records/path_clash.h"
-#include "app/common/support_options.h"
+#include "frontend/support_options.h"
 #include "build_config.h"
-#include "engine/core/model_catalogue.h"
-#include "engine/core/model_selection.h"
+#include "core/model_catalogue.h"
+#include "core/model_selection.h"
 
 namespace norvane::win32 {
 
@@ -79,12 +80,12 @@ void RunFieldPainters(HWND window, HDC surface) {
 
 void PortChange(HWND portList) {
   ComSelidx = static_cast<int>(SendMessageA(portList, CB_GETCURSEL, 0, 0));
-  window::PickPort(State(), ListText(portList, ComSelidx));
+  frontend::PickPort(State(), ListText(portList, ComSelidx));
 }
 
 // The port list of the selected model: "USB" for the USB models, the present COM ports else.
 void FillPortList(HWND portList) {
-  if (window::PortListIsUsb(State().selectedPLC)) {
+  if (frontend::PortListIsUsb(State().selectedPLC)) {
     EnumUSBPort(portList);
   } else {
     EnumComPort(portList);
@@ -95,9 +96,9 @@ void ModelChange(HWND modelList) {
   const LRESULT position = SendMessageA(modelList, CB_GETCURSEL, 0, 0);
   SelectModel(State(), ListText(modelList, position));
   FillPortList(hComPortList);
-  if (!window::PortListIsUsb(State().selectedPLC)) {
+  if (!frontend::PortListIsUsb(State().selectedPLC)) {
     const int entries = static_cast<int>(SendMessageA(hComPortList, CB_GETCOUNT, 0, 0));
-    const std::optional<int> pick = window::PortSelectionAfterModelChange(ComSelidx, entries);
+    const std::optional<int> pick = frontend::PortSelectionAfterModelChange(ComSelidx, entries);
     SendMessageA(hComPortList, CB_SETCURSEL, static_cast<WPARAM>(pick.value_or(-1)), 0);
   }
 }
@@ -247,9 +248,9 @@ int RunWindow(HINSTANCE instance, int showMode) {
   std::optional<int> namedAt;
   if (commandLinePort) namedAt = ComSelidx = SelectPortEntry(hComPortList, *commandLinePort);
   SendMessageA(hComPortList, CB_SETCURSEL,
-               static_cast<WPARAM>(window::StartupPortSelection(namedAt)), 0);
+               static_cast<WPARAM>(frontend::StartupPortSelection(namedAt)), 0);
   const LRESULT portPosition = SendMessageA(hComPortList, CB_GETCURSEL, 0, 0);
-  window::PickPort(State(), ListText(hComPortList, portPosition));
+  frontend::PickPort(State(), ListText(hComPortList, portPosition));
 
   SetTimer(hMainWindow, kRepaintTimerId, kRepaintTimerPeriod, nullptr);
   ShowWindow(hMainWindow, showMode);
@@ -284,17 +285,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showMode) {
   std::vector<std::string> words(__argv + 1, __argv + __argc);
   {
     const std::vector<std::string_view> all(words.begin(), words.end());
-    switch (norvane::window::FindInfoRequest(all)) {
-      case norvane::window::InfoRequest::Help: return AnswerInfo(DesktopUsage());
-      case norvane::window::InfoRequest::Version:
-        return AnswerInfo(norvane::window::VersionText());
-      case norvane::window::InfoRequest::None: break;
+    switch (norvane::frontend::FindInfoRequest(all)) {
+      case norvane::frontend::InfoRequest::Help: return AnswerInfo(DesktopUsage());
+      case norvane::frontend::InfoRequest::Version:
+        return AnswerInfo(norvane::frontend::VersionText());
+      case norvane::frontend::InfoRequest::None: break;
     }
   }
   // --trace and --history-file first; the rest is the window's own command line, where
   // anything but --port is ignored.
   std::vector<std::string_view> arguments;
-  const norvane::window::SupportOptions support = norvane::window::TakeSupportOptions(words);
+  const norvane::frontend::SupportOptions support = norvane::frontend::TakeSupportOptions(words);
   for (const std::string& word : support.rest) arguments.emplace_back(word);
   DesktopOptions options = ParseDesktopArguments(arguments);
   if (options.error.empty()) options.error = support.error;

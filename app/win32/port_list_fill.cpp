@@ -1,3 +1,4 @@
+#include "frontend/port_rules.h"
 #include "app/win32/port_list_fill.h"
 
 #include <algorithm>
@@ -71,11 +72,11 @@ void EnumComPort(HWND portList) {
 
 void EnumUSBPort(HWND portList) {
   RemoveEntries(portList);
-  EnsureEntry(portList, window::kUsbEntry);
+  EnsureEntry(portList, frontend::kUsbEntry);
   if (commandLinePort) EnsureEntry(portList, *commandLinePort);
   // The list is sorted: "USB" is found again after the command line's port was added.
   SendMessageA(portList, CB_SETCURSEL,
-               static_cast<WPARAM>(EnsureEntry(portList, window::kUsbEntry)), 0);
+               static_cast<WPARAM>(EnsureEntry(portList, frontend::kUsbEntry)), 0);
   FitDroppedWidth(portList);
 }
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "app/common/status_fields.h"
+#include "frontend/status_fields.h"
 
 namespace norvane::win32 {
 

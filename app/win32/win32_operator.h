@@ -4,15 +4,15 @@
 
 #include <windows.h>
 
-#include "app/common/run_stop.h"
-#include "engine/worker/operator.h"
+#include "frontend/run_stop.h"
+#include "engine/operator.h"
 
 namespace norvane::win32 {
 
 class Win32Operator final : public Operator {
  public:
   // Once `stop` is requested no message is shown: the window is going.
-  explicit Win32Operator(const window::RunStop& stop) : stop_(stop) {}
+  explicit Win32Operator(const frontend::RunStop& stop) : stop_(stop) {}
 
   // Filled by the Start command: the main window and the control that sent it.
   HWND mainWindow = nullptr;
@@ -23,7 +23,7 @@ class Win32Operator final : public Operator {
   void ShowMessage(const OperatorMessage& message) override;
 
  private:
-  const window::RunStop& stop_;
+  const frontend::RunStop& stop_;
 };
 
 }  // namespace norvane::win32

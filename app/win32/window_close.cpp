@@ -1,6 +1,6 @@
 #include "app/win32/window_close.h"
 
-#include "app/common/interrupted_message.h"
+#include "frontend/interrupted_message.h"
 #include "app/win32/window_globals.h"
 #include "app/win32/worker_thread.h"
 
@@ -34,8 +34,8 @@ void BeginLeaving(HWND window) {
   leaving = true;
   ticksLeft = kLeaveLimitTicks;
   StopRun(
-      window::kClosedCause,
-      window::InterruptedMessage("closing the window", Get(State().flashStatus),
+      frontend::kClosedCause,
+      frontend::InterruptedMessage("closing the window", Get(State().flashStatus),
                                  Get(State().progress)));
   ShowWindow(window, SW_HIDE);
   CloseWorkerBoxes(window);

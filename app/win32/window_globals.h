@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/common/window_rules.h"
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 
 namespace norvane::win32 {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "app/common/run_gate.h"
-#include "app/common/run_stop.h"
+#include "frontend/run_gate.h"
+#include "frontend/run_stop.h"
 #include "app/win32/win32_operator.h"
 #include "app/win32/window_globals.h"
 #include "build_config.h"
 #include "link/clock.h"
-#include "engine/worker/update_worker.h"
+#include "engine/update_worker.h"
 #include "link/system_links.h"
 #include "link/trace/trace_link.h"
 #include "records/update_recorder.h"
@@ -21,10 +21,10 @@ namespace norvane::win32 {
 
 namespace {
 
-// A close during a run stops it through these (app/common/run_stop.h). Never destroyed, like the
+// A close during a run stops it through these (frontend/run_stop.h). Never destroyed, like the
 // shared state: the worker may still use them while the program ends.
-window::RunStop& Stop() {
-  static window::RunStop* stop = new window::RunStop();
+frontend::RunStop& Stop() {
+  static frontend::RunStop* stop = new frontend::RunStop();
   return *stop;
 }
 
@@ -35,8 +35,8 @@ records::UpdateRecorder* gRecorder = nullptr;  // lives as long as the program, 
 
 // The one run and a chosen file's size that waits for its end. Never destroyed, like the shared
 // state: the worker may still leave through it while the program ends.
-window::RunGate& Gate() {
-  static window::RunGate* gate = new window::RunGate();
+frontend::RunGate& Gate() {
+  static frontend::RunGate* gate = new frontend::RunGate();
   return *gate;
 }
 
@@ -67,13 +67,13 @@ LinkProvider& SystemLinks() {
     if (commandLinePort) {
       system = std::make_unique<PortInPlaceOfUsbSearch>(std::move(system), *commandLinePort);
     }
-    return static_cast<LinkProvider*>(new window::StoppableLinks(*system.release(), Stop()));
+    return static_cast<LinkProvider*>(new frontend::StoppableLinks(*system.release(), Stop()));
   }();
   return *links;
 }
 
 Clock& StoppableSystemClock() {
-  static Clock* clock = new window::StoppableClock(SystemClock(), Stop());
+  static Clock* clock = new frontend::StoppableClock(SystemClock(), Stop());
   return *clock;
 }
 

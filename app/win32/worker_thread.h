@@ -30,7 +30,7 @@ void ShowHistoryWarning(HWND mainWindow, LPARAM text);
 // Stops the run in progress, for a confirmed close of the window: marks its record as
 // interrupted by `cause` with the sentence `message` and the panel as it stands (kept at the
 // worker's next step), then makes every later link operation, link open, wait and message of the
-// run end at once (app/common/run_stop.h), so that the worker runs out and closes its link. The
+// run end at once (frontend/run_stop.h), so that the worker runs out and closes its link. The
 // worker posts kWorkerEndedMessage to the main window when its run has ended, after every run
 // (after the history warning of a record that could not be kept, the interrupted one's too).
 void StopRun(const std::string& cause, const std::string& message);

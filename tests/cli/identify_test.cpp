@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "records/sha256.h"
+#include "text/sha256.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
 #include "tests/support/json_check.h"
@@ -191,7 +191,7 @@ TEST_F(Identify, ThePinnedImageIsWrittenAndAnotherIsRefusedUntouched) {
   std::ifstream in(image_, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                         std::istreambuf_iterator<char>()};
-  const std::string digest = records::Sha256Hex(bytes);
+  const std::string digest = text::Sha256Hex(bytes);
   const std::string other(64, 'e');
   ASSERT_EQ(::setenv("NORVANE_EXPECT_SHA256", other.c_str(), 1), 0);
 

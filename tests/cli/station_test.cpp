@@ -24,7 +24,7 @@
 #include "cli/station.h"
 #include "link/posix/scaled_link_provider.h"
 #include "records/history.h"
-#include "records/sha256.h"
+#include "text/sha256.h"
 #include "sim/pty_server.h"
 #include "sim/umockdev_usb_testbed.h"
 #include "tests/cli/cli_process.h"
@@ -466,7 +466,7 @@ TEST_F(StationTest, TheProgramUpdatesThePlcOnItsCableWithoutAKeyAndEndsAtSigintW
   // The pin of the image holds for the station's updates: this one it lets through.
   ChildProcess station({NORVANE_CLI_PATH, "--station", "--json", "--model", "BT600", "--image",
                         imagePath, "--history-file", (dir_ / "history.jsonl").string(),
-                        "--expect-sha256", records::Sha256Hex(image_)},
+                        "--expect-sha256", text::Sha256Hex(image_)},
                        spawn);
   ASSERT_TRUE(station.WaitForOut("\"listening\"", 20s));
   auto seen = [&](void (UmockdevUsbTestbed::*send)(const UsbSerialNode&), const char* state) {
@@ -512,7 +512,7 @@ TEST_F(StationTest, AnImageThePinRefusesStopsTheStationBeforeItStarts) {
 
   EXPECT_EQ(r.exitStatus, 1) << r.err;
   EXPECT_NE(r.out.find(other), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(records::Sha256Hex(image_)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(text::Sha256Hex(image_)), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("Station:"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "history.jsonl"));
 }

@@ -4,9 +4,9 @@
 #include <array>
 #include <vector>
 
-#include "engine/core/firmware_image.h"
-#include "engine/core/model_catalogue.h"
-#include "engine/core/model_selection.h"
+#include "core/firmware_image.h"
+#include "core/model_catalogue.h"
+#include "core/model_selection.h"
 
 namespace norvane {
 namespace {

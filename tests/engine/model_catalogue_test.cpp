@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/core/model_catalogue.h"
-#include "engine/core/model_selection.h"
+#include "core/model_catalogue.h"
+#include "core/model_selection.h"
 
 namespace norvane {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 #include "sim/pty_server.h"
 #include "tests/harness/pty_update.h"
 #include "tests/support/recording_operator.h"

@@ -19,7 +19,7 @@
 
 #include "app/qt/window_layout.h"
 #include "build_config.h"
-#include "engine/core/image_resource.h"
+#include "core/image_resource.h"
 #include "link/posix/scaled_link_provider.h"
 #include "sim/pty_server.h"
 #include "tests/gui/gui_fixture.h"

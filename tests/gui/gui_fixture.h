@@ -19,7 +19,7 @@
 #include "app/qt/main_window.h"
 #include "build_config.h"
 #include "link/clock.h"
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 #include "link/link.h"
 
 namespace norvane::testing {

@@ -17,7 +17,7 @@
 #include "app/qt/window_history.h"
 #include "link/posix/scaled_link_provider.h"
 #include "records/history.h"
-#include "records/sha256.h"
+#include "text/sha256.h"
 #include "sim/pty_server.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/scaled_clock.h"
@@ -145,7 +145,7 @@ TEST_F(WindowHistoryTest, AnUpdateThroughTheWindowLeavesItsRecord) {
   EXPECT_EQ(r->model, "TN5");
   EXPECT_EQ(r->port, first.port);
   EXPECT_EQ(r->imageLength, image.size());
-  EXPECT_EQ(r->imageSha256, records::Sha256Hex(image));
+  EXPECT_EQ(r->imageSha256, text::Sha256Hex(image));
   EXPECT_EQ(r->host, records::HostName());
   EXPECT_LE(r->start, r->end);
   const auto r2 = records::ParseHistoryLine(history.lines[1]);

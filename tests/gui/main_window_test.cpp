@@ -16,7 +16,7 @@
 
 #include "app/qt/program_exit.h"
 #include "app/qt/window_layout.h"
-#include "engine/core/model_catalogue.h"
+#include "core/model_catalogue.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace norvane::testing {

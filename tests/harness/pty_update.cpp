@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "engine/core/model_selection.h"
-#include "engine/core/shared_state.h"
-#include "engine/worker/update_worker.h"
+#include "core/model_selection.h"
+#include "core/shared_state.h"
+#include "engine/update_worker.h"
 #include "link/posix/serial_link.h"
 #include "sim/sim_model.h"
 #include "tests/support/scaled_clock.h"

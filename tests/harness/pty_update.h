@@ -12,9 +12,9 @@
 #include <span>
 #include <string>
 
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 #include "link/clock.h"
-#include "engine/worker/operator.h"
+#include "engine/operator.h"
 #include "sim/pty_server.h"
 #include "sim/sim_config.h"
 #include "sim/sim_plc.h"

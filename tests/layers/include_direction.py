@@ -124,10 +124,10 @@ def check(root, targets):
 def self_test():
     with tempfile.TemporaryDirectory() as root:
         files = {
-            "protocol/lrc.cpp": '#include "protocol/lrc.h"\n#include "engine/worker/worker.h"\n',
+            "protocol/lrc.cpp": '#include "protocol/lrc.h"\n#include "engine/worker.h"\n',
             "protocol/lrc.h": "",
-            "engine/worker/worker.cpp": '#include "protocol/lrc.h"\n',
-            "engine/worker/worker.h": "",
+            "engine/worker.cpp": '#include "protocol/lrc.h"\n',
+            "engine/worker.h": "",
         }
         for path, text in files.items():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
@@ -138,7 +138,7 @@ def self_test():
             f.write("proto|protocol|warnings||lrc.cpp\n")
             f.write("worker|engine/worker|proto|proto|worker.cpp\n")
         problems = check(root, read_graph(graph))
-    expected = ["protocol/lrc.cpp:2: layer protocol may not include engine/worker/worker.h "
+    expected = ["protocol/lrc.cpp:2: layer protocol may not include engine/worker.h "
                 "(layer engine/worker): proto links none of worker"]
     if problems != expected:
         print("the check did not catch the upward include as expected:", problems)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/firmware_image.h"
+#include "core/firmware_image.h"
 #include "protocol/block_transfer.h"
 #include "tests/protocol/protocol_fixture.h"
 

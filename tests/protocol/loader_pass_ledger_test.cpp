@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/firmware_image.h"
+#include "core/firmware_image.h"
 #include "protocol/block_transfer.h"
 #include "protocol/exchange.h"
 #include "protocol/loader.h"

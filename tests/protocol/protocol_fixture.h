@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/model_selection.h"
-#include "engine/core/shared_state.h"
+#include "core/model_selection.h"
+#include "core/shared_state.h"
 #include "tests/support/scripted_link.h"
 
 namespace norvane::test {

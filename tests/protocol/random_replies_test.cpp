@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/firmware_image.h"
+#include "core/firmware_image.h"
 #include "protocol/app_mode.h"
 #include "protocol/block_transfer.h"
 #include "protocol/loader.h"

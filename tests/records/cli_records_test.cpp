@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "records/history.h"
-#include "records/json_string.h"
-#include "records/sha256.h"
+#include "text/json_string.h"
+#include "text/sha256.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
 
 namespace norvane::records {
+using namespace norvane::text;
 namespace {
 
 namespace fs = std::filesystem;

@@ -20,13 +20,14 @@
 #include <vector>
 
 #include "records/history.h"
-#include "records/json_string.h"
+#include "text/json_string.h"
 #include "records/path_clash.h"
-#include "records/sha256.h"
+#include "text/sha256.h"
 #include "records/update_recorder.h"
 #include "tests/cli/cli_process.h"
 
 namespace norvane::records {
+using namespace norvane::text;
 namespace {
 
 namespace fs = std::filesystem;

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "records/sha256.h"
+#include "text/sha256.h"
 
 namespace norvane::records {
+using namespace norvane::text;
 namespace {
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/core/firmware_image.h"
+#include "core/firmware_image.h"
 #include "link/posix/serial_link.h"
 #include "protocol/app_mode.h"
 #include "protocol/block_transfer.h"

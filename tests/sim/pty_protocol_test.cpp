@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "engine/core/firmware_image.h"
+#include "core/firmware_image.h"
 #include "link/posix/serial_link.h"
 #include "protocol/app_mode.h"
 #include "protocol/block_transfer.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/firmware_image.h"
-#include "engine/core/model_catalogue.h"
+#include "core/firmware_image.h"
+#include "core/model_catalogue.h"
 #include "protocol/app_mode.h"
 #include "protocol/block_transfer.h"
 #include "protocol/loader.h"

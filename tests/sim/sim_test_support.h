@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/model_selection.h"
-#include "engine/core/shared_state.h"
+#include "core/model_selection.h"
+#include "core/shared_state.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::sim::testing {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "engine/core/firmware_image.h"
+#include "core/firmware_image.h"
 #include "link/posix/usb_search.h"
 #include "protocol/app_mode.h"
 #include "protocol/block_transfer.h"

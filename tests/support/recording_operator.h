@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/shared_state.h"
-#include "engine/worker/operator.h"
+#include "core/shared_state.h"
+#include "engine/operator.h"
 
 namespace norvane::testing {
 

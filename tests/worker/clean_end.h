@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/shared_state.h"
+#include "core/shared_state.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace norvane::testing {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/model_selection.h"
-#include "engine/worker/identify_plc.h"
-#include "engine/worker/model_checks.h"
+#include "core/model_selection.h"
+#include "engine/identify_plc.h"
+#include "engine/model_checks.h"
 #include "sim/sim_link.h"
 #include "tests/support/test_image.h"
 

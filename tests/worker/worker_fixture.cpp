@@ -1,9 +1,9 @@
 #include "tests/worker/worker_fixture.h"
 
-#include "engine/core/image_resource.h"
-#include "engine/core/model_catalogue.h"
-#include "engine/core/model_selection.h"
-#include "engine/worker/update_worker.h"
+#include "core/image_resource.h"
+#include "core/model_catalogue.h"
+#include "core/model_selection.h"
+#include "engine/update_worker.h"
 
 namespace norvane::testing {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "link/clock.h"
-#include "engine/worker/operator.h"
-#include "engine/core/shared_state.h"
+#include "engine/operator.h"
+#include "core/shared_state.h"
 #include "sim/sim_config.h"
 #include "sim/sim_link.h"
 #include "tests/support/recording_operator.h"

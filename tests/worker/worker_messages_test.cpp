@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/model_catalogue.h"
-#include "engine/worker/state_messages.h"
+#include "core/model_catalogue.h"
+#include "engine/state_messages.h"
 #include "tests/worker/clean_end.h"
 #include "tests/worker/worker_fixture.h"
 

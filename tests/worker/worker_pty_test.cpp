@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/model_selection.h"
-#include "engine/worker/identify_plc.h"
-#include "engine/worker/model_checks.h"
+#include "core/model_selection.h"
+#include "engine/identify_plc.h"
+#include "engine/model_checks.h"
 #include "link/posix/serial_link.h"
 #include "sim/pty_server.h"
 #include "tests/harness/pty_update.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/model_catalogue.h"
+#include "core/model_catalogue.h"
 #include "tests/worker/clean_end.h"
 #include "tests/worker/worker_fixture.h"
 

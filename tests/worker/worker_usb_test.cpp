@@ -8,10 +8,10 @@
 #include <string>
 
 #include "build_config.h"
-#include "engine/core/model_selection.h"
-#include "engine/worker/identify_plc.h"
-#include "engine/worker/model_checks.h"
-#include "engine/worker/update_worker.h"
+#include "core/model_selection.h"
+#include "engine/identify_plc.h"
+#include "engine/model_checks.h"
+#include "engine/update_worker.h"
 #include "link/posix/scaled_link_provider.h"
 #include "sim/pty_server.h"
 #include "sim/umockdev_usb_testbed.h"

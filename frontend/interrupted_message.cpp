@@ -1,0 +1,20 @@
+#include "frontend/interrupted_message.h"
+
+#include "frontend/status_fields.h"
+#include "core/shared_state.h"
+
+namespace norvane::frontend {
+
+std::string InterruptedMessage(const std::string& by, std::int32_t phase, std::int32_t progress) {
+  const std::string start = "Update INTERRUPTED by " + by;
+  if (phase == kErasing || phase == kProgramming) {
+    return start + " while " + panel::PhaseWord(phase) + " (" + std::to_string(progress) +
+           " %): the PLC holds no complete firmware and waits in its loader. Power the PLC off "
+           "and on, then run the update again.";
+  }
+  return start + " before the firmware was written: the PLC may still run its old firmware or "
+                 "may wait in its loader. Run the update again (power the PLC off and on first if "
+                 "it does not answer).";
+}
+
+}  // namespace norvane::frontend
