@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/shared_state.h"
+
 namespace norvane::panel {
 
 namespace {

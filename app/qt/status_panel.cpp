@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QString>
 
-#include "frontend/status_fields.h"
+#include "app/common/panel_layout.h"
 #include "app/qt/window_layout.h"
 
 namespace norvane {

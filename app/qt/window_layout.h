@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QRegion>
 
-#include "frontend/status_fields.h"
+#include "app/common/panel_layout.h"
 #include "app/common/window_rules.h"
 
 namespace norvane::layout {

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "frontend/status_fields.h"
+#include "app/common/panel_layout.h"
 
 namespace norvane::win32 {
 
