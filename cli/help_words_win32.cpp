@@ -16,7 +16,7 @@ const HelpWords& PlatformHelpWords() {
 )",
       R"(130 when Ctrl-C stopped
 the update, 149 for Ctrl-Break (a second one ends the program at once). Closing
-the console window stops the update too, and its record is kept.
+the console window stops the update too (143), and its record is kept.
 )",
       R"(  norvane-fwupdate-cli --model TN5 --port COM3
   norvane-fwupdate-cli --model TN5 --port COM3 --port COM4 --yes --json

@@ -101,7 +101,7 @@ std::string Announcement(const RunPlan& plan, const CliOptions& o) {
     const std::string over = plan.usb ? "the devices " + List(o.ports) +
                                             " (in place of the USB search)"
                                       : "the serial ports " + List(o.ports);
-    return verb + std::to_string(plan.ports.size()) + " PLCs " + plan.model + " at once over " +
+    return verb + std::to_string(plan.ports.size()) + " " + plan.model + " PLCs at once over " +
            over + tail;
   }
   const std::optional<std::string>& port = plan.ports.front();

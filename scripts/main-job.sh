@@ -123,6 +123,6 @@ bytes=${received%% bytes*}
 image_bytes=$(sed -n 's/.*expecting a \([0-9]*\)-byte image.*/\1/p' "$work/plcsim.err")
 echo "==> Passed: the simulated $model received the image byte for byte ($received)"
 if [ -n "$image_bytes" ] && [ "$bytes" != "$image_bytes" ]; then
-  echo "    of the image's $image_bytes: a $model's loader never receives the last" \
-       "$((image_bytes - bytes))"
+  echo "    of the image's $image_bytes: a $model's loader erases whole 4 KiB sectors and never" \
+       "receives the last $((image_bytes - bytes)) bytes"
 fi
