@@ -409,6 +409,9 @@ for program in norvane-fwupdate norvane-fwupdate-cli norvane-plcsim; do
     [ -n "$option" ] || continue
     grep -qE -- "(^|[^a-z0-9-])$option([^a-z0-9-]|\$)" <<<"$text" || missing+=("$option")
   done < <(grep -oE '(^|[][ ,|(])--?[a-z][a-z0-9-]*' <<<"$help" | tr -d '][ ,|(' | sort -u)
+  # At 80 columns no line is wider: an example cut by the formatter reads as two commands.
+  wide=$(awk 'length > 80' <<<"$text")
+  [ -z "$wide" ] || fail "man $program: lines over 80 columns: $wide"
   if [[ $synopsis == "$program "* ]] && ! [[ ${description,,} == usage* ]] &&
      [ ${#missing[@]} -eq 0 ]; then
     ok "man $program: synopsis '$synopsis', and every option of its help"
