@@ -143,19 +143,18 @@ void ProgressReporter::TickLocked(PlcProgress& plc, SteadyClock::time_point now)
 void ProgressReporter::ReportLocked(PlcProgress& plc) {
   const StatusSample now = SampleStatus(*plc.state);
   switch (style_) {
-    case ReportStyle::Json:
-      // The transfer starts only after a completed erase. An erase short enough to fall between
-      // two looks is still reported, as it ended: at 100 % (the lines do so in StepLines).
-      if (plc.last.phase == kIdle && now.phase == kProgramming) {
-        StatusSample erased = now;
-        erased.phase = kErasing;
-        erased.progress = 100;
-        console_.Out(LabelledObject(plc.label, StatusEvent(erased)));
+    case ReportStyle::Json: {
+      // Every percent the progress passed, also those a fast phase passes between two looks,
+      // and any other change (a counter) as it is seen.
+      const std::vector<StatusSample> steps = PercentSteps(plc.last, now);
+      for (const StatusSample& step : steps) {
+        console_.Out(LabelledObject(plc.label, StatusEvent(step)));
       }
-      if (!plc.reportedOnce || !now.SameProgress(plc.last)) {
+      if (steps.empty() && (!plc.reportedOnce || !now.SameProgress(plc.last))) {
         console_.Out(LabelledObject(plc.label, StatusEvent(now)));
       }
       break;
+    }
     case ReportStyle::Lines:
       // Compared with the idle start, so that the first line is the first phase. Every 10 %
       // step gets its line, also those a fast transfer passes between two looks.

@@ -16,21 +16,37 @@ std::string Figures(const StatusSample& s) {
          std::to_string(s.totalErrCounter);
 }
 
-// The 10 % step a progress value has reached: 0 to 10.
-std::int32_t Step(std::int32_t progress) { return Percent(progress) / 10; }
-
-// The lines from `last` to `now` within one phase, or into a new one (from before its 0 %).
-void AppendSteps(const StatusSample& last, const StatusSample& now,
+// The samples from `last` to `now` within one phase, or into a new one (from before its 0 %):
+// one for each `percent` step passed on the way, then `now`; none when no step was reached.
+void AppendSteps(const StatusSample& last, const StatusSample& now, std::int32_t percent,
                  std::vector<StatusSample>& lines) {
-  const std::int32_t from = now.phase == last.phase ? Step(last.progress) : -1;
-  const std::int32_t to = Step(now.progress);
+  const auto step = [percent](std::int32_t progress) { return Percent(progress) / percent; };
+  const std::int32_t from = now.phase == last.phase ? step(last.progress) : -1;
+  const std::int32_t to = step(now.progress);
   if (to == from) return;
-  for (std::int32_t step = from + 1; step < to; ++step) {
+  for (std::int32_t s = from + 1; s < to; ++s) {
     StatusSample passed = now;
-    passed.progress = step * 10;
+    passed.progress = s * percent;
     lines.push_back(passed);
   }
   lines.push_back(now);
+}
+
+// The transfer starts only after a completed erase: an erase short enough to fall between two
+// looks is still shown, as it went, up to its 100 %.
+std::vector<StatusSample> Steps(const StatusSample& last, const StatusSample& now,
+                                std::int32_t percent) {
+  std::vector<StatusSample> lines;
+  if (now.phase == kProgramming && last.phase != kProgramming) {
+    StatusSample erased = now;
+    erased.phase = kErasing;
+    erased.progress = 100;
+    AppendSteps(last, erased, percent, lines);
+    AppendSteps(erased, now, percent, lines);
+  } else {
+    AppendSteps(last, now, percent, lines);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -50,17 +66,11 @@ std::string StatusLine(const StatusSample& s) {
 }
 
 std::vector<StatusSample> StepLines(const StatusSample& last, const StatusSample& now) {
-  std::vector<StatusSample> lines;
-  if (now.phase == kProgramming && last.phase != kProgramming) {
-    StatusSample erased = now;
-    erased.phase = kErasing;
-    erased.progress = 100;
-    AppendSteps(last, erased, lines);
-    AppendSteps(erased, now, lines);
-  } else {
-    AppendSteps(last, now, lines);
-  }
-  return lines;
+  return Steps(last, now, 10);
+}
+
+std::vector<StatusSample> PercentSteps(const StatusSample& last, const StatusSample& now) {
+  return Steps(last, now, 1);
 }
 
 std::string LiveBar(const StatusSample& s, int columns) {

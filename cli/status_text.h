@@ -41,6 +41,8 @@ std::string StatusLine(const StatusSample& s);
 // completed erase, so the erase's steps not yet shown, up to 100 %, come before the first
 // programming line. A fall within a phase gives one line at the new value.
 std::vector<StatusSample> StepLines(const StatusSample& last, const StatusSample& now);
+// The same for every whole percent: the JSON objects give every value the progress passes.
+std::vector<StatusSample> PercentSteps(const StatusSample& last, const StatusSample& now);
 
 // The same values with a bar, fitted into `columns` characters.
 std::string LiveBar(const StatusSample& s, int columns);

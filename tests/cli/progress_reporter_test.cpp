@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +109,42 @@ TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
     for (int p : percent) steps.push_back(p / 10);
     EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))
         << phase << ": " << ::testing::PrintToString(percent) << "\n" << r.err;
+  }
+}
+
+// The same update with --json: the status objects give every whole percent of each phase, in
+// order, once: a consumer's bar moves as the window's does, with no jump at the start.
+TEST(ProgressJson, UnpacedUpdateGivesEveryPercentOfEachPhase) {
+  const fs::path dir = fs::temp_directory_path() /
+                       ("norvane-progress-json-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string imagePath = (dir / "image.bin").string();
+  const std::string link = (dir / "plc").string();
+  {
+    std::ofstream image(imagePath, std::ios::binary);
+    for (int i = 0; i < 400'003; ++i) image.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
+  }
+  const auto plc = StartPlcsim(link, {"--model", "TN5", "--mode", "loader", "--expect-image",
+                                      imagePath, "--once", "--quiet"});
+  ASSERT_TRUE(fs::exists(link));
+  const ProcessResult r =
+      RunCli({"--model", "TN5", "--port", link, "--image", imagePath, "--yes", "--json"},
+             std::chrono::seconds(120));
+  const ProcessResult sim = plc->Finish(std::chrono::seconds(10));
+  fs::remove_all(dir);
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(sim.exitStatus, 0) << sim.err;
+
+  std::vector<int> every(101);
+  std::iota(every.begin(), every.end(), 0);
+  for (const std::string phase : {"Erasing", "Programming"}) {
+    const std::regex status("\"phase\":\"" + phase + "\",\"progress\":([0-9]+)");
+    std::vector<int> percent;
+    for (auto m = std::sregex_iterator(r.out.begin(), r.out.end(), status);
+         m != std::sregex_iterator(); ++m) {
+      percent.push_back(std::stoi((*m)[1]));
+    }
+    EXPECT_EQ(percent, every) << phase << "\n" << r.out;
   }
 }
 
