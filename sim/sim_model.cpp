@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <vector>
 
 namespace norvane::sim {
 
@@ -125,10 +127,14 @@ std::optional<SimModel> FindSimModel(std::string_view name) {
 }
 
 std::string SimModelNames() {
+  // In the order the command line lists them: by name, as unsigned bytes.
+  std::vector<std::string_view> sorted;
+  for (const Row& r : kRows) sorted.push_back(r.name);
+  std::sort(sorted.begin(), sorted.end());
   std::string names;
-  for (const Row& r : kRows) {
+  for (const std::string_view name : sorted) {
     if (!names.empty()) names += ", ";
-    names += r.name;
+    names += name;
   }
   return names;
 }

@@ -45,7 +45,7 @@ struct SimModel {
 // The model of this name, or nothing for a name no PLC has.
 std::optional<SimModel> FindSimModel(std::string_view name);
 
-// The 32 names, for --help and error messages.
+// The 32 names by name, as the command line lists them, for --list-models, --help and errors.
 std::string SimModelNames();
 
 }  // namespace norvane::sim

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,14 @@ TEST(CliListings, ModelsWithIdCodeAndLinkType) {
   EXPECT_NE(r.out.find("BT600           0x3010  USB\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("TN5             0x000E  COM\n"), std::string::npos) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 32);
+
+  // The simulated PLC lists the same models in the same order, its first column.
+  const ProcessResult sim = RunProcess({NORVANE_PLCSIM_PATH, "--list-models"}, seconds(20));
+  EXPECT_EQ(sim.exitStatus, 0);
+  std::string names;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) names += line.substr(0, line.find(' ')) + "\n";
+  EXPECT_EQ(sim.out, names);
 }
 
 // Both programs a person types: -h is --help, every help line fits 80 columns, and --version
