@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/json_text.h"
+#include "core/model_catalogue.h"
 #include "engine/model_checks.h"
 
 namespace norvane::cli {
@@ -48,7 +49,7 @@ std::string ModelPart(const IdentifyFacts& f) {
   if (!report.idCode && !loader) return {};
   const std::uint16_t code = loader ? *report.loaderIdCode : *report.idCode;
   const std::string label = std::string(loader ? "loader ID code " : "ID code ") + Hex(code, 4);
-  const std::string model = ReportedModel(f.selectedId, report);
+  const std::string model = ReportedModel(ModelRowFacts(f.selectedRow), report);
   if (model == Hex(code, 4)) return label + ", which no model of the catalogue has";
   return model + " (" + label + ")";
 }
@@ -73,7 +74,7 @@ std::string IdentifyLine(const IdentifyFacts& f) {
   std::string line = std::string(f.port) + ": " + std::string(WordsFor(id.found).line);
   if (!id.reason.empty()) line += " (" + id.reason + ")";
   if (const std::string model = ModelPart(f); !model.empty()) line += ", " + model;
-  for (const Reading& r : ReadingsOf(f.selectedId, id.report)) line += ", " + ReadingPart(r);
+  for (const Reading& r : ReadingsOf(ModelRowFacts(f.selectedRow), id.report)) line += ", " + ReadingPart(r);
   if (id.mayWrite) return line + ": may take the image " + std::string(f.image);
   return line + ": may not take the image " + std::string(f.image) + ": " + id.message;
 }
@@ -87,7 +88,7 @@ std::string IdentifyEvent(const IdentifyFacts& f) {
   if (id.found != PlcFound::NotOpened) {
     out += "," + Member("handshakeResult", std::to_string(id.handshake));
   }
-  if (const std::string model = ReportedModel(f.selectedId, report); !model.empty()) {
+  if (const std::string model = ReportedModel(ModelRowFacts(f.selectedRow), report); !model.empty()) {
     out += "," + Member("model", JsonString(model));
   }
   if (report.idCode) out += "," + Member("idCode", std::to_string(*report.idCode));
@@ -95,7 +96,7 @@ std::string IdentifyEvent(const IdentifyFacts& f) {
     out += "," + Member("loaderIdCode", std::to_string(*report.loaderIdCode));
   }
   std::string readings;
-  for (const Reading& r : ReadingsOf(f.selectedId, report)) {
+  for (const Reading& r : ReadingsOf(ModelRowFacts(f.selectedRow), report)) {
     if (!readings.empty()) readings += ",";
     readings += "{" + Member("name", JsonString(r.name)) + "," +
                 Member("value", std::to_string(r.value.value)) + "," +
@@ -103,7 +104,7 @@ std::string IdentifyEvent(const IdentifyFacts& f) {
                 Member("meaning", JsonString(r.meaning)) + "}";
   }
   out += "," + Member("readings", "[" + readings + "]");
-  if (const std::string version = ReportedVersion(f.selectedId, report); !version.empty()) {
+  if (const std::string version = ReportedVersion(ModelRowFacts(f.selectedRow), report); !version.empty()) {
     out += "," + Member("version", JsonString(version));
   }
   out += "," + Member("image", JsonString(f.image)) + "," +

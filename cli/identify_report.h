@@ -11,7 +11,7 @@ namespace norvane::cli {
 
 struct IdentifyFacts {
   std::string_view port;       // as the operator named it, or "USB" for the USB search
-  std::uint16_t selectedId = 0;  // the ID code of the model whose checks ran
+  int selectedRow = -1;        // the catalogue row of the model whose checks ran
   std::string_view image;      // the image's build name, or the image file given
   const Identification* found = nullptr;
 };

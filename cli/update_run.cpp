@@ -174,7 +174,7 @@ PlcOutcome UpdateRun::OutcomeOf(const Plc& plc) {
       found.message = settings_.imageRefusal;
     }
     const std::string port = plc.port.value_or(std::string(frontend::kUsbEntry));
-    const IdentifyFacts facts{port, plc.state->selectedPLCID, settings_.imageName, &found};
+    const IdentifyFacts facts{port, plc.state->selectedPLCIdx, settings_.imageName, &found};
     outcome.identified = PlcOutcome::Identified{IdentifyLine(facts), IdentifyEvent(facts),
                                                 found.mayWrite};
   }

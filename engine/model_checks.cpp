@@ -1,5 +1,6 @@
 #include "engine/model_checks.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -15,94 +16,84 @@ namespace norvane {
 
 namespace {
 
+using enum FamilyCheck;
+using enum Variant;
+
 // Bits 4 to 7 of D1001 hold the major version; 4 or more is version 4 or later.
-bool IsVersion4(std::uint16_t d1001) { return (d1001 & 0xF0) > 0x3F; }
+Variant VersionOf(std::uint16_t d1001) { return (d1001 & 0xF0) > 0x3F ? V4 : BelowV4; }
 
-// The D1386 values of the MR5-R family; any other value (0 included) is MR5-KW5.
-bool IsMr5RFamily(std::uint16_t d1386) { return d1386 == 16696 || d1386 == 16695; }
+Variant D1148VariantOf(std::uint16_t d1148) { return d1148 != 0 ? D1148Set : D1148Zero; }
 
-// A version check between a V4 model and its V2/V3 counterpart: the message for the selected
-// model when it does not fit the version the PLC runs, or nothing when it fits.
-struct VersionPair {
-  std::string_view v4Model;
-  std::string_view v2Model;
-  std::string_view downgradeText;  // the PLC runs V4, the V2 image is selected
-  std::string_view upgradeText;    // the PLC runs V2 or V3, the V4 image is selected
-  std::string_view v2Generation;   // how the texts name the older firmware
+// The MR5 family that D1386 names: 16696 and 16695 are MR5-R, any other value (0 included)
+// MR5-KW5.
+FamilyCheck Mr5FamilyOf(std::uint16_t d1386) {
+  return d1386 == 16696 || d1386 == 16695 ? Mr5R : Mr5Kw5;
+}
+
+// What the texts say of one member of a family: the refusal when the PLC is this member and
+// the image of another model is selected, and how a version family names this member's
+// firmware.
+struct MemberTexts {
+  FamilyCheck family;
+  Variant variant;
+  std::string_view refusal;
+  std::string_view generation;
 };
 
-// Family checks that refuse the wrong image for a PLC. The texts end with a blank, as the
-// operator has always seen them.
-constexpr VersionPair kMr5R = {"MR5-R-V4", "MR5-R-V2",
-                               "MR5-R V4.xx CAN NOT downgrade to V2.xx / V3.xx ",
-                               "MR5-R V2.xx / V3.xx CAN NOT upgrade to V4.xx ", "V2.xx / V3.xx"};
-constexpr VersionPair kMr5Kw5 = {"MR5-KW5-V4", "MR5-KW5-V2",
-                                 "MR5-KW5 V4.xx CAN NOT downgrade to V2.xx / V3.xx ",
-                                 "MR5-KW5 V2.xx / V3.xx CAN NOT upgrade to V4.xx ",
-                                 "V2.xx / V3.xx"};
-constexpr VersionPair kPh = {"PH-V4", "PH-V3", "PH V4.xx CAN NOT downgrade to V3.xx ",
-                             "PH V3.xx CAN NOT upgrade to V4.xx ", "V3.xx"};
-constexpr VersionPair kQitMr5 = {"QIT-MR5-V4", "QIT-MR5-V2",
-                                 "QIT-MR5 V4.xx CAN NOT downgrade to V2.xx / V3.xx ",
-                                 "QIT-MR5 V2.xx / V3.xx CAN NOT upgrade to V4.xx ",
-                                 "V2.xx / V3.xx"};
-constexpr std::string_view kV4Generation = "V4.xx";
+// The version texts end with a blank, as the operator has always seen them.
+constexpr MemberTexts kMemberTexts[] = {
+    {Mr5R, V4, "MR5-R V4.xx CAN NOT downgrade to V2.xx / V3.xx ", "V4.xx"},
+    {Mr5R, BelowV4, "MR5-R V2.xx / V3.xx CAN NOT upgrade to V4.xx ", "V2.xx / V3.xx"},
+    {Mr5Kw5, V4, "MR5-KW5 V4.xx CAN NOT downgrade to V2.xx / V3.xx ", "V4.xx"},
+    {Mr5Kw5, BelowV4, "MR5-KW5 V2.xx / V3.xx CAN NOT upgrade to V4.xx ", "V2.xx / V3.xx"},
+    {Ph, V4, "PH V4.xx CAN NOT downgrade to V3.xx ", "V4.xx"},
+    {Ph, BelowV4, "PH V3.xx CAN NOT upgrade to V4.xx ", "V3.xx"},
+    {QitMr5, V4, "QIT-MR5 V4.xx CAN NOT downgrade to V2.xx / V3.xx ", "V4.xx"},
+    {QitMr5, BelowV4, "QIT-MR5 V2.xx / V3.xx CAN NOT upgrade to V4.xx ", "V2.xx / V3.xx"},
+    {Gb, D1148Set, "Check PLC, 12GB5 is different than 58GB5", ""},
+    {Gb, D1148Zero, "Check PLC, 58GB5 is different than 12GB5", ""},
+    {Hu, D1148Set, "Check PLC, 12HU is different than 46HU", ""},
+    {Hu, D1148Zero, "Check PLC, 46HU is different than 12HU", ""},
+};
+
+constexpr const MemberTexts* FindTexts(FamilyCheck family, Variant variant) {
+  for (const MemberTexts& texts : kMemberTexts) {
+    if (texts.family == family && texts.variant == variant) return &texts;
+  }
+  return nullptr;
+}
+
+// Every family has the texts of both of its members.
+constexpr bool EveryMemberHasTexts() {
+  for (const FamilyCheck family : {Mr5R, Mr5Kw5, Gb, Hu, Ph, QitMr5}) {
+    const bool d1148 = RegistersOf(family) == FamilyRegisters::D1148;
+    for (const Variant variant : d1148 ? std::array{D1148Zero, D1148Set} : std::array{BelowV4, V4}) {
+      const MemberTexts* texts = FindTexts(family, variant);
+      if (texts == nullptr || texts->refusal.empty() || d1148 != texts->generation.empty()) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(EveryMemberHasTexts(), "every member of a family has its refusal and generation");
+
+const MemberTexts& TextsOf(FamilyCheck family, Variant variant) {
+  static constexpr MemberTexts kNone{NoFamily, NoVariant, "", ""};
+  const MemberTexts* texts = FindTexts(family, variant);
+  return texts != nullptr ? *texts : kNone;
+}
+
+// The name of the model that is member `variant` of `family`.
+std::string MemberName(FamilyCheck family, Variant variant) {
+  return ModelRowFacts(FamilyMemberRow(family, variant)).name;
+}
 
 constexpr std::string_view kKw5IsNotR = "Check PLC, MR5-KW5 is different than MR5-R";
-
-// A variant check on D1148: not 0 is the `nonZeroModel` variant, 0 the `zeroModel` variant.
-struct VariantPair {
-  std::string_view nonZeroModel;
-  std::string_view zeroModel;
-  std::string_view nonZeroText;  // the PLC reports the non-zero variant, the other is selected
-  std::string_view zeroText;     // the PLC reports the zero variant, the other is selected
-};
-
-constexpr VariantPair kGb = {"GB58", "GB5", "Check PLC, 12GB5 is different than 58GB5",
-                             "Check PLC, 58GB5 is different than 12GB5"};
-constexpr VariantPair kHu = {"HU46", "HU", "Check PLC, 12HU is different than 46HU",
-                             "Check PLC, 46HU is different than 12HU"};
 
 // The loader's own refusals.
 constexpr std::string_view kWrongType = "PLC type is WRONG";
 constexpr std::string_view kNoVersion = "PLC DOES NOT respond to the version read";
-
-// The pair whose D1001 check the ID code runs, or none.
-const VersionPair* VersionPairOf(std::uint16_t idCode) {
-  switch (idCode) {
-    case 0x0008: return &kPh;
-    case 0xA001: return &kQitMr5;
-    default: return nullptr;
-  }
-}
-
-const VariantPair* VariantPairOf(std::uint16_t idCode) {
-  switch (idCode) {
-    case 0x0013: return &kGb;
-    case 0x0015: return &kHu;
-    default: return nullptr;
-  }
-}
-
-std::optional<Refusal> CheckVersion(const VersionPair& pair, std::string_view model,
-                                    std::uint16_t d1001) {
-  if (IsVersion4(d1001)) {
-    if (model != pair.v4Model) return Refusal{pair.downgradeText};
-  } else if (model != pair.v2Model) {
-    return Refusal{pair.upgradeText};
-  }
-  return std::nullopt;
-}
-
-std::optional<Refusal> CheckVariant(const VariantPair& pair, std::string_view model,
-                                    std::uint16_t d1148) {
-  if (d1148 != 0) {
-    if (model != pair.nonZeroModel) return Refusal{pair.nonZeroText};
-  } else if (model != pair.zeroModel) {
-    return Refusal{pair.zeroText};
-  }
-  return std::nullopt;
-}
 
 // Keeps a value just read in its slot of the report and hands it on to the check. An exhausted
 // read leaves errCounter at the failure limit; one that got its reply leaves it below.
@@ -113,30 +104,36 @@ std::uint16_t Keep(SharedState& state, std::optional<ReportedValue>& slot, std::
   return value;
 }
 
-// The family check of the selected ID code: its refusal, or nothing when it passes.
-std::optional<Refusal> FamilyCheck(SharedState& state, Link& link) {
+// The family check of the selected row: its refusal, or nothing when it passes. The registers
+// name the member of the family that the PLC is; the check passes when that is the selected
+// model.
+std::optional<Refusal> RunFamilyCheck(SharedState& state, Link& link) {
   PlcReport& seen = state.reported;
-  const std::string_view model = SelectedModel(state);
-  if (state.selectedPLCID == 0x000C) {
-    if (IsMr5RFamily(Keep(state, seen.d1386, READ_D1386(state, link)))) {
-      // D1001 is read only when an MR5-R image is selected.
-      if (model != kMr5R.v4Model && model != kMr5R.v2Model) return Refusal{kKw5IsNotR};
-      return CheckVersion(kMr5R, model, Keep(state, seen.d1001, READ_D1001(state, link)));
-    }
-    return CheckVersion(kMr5Kw5, model, Keep(state, seen.d1001, READ_D1001(state, link)));
+  const ModelFacts& selected = SelectedFacts(state);
+  FamilyCheck plcFamily = selected.family;
+  Variant plcVariant = NoVariant;
+  switch (RegistersOf(selected.family)) {
+    case FamilyRegisters::None: return std::nullopt;
+    case FamilyRegisters::D1386ThenD1001:
+      plcFamily = Mr5FamilyOf(Keep(state, seen.d1386, READ_D1386(state, link)));
+      // An MR5-R PLC with an image outside its family: D1001 is not read.
+      if (plcFamily == Mr5R && selected.family != Mr5R) return Refusal{kKw5IsNotR};
+      plcVariant = VersionOf(Keep(state, seen.d1001, READ_D1001(state, link)));
+      break;
+    case FamilyRegisters::D1001:
+      plcVariant = VersionOf(Keep(state, seen.d1001, READ_D1001(state, link)));
+      break;
+    case FamilyRegisters::D1148:
+      plcVariant = D1148VariantOf(Keep(state, seen.d1148, READ_D1148(state, link)));
+      break;
   }
-  if (const VariantPair* pair = VariantPairOf(state.selectedPLCID)) {
-    return CheckVariant(*pair, model, Keep(state, seen.d1148, READ_D1148(state, link)));
-  }
-  if (const VersionPair* pair = VersionPairOf(state.selectedPLCID)) {
-    return CheckVersion(*pair, model, Keep(state, seen.d1001, READ_D1001(state, link)));
-  }
-  return std::nullopt;
+  if (selected.family == plcFamily && selected.variant == plcVariant) return std::nullopt;
+  return Refusal{TextsOf(plcFamily, plcVariant).refusal};
 }
 
-// The gate on the version just read, for the ID codes that report it.
+// The gate of the selected row on the version just read.
 std::optional<Refusal> GateCheck(const SharedState& state) {
-  if (const auto refusal = LoaderVersionGate(SelectedModel(state), state.BT_fu_version)) {
+  if (const auto refusal = LoaderVersionGate(SelectedFacts(state).gate, state.BT_fu_version)) {
     return Refusal{*refusal, true};
   }
   return std::nullopt;
@@ -153,28 +150,31 @@ std::string LoaderVersionText(std::uint16_t version) {
   return "V" + std::to_string(version >> 4 & 0x0F) + "." + std::to_string(version & 0x0F);
 }
 
-std::string_view Generation(const VersionPair& pair, std::uint16_t d1001) {
-  return IsVersion4(d1001) ? kV4Generation : pair.v2Generation;
-}
-
-// The D1001 pair the checks of `selectedId` judged the value with, given what D1386 said.
-const VersionPair* JudgedVersionPair(std::uint16_t selectedId, const PlcReport& report) {
-  if (selectedId == 0x000C) {
-    if (!report.d1386) return nullptr;
-    return IsMr5RFamily(report.d1386->value) ? &kMr5R : &kMr5Kw5;
+// The version family the checks of `selected` judged D1001 in, given what D1386 said.
+std::optional<FamilyCheck> JudgedVersionFamily(const ModelFacts& selected,
+                                               const PlcReport& report) {
+  switch (RegistersOf(selected.family)) {
+    case FamilyRegisters::D1386ThenD1001:
+      if (!report.d1386) return std::nullopt;
+      return Mr5FamilyOf(report.d1386->value);
+    case FamilyRegisters::D1001: return selected.family;
+    case FamilyRegisters::None:
+    case FamilyRegisters::D1148: break;
   }
-  return VersionPairOf(selectedId);
+  return std::nullopt;
 }
 
-// The catalogue names of the models whose firmware (or, with `loader`, whose loader) reports
-// `id`, joined with " or ".
-std::string ModelsReporting(std::uint16_t id, bool loader) {
+std::string_view Generation(FamilyCheck family, std::uint16_t d1001) {
+  return TextsOf(family, VersionOf(d1001)).generation;
+}
+
+// The catalogue names of the models whose firmware (or loader) reports `id` in `mode`, joined
+// with " or ".
+std::string ModelsReporting(std::uint16_t id, IdMode mode) {
   std::string names;
   for (int row = 0; row < kModelCount; ++row) {
     const ModelFacts& model = ModelRowFacts(row);
-    // Loaders reached over a COM port report the code without bit 15.
-    const bool fullCode = !loader || InGroup(model, ModelGroup::UsbModels);
-    if ((fullCode ? model.id : (model.id & 0x7FFF)) != id) continue;
+    if (ReportedCode(model, mode) != id) continue;
     if (!names.empty()) names += " or ";
     names += model.name;
   }
@@ -188,38 +188,40 @@ std::optional<Refusal> CheckApplicationMode(SharedState& state, Link& link) {
   if (const ResultCode r = CheckID_A(state, link); r != kSuccess) {
     return Refusal{StateMessage(WorkerState::IdCheck, r)};
   }
-  if (ReportsLoaderVersion(state.selectedPLCID)) {
+  if (SelectedFacts(state).reportsLoaderVersion) {
     state.BT_fu_version = read_fu_version_A(state);
     Keep(state, state.reported.loaderVersion, state.BT_fu_version);
     return GateCheck(state);
   }
-  return FamilyCheck(state, link);
+  return RunFamilyCheck(state, link);
 }
 
 std::optional<Refusal> CheckLoaderMode(SharedState& state, Link& link) {
   if (CheckID_B(state, link) != kSuccess) return Refusal{kWrongType};
-  if (!ReportsLoaderVersion(state.selectedPLCID)) return std::nullopt;
+  if (!SelectedFacts(state).reportsLoaderVersion) return std::nullopt;
   // Only the version just read is judged; a failed read ends the run before the gate.
   if (read_fu_version_B(state) != kSuccess) return Refusal{kNoVersion};
   state.reported.loaderVersion = ReportedValue{state.BT_fu_version, true};
   return GateCheck(state);
 }
 
-std::vector<Reading> ReadingsOf(std::uint16_t selectedId, const PlcReport& report) {
+std::vector<Reading> ReadingsOf(const ModelFacts& selected, const PlcReport& report) {
   std::vector<Reading> readings;
   if (report.d1386) {
     readings.push_back({"D1386", *report.d1386,
-                        IsMr5RFamily(report.d1386->value) ? "MR5-R family" : "MR5-KW5 family"});
+                        Mr5FamilyOf(report.d1386->value) == Mr5R ? "MR5-R family"
+                                                                 : "MR5-KW5 family"});
   }
   if (report.d1001) {
-    const VersionPair* pair = JudgedVersionPair(selectedId, report);
+    const std::optional<FamilyCheck> family = JudgedVersionFamily(selected, report);
     readings.push_back({"D1001", *report.d1001,
-                        pair ? std::string(Generation(*pair, report.d1001->value)) : ""});
+                        family ? std::string(Generation(*family, report.d1001->value)) : ""});
   }
   if (report.d1148) {
-    const VariantPair* pair = VariantPairOf(selectedId);
     std::string meaning;
-    if (pair) meaning = std::string(report.d1148->value != 0 ? pair->nonZeroModel : pair->zeroModel);
+    if (RegistersOf(selected.family) == FamilyRegisters::D1148) {
+      meaning = MemberName(selected.family, D1148VariantOf(report.d1148->value));
+    }
     readings.push_back({"D1148", *report.d1148, meaning});
   }
   if (report.loaderVersion) {
@@ -229,26 +231,24 @@ std::vector<Reading> ReadingsOf(std::uint16_t selectedId, const PlcReport& repor
   return readings;
 }
 
-std::string ReportedModel(std::uint16_t selectedId, const PlcReport& report) {
+std::string ReportedModel(const ModelFacts& selected, const PlcReport& report) {
   // The registers name the variant or the generation among the models of one ID code.
-  if (const VersionPair* pair = JudgedVersionPair(selectedId, report)) {
-    if (report.d1001) {
-      return std::string(IsVersion4(report.d1001->value) ? pair->v4Model : pair->v2Model);
-    }
-    if (report.d1386) return std::string(pair->v2Model) + " or " + std::string(pair->v4Model);
+  if (const std::optional<FamilyCheck> family = JudgedVersionFamily(selected, report)) {
+    if (report.d1001) return MemberName(*family, VersionOf(report.d1001->value));
+    if (report.d1386) return FamilyMemberNames(*family);
   }
-  if (const VariantPair* pair = VariantPairOf(selectedId); pair && report.d1148) {
-    return std::string(report.d1148->value != 0 ? pair->nonZeroModel : pair->zeroModel);
+  if (RegistersOf(selected.family) == FamilyRegisters::D1148 && report.d1148) {
+    return MemberName(selected.family, D1148VariantOf(report.d1148->value));
   }
-  if (report.idCode) return ModelsReporting(*report.idCode, false);
-  if (report.loaderIdCode) return ModelsReporting(*report.loaderIdCode, true);
+  if (report.idCode) return ModelsReporting(*report.idCode, IdMode::Application);
+  if (report.loaderIdCode) return ModelsReporting(*report.loaderIdCode, IdMode::Loader);
   return {};
 }
 
-std::string ReportedVersion(std::uint16_t selectedId, const PlcReport& report) {
+std::string ReportedVersion(const ModelFacts& selected, const PlcReport& report) {
   if (report.d1001) {
-    if (const VersionPair* pair = JudgedVersionPair(selectedId, report)) {
-      return std::string(Generation(*pair, report.d1001->value));
+    if (const std::optional<FamilyCheck> family = JudgedVersionFamily(selected, report)) {
+      return std::string(Generation(*family, report.d1001->value));
     }
   }
   if (report.loaderVersion) return "loader " + LoaderVersionText(report.loaderVersion->value);

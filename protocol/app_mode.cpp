@@ -5,12 +5,13 @@
 #include <span>
 #include <string_view>
 
+#include "core/model_catalogue.h"
+#include "core/selected_model.h"
 #include "protocol/app_failure_code.h"
 #include "protocol/app_frames.h"
 #include "protocol/ascii_bytes.h"
 #include "protocol/exchange.h"
 #include "protocol/lrc.h"
-#include "core/selected_model.h"
 
 namespace norvane {
 
@@ -92,15 +93,13 @@ ResultCode ConfirmComm(SharedState& state, Link& link) {
 
 ResultCode CheckID_A(SharedState& state, Link& link) {
   link.SetTimeouts(TimeoutProfile::Standard);
-  const std::uint16_t expected = state.selectedPLCID;
+  const ModelFacts& model = SelectedFacts(state);
   Reply64 reply{};
-  auto judge = [expected, &state](std::span<std::uint8_t> r, std::size_t n) {
+  auto judge = [&model, &state](std::span<std::uint8_t> r, std::size_t n) {
     if (!DecodeReply(r, n) || r[kStatusPos] != kAccepted) return Verdict::ReadFailure;
     const auto id = static_cast<std::uint16_t>(r[kData1Pos] << 8 | r[kData2Pos]);
     state.reported.idCode = id;  // a refused ID too: it names the model that is connected
-    // The four models with code 0x000C share a loader family that may also answer 0x000D.
-    const bool match = expected == 0x000C ? (id == 0x000C || id == 0x000D) : id == expected;
-    return match ? Verdict::Accept : Verdict::ReadFailure;
+    return IdMatches(model, IdMode::Application, id) ? Verdict::Accept : Verdict::ReadFailure;
   };
   if (Exchange(state, link, AsciiBytes(FramesFor(state).checkId), reply, judge) ==
       ExchangeEnd::Accepted) {

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "core/model_catalogue.h"
+#include "core/selected_model.h"
 #include "protocol/ascii_bytes.h"
 #include "protocol/loader_exchange.h"
-#include "core/selected_model.h"
 
 namespace norvane {
 
@@ -53,26 +53,20 @@ ResultCode CheckID_B(SharedState& state, Link& link) {
   // The first frame of the loader pass starts its reply ledger: what is waiting now is left
   // from the application-mode handshake, whose exchanges drop such bytes before every write.
   link.DiscardInput();
-  // The rule follows the model, first match wins. Loaders reached over a COM port report the
-  // code without bit 15; the 0x000C family may also report 0x000D.
-  const std::uint16_t code = state.selectedPLCID;
-  const bool fullCode = SelectedIn(state, ModelGroup::UsbModels);
-  const bool familyRule = !fullCode && code == 0x000C;
-  const auto expected = static_cast<std::uint16_t>(fullCode ? code : (code & 0x7FFF));
+  const ModelFacts& model = SelectedFacts(state);
   auto judge = [&](std::span<std::uint8_t> r, std::size_t n) {
     if (!Acknowledged(r, n)) return Verdict::ReadFailure;
     const auto id = static_cast<std::uint16_t>(r[1] << 8 | r[2]);
     state.reported.loaderIdCode = id;  // a refused ID too: it names the loader that answered
-    const bool match = familyRule ? (id == 0x000C || id == 0x000D) : id == expected;
-    return match ? Verdict::Accept : Verdict::ReadFailure;
+    return IdMatches(model, IdMode::Loader, id) ? Verdict::Accept : Verdict::ReadFailure;
   };
   std::array<std::uint8_t, 3> reply{};
   if (Exchange(state, link, AsciiBytes(kIdCommand), reply, judge, kLoaderRules) !=
       ExchangeEnd::Accepted) {
     return kLoaderExhausted;
   }
-  // Accepted by the family rule, errCounter keeps the read failures of this exchange.
-  if (!familyRule) Set(state.errCounter, 0);
+  // A model with an alternate code keeps the read failures of this exchange in errCounter.
+  if (!model.alternateId) Set(state.errCounter, 0);
   return kSuccess;
 }
 

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "core/image_resource.h"
+#include "core/selected_model.h"
 #include "engine/model_checks.h"
 #include "text/sha256.h"
 
@@ -170,8 +171,8 @@ HistoryRecord UpdateRecorder::RecordLocked() const {
   r.elapsedSeconds = std::chrono::duration<double>(end - start_).count();
   r.port = port_ ? *port_ : state_.selectedComPort.Get();
   r.model = state_.selectedPLC;
-  r.plcModel = ReportedModel(state_.selectedPLCID, state_.reported);
-  r.plcVersion = ReportedVersion(state_.selectedPLCID, state_.reported);
+  r.plcModel = ReportedModel(SelectedFacts(state_), state_.reported);
+  r.plcVersion = ReportedVersion(SelectedFacts(state_), state_.reported);
   const ImageFacts image = DescribeImage(state_);
   r.imageLength = image.length;
   r.imageSha256 = image.sha256;

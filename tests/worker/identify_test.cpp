@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/model_selection.h"
+#include "core/selected_model.h"
 #include "engine/identify_plc.h"
 #include "engine/model_checks.h"
 #include "sim/sim_link.h"
@@ -103,8 +104,8 @@ TEST_P(Identify, SaysWhatAnUpdateWouldAndSendsOnlyTheChecksReads) {
   EXPECT_EQ(id.found, c.found);
   EXPECT_EQ(id.mayWrite, c.message.empty());
   EXPECT_EQ(id.message, c.message);
-  EXPECT_EQ(ReportedModel(state.selectedPLCID, id.report), c.model);
-  EXPECT_EQ(ReportedVersion(state.selectedPLCID, id.report), c.version);
+  EXPECT_EQ(ReportedModel(SelectedFacts(state), id.report), c.model);
+  EXPECT_EQ(ReportedVersion(SelectedFacts(state), id.report), c.version);
   const sim::SimReport report = plc.Report();
   EXPECT_TRUE(report.Untouched());
   EXPECT_EQ(report.mode, config.startMode);
@@ -135,7 +136,7 @@ TEST(IdentifyReadings, ShowEachValueAsTheChecksTookIt) {
   const Identification id = IdentifyPlc(state, plc);
 
   EXPECT_TRUE(id.mayWrite) << id.message;  // no reply to D1001 is taken for V2.xx / V3.xx
-  const std::vector<Reading> readings = ReadingsOf(state.selectedPLCID, id.report);
+  const std::vector<Reading> readings = ReadingsOf(SelectedFacts(state), id.report);
   ASSERT_EQ(readings.size(), 2u);
   EXPECT_EQ(readings[0].name, "D1386");
   EXPECT_TRUE(readings[0].value.answered);

@@ -92,9 +92,9 @@ std::string Look(int row, const std::function<void(SimConfig&)>& setUp) {
     if (const int n = report.counters.Of(read.request)) line << ' ' << read.name << " x" << n;
   }
   const PlcReport& seen = state.reported;
-  line << "; model \"" << ReportedModel(state.selectedPLCID, seen) << "\"; version \""
-       << ReportedVersion(state.selectedPLCID, seen) << "\"; readings";
-  for (const Reading& r : ReadingsOf(state.selectedPLCID, seen)) {
+  line << "; model \"" << ReportedModel(SelectedFacts(state), seen) << "\"; version \""
+       << ReportedVersion(SelectedFacts(state), seen) << "\"; readings";
+  for (const Reading& r : ReadingsOf(SelectedFacts(state), seen)) {
     line << " [" << r.name << ' ' << Hex(r.value.value, 4) << (r.value.answered ? "" : " unanswered")
          << " \"" << r.meaning << "\"]";
   }

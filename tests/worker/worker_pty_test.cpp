@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/model_selection.h"
+#include "core/selected_model.h"
 #include "engine/identify_plc.h"
 #include "engine/model_checks.h"
 #include "link/posix/serial_link.h"
@@ -84,7 +85,7 @@ TEST(IdentifyOverPty, ReadsTheRegistersAndLeavesThePlcInItsFirmware) {
 
   EXPECT_EQ(id.found, PlcFound::Application);
   EXPECT_EQ(id.message, "MR5-KW5 V4.xx CAN NOT downgrade to V2.xx / V3.xx ");
-  EXPECT_EQ(ReportedModel(state.selectedPLCID, id.report), "MR5-KW5-V4");
+  EXPECT_EQ(ReportedModel(SelectedFacts(state), id.report), "MR5-KW5-V4");
   EXPECT_TRUE(report.Untouched());
   EXPECT_EQ(report.mode, sim::PlcMode::Application);
   EXPECT_EQ(report.counters.Of(sim::Request::ReadD1001), 1);

@@ -9,6 +9,7 @@
 
 #include "build_config.h"
 #include "core/model_selection.h"
+#include "core/selected_model.h"
 #include "engine/identify_plc.h"
 #include "engine/model_checks.h"
 #include "engine/update_worker.h"
@@ -88,7 +89,7 @@ TEST_F(IdentifyOverUsb, Bt600ThroughTheUsbSearch) {
 
   EXPECT_EQ(id.found, PlcFound::Application);
   EXPECT_TRUE(id.mayWrite) << id.message;
-  EXPECT_EQ(ReportedVersion(state.selectedPLCID, id.report), "loader V1.2");
+  EXPECT_EQ(ReportedVersion(SelectedFacts(state), id.report), "loader V1.2");
   EXPECT_TRUE(report.Untouched());
   EXPECT_EQ(report.mode, sim::PlcMode::Application);
   EXPECT_EQ(report.counters.hostOpens, 1);
