@@ -11,49 +11,57 @@ namespace {
 
 enum class EraseClass { K128, K16, Sector4k, Rounded2k, Fixed4, K2 };
 
+// D1001 values on either side of the version-4 line (bits 4 to 7 hold the major version).
+constexpr std::uint16_t kVersion3 = 0x0030;
+constexpr std::uint16_t kVersion4 = 0x0041;
+// D1386 of the MR5-R family.
+constexpr std::uint16_t kMr5rFamily = 16696;
+
 struct Row {
   const char* name;
   std::uint16_t id;
   bool usb, aio, sector4k, powerCycle;
   EraseClass erase;
   unsigned block;
+  std::uint16_t d1386, d1001, d1148;  // the registers as the PLC holds them
 };
 
 using E = EraseClass;
-// name, ID code, USB, AIO, 4 KiB sectors, power cycle, erase class, block size
+// name, ID code, USB, AIO, 4 KiB sectors, power cycle, erase class, block size, D1386, D1001,
+// D1148
 constexpr std::array<Row, 32> kRows = {{
-    {"MR5-KW5-V2", 0x000C, false, false, false, false, E::K2, 128},
-    {"TN5", 0x000E, false, false, false, false, E::K2, 128},
-    {"PH5", 0x000F, false, false, false, false, E::K2, 128},
-    {"GB5", 0x0013, false, false, false, false, E::K2, 128},
-    {"MR5-R-V2", 0x000C, false, false, false, true, E::K128, 128},
-    {"HU", 0x0015, true, false, false, false, E::K16, 256},
-    {"NJ6", 0x0000, false, false, false, false, E::K2, 128},
-    {"40KW5-AIO", 0x000D, false, true, false, false, E::Fixed4, 256},
-    {"PH-V3", 0x0008, false, false, false, false, E::K2, 128},
-    {"QIT-MR5-V2", 0xA001, false, false, false, false, E::K2, 128},
-    {"HU-W", 0xA002, true, false, false, false, E::K16, 256},
-    {"GB5-W", 0xA003, false, false, false, false, E::K2, 128},
-    {"BT700", 0x3000, true, false, true, false, E::Sector4k, 256},
-    {"MR-KW-NJ5", 0x0003, false, false, false, false, E::K2, 128},
-    {"KW5-MOB", 0xA006, false, false, false, true, E::K128, 128},
-    {"GB58", 0x0013, false, false, false, false, E::K128, 128},
-    {"MR5-N", 0x0017, false, false, false, false, E::K128, 128},
-    {"BT600", 0x3010, true, false, true, false, E::Sector4k, 256},
-    {"BT600-AIO", 0x3010, true, true, false, false, E::Rounded2k, 256},
-    {"HU46", 0x0015, true, false, false, false, E::K128, 128},
-    {"MR6-KW6", 0x0020, true, false, true, false, E::Sector4k, 256},
-    {"FYP-Z", 0xA00B, true, false, true, false, E::Sector4k, 256},
-    {"BT500", 0x3020, true, false, true, false, E::Sector4k, 256},
-    {"KW6-AIO", 0x0020, true, true, false, false, E::Rounded2k, 256},
-    {"MR5-KW5-V4", 0x000C, false, false, false, false, E::K2, 128},
-    {"PH-V4", 0x0008, false, false, false, false, E::K2, 128},
-    {"QIT-MR5-V4", 0xA001, false, false, false, false, E::K2, 128},
-    {"MR6-KOMPLET", 0x0020, true, false, true, false, E::Sector4k, 256},
-    {"MR5-R-V4", 0x000C, false, false, false, true, E::K128, 128},
-    {"JG6PH6", 0x0022, true, false, true, false, E::Sector4k, 256},
-    {"PH6-AIO", 0x0022, true, true, false, false, E::Rounded2k, 256},
-    {"BT600-TO-BT700", 0x3010, true, false, true, false, E::Sector4k, 256},
+    {"MR5-KW5-V2", 0x000C, false, false, false, false, E::K2, 128, 0, kVersion3, 0},
+    {"TN5", 0x000E, false, false, false, false, E::K2, 128, 0, kVersion3, 0},
+    {"PH5", 0x000F, false, false, false, false, E::K2, 128, 0, kVersion3, 0},
+    {"GB5", 0x0013, false, false, false, false, E::K2, 128, 0, kVersion3, 0},
+    {"MR5-R-V2", 0x000C, false, false, false, true, E::K128, 128, kMr5rFamily, kVersion3, 0},
+    {"HU", 0x0015, true, false, false, false, E::K16, 256, 0, kVersion3, 0},
+    {"NJ6", 0x0000, false, false, false, false, E::K2, 128, 0, kVersion3, 0},
+    {"40KW5-AIO", 0x000D, false, true, false, false, E::Fixed4, 256, 0, kVersion3, 0},
+    {"PH-V3", 0x0008, false, false, false, false, E::K2, 128, 0, kVersion3, 0},
+    {"QIT-MR5-V2", 0xA001, false, false, false, false, E::K2, 128, 0, kVersion3, 0},
+    {"HU-W", 0xA002, true, false, false, false, E::K16, 256, 0, kVersion3, 0},
+    {"GB5-W", 0xA003, false, false, false, false, E::K2, 128, 0, kVersion3, 0},
+    {"BT700", 0x3000, true, false, true, false, E::Sector4k, 256, 0, kVersion3, 0},
+    {"MR-KW-NJ5", 0x0003, false, false, false, false, E::K2, 128, 0, kVersion3, 0},
+    {"KW5-MOB", 0xA006, false, false, false, true, E::K128, 128, 0, kVersion3, 0},
+    {"GB58", 0x0013, false, false, false, false, E::K128, 128, 0, kVersion3, 1},
+    {"MR5-N", 0x0017, false, false, false, false, E::K128, 128, 0, kVersion3, 0},
+    {"BT600", 0x3010, true, false, true, false, E::Sector4k, 256, 0, kVersion3, 0},
+    {"BT600-AIO", 0x3010, true, true, false, false, E::Rounded2k, 256, 0, kVersion3, 0},
+    {"HU46", 0x0015, true, false, false, false, E::K128, 128, 0, kVersion3, 1},
+    {"MR6-KW6", 0x0020, true, false, true, false, E::Sector4k, 256, 0, kVersion3, 0},
+    {"FYP-Z", 0xA00B, true, false, true, false, E::Sector4k, 256, 0, kVersion3, 0},
+    {"BT500", 0x3020, true, false, true, false, E::Sector4k, 256, 0, kVersion3, 0},
+    {"KW6-AIO", 0x0020, true, true, false, false, E::Rounded2k, 256, 0, kVersion3, 0},
+    {"MR5-KW5-V4", 0x000C, false, false, false, false, E::K2, 128, 0, kVersion4, 0},
+    {"PH-V4", 0x0008, false, false, false, false, E::K2, 128, 0, kVersion4, 0},
+    {"QIT-MR5-V4", 0xA001, false, false, false, false, E::K2, 128, 0, kVersion4, 0},
+    {"MR6-KOMPLET", 0x0020, true, false, true, false, E::Sector4k, 256, 0, kVersion3, 0},
+    {"MR5-R-V4", 0x000C, false, false, false, true, E::K128, 128, kMr5rFamily, kVersion4, 0},
+    {"JG6PH6", 0x0022, true, false, true, false, E::Sector4k, 256, 0, kVersion3, 0},
+    {"PH6-AIO", 0x0022, true, true, false, false, E::Rounded2k, 256, 0, kVersion3, 0},
+    {"BT600-TO-BT700", 0x3010, true, false, true, false, E::Sector4k, 256, 0, kVersion3, 0},
 }};
 
 const Row* FindRow(std::string_view name) {
@@ -63,12 +71,6 @@ const Row* FindRow(std::string_view name) {
 }
 
 std::uint32_t CeilDiv(std::uint32_t a, std::uint32_t b) { return a / b + (a % b != 0 ? 1 : 0); }
-
-// D1001 values on either side of the version-4 line (bits 4 to 7 hold the major version).
-constexpr std::uint16_t kVersion3 = 0x0030;
-constexpr std::uint16_t kVersion4 = 0x0041;
-// D1386 of the MR5-R family.
-constexpr std::uint16_t kMr5rFamily = 16696;
 
 }  // namespace
 
@@ -97,20 +99,6 @@ std::uint32_t SimModel::Blocks(std::uint32_t length) const {
   return CeilDiv(TransferLength(length), blockSize);
 }
 
-std::uint16_t SimModel::DefaultD1386() const {
-  return reconnect == Reconnect::PowerCycle && idCode == 0x000C ? kMr5rFamily : 0;
-}
-
-std::uint16_t SimModel::DefaultD1001() const {
-  const bool v4 = name == "MR5-KW5-V4" || name == "MR5-R-V4" || name == "PH-V4" ||
-                  name == "QIT-MR5-V4";
-  return v4 ? kVersion4 : kVersion3;
-}
-
-std::uint16_t SimModel::DefaultD1148() const {
-  return name == "GB58" || name == "HU46" ? 1 : 0;
-}
-
 std::optional<SimModel> FindSimModel(std::string_view name) {
   const Row* row = FindRow(name);
   if (row == nullptr) return std::nullopt;
@@ -123,6 +111,9 @@ std::optional<SimModel> FindSimModel(std::string_view name) {
   m.reconnect = row->usb ? Reconnect::Replug
                          : (row->powerCycle ? Reconnect::PowerCycle : Reconnect::BySelf);
   m.blockSize = row->block;
+  m.d1386 = row->d1386;
+  m.d1001 = row->d1001;
+  m.d1148 = row->d1148;
   return m;
 }
 

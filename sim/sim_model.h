@@ -25,6 +25,11 @@ struct SimModel {
   bool sector4k = false;   // last 4096 bytes neither erased nor sent
   Reconnect reconnect = Reconnect::BySelf;
   unsigned blockSize = 128;  // 256 or 128 data bytes per block
+  // The registers the host's model checks read, as this model holds them: values that pass
+  // the checks of the model.
+  std::uint16_t d1386 = 0;
+  std::uint16_t d1001 = 0;
+  std::uint16_t d1148 = 0;
 
   // The ID code its loader reports: the full code for USB models, bit 15 cleared otherwise.
   std::uint16_t LoaderId() const;
@@ -34,10 +39,6 @@ struct SimModel {
   std::uint32_t TransferLength(std::uint32_t length) const;
   // The number of blocks for an image of `length` bytes.
   std::uint32_t Blocks(std::uint32_t length) const;
-  // Register values that pass the host's model checks for this model.
-  std::uint16_t DefaultD1386() const;
-  std::uint16_t DefaultD1001() const;
-  std::uint16_t DefaultD1148() const;
   // Expected frame length of a block: 261 or 133.
   unsigned FrameLength() const { return blockSize + 5; }
 };

@@ -447,13 +447,13 @@ void SimPlc::OnAppRequest(Request r, std::uint8_t target, std::vector<Emission>&
       break;
     }
     case Request::ReadD1386:
-      reply.bytes = registerReply(config_.d1386.value_or(model_.DefaultD1386()));
+      reply.bytes = registerReply(config_.d1386.value_or(model_.d1386));
       break;
     case Request::ReadD1001:
-      reply.bytes = registerReply(config_.d1001.value_or(model_.DefaultD1001()));
+      reply.bytes = registerReply(config_.d1001.value_or(model_.d1001));
       break;
     case Request::ReadD1148:
-      reply.bytes = registerReply(config_.d1148.value_or(model_.DefaultD1148()));
+      reply.bytes = registerReply(config_.d1148.value_or(model_.d1148));
       break;
     case Request::AppVersion: {
       const auto version = config_.appVersion.value_or(static_cast<std::uint8_t>(

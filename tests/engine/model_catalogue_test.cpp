@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/model_catalogue.h"
 #include "core/model_selection.h"
@@ -58,6 +60,99 @@ TEST(ModelCatalogue, GroupsHaveTheirMembers) {
       EXPECT_FALSE(IsInGroup(plcList[row], ModelGroup::UsbModels)) << plcList[row];
     }
   }
+}
+
+// The rows each quirk column picks out, by name.
+std::vector<std::string> RowsWhere(bool (*pick)(const ModelFacts&)) {
+  std::vector<std::string> names;
+  for (int row = 0; row < kModelCount; ++row) {
+    if (pick(ModelRowFacts(row))) names.emplace_back(plcList[row]);
+  }
+  return names;
+}
+
+TEST(ModelQuirks, ColumnsPickOutTheirModels) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(RowsWhere([](const ModelFacts& m) { return m.reportsLoaderVersion; }),
+            (Names{"BT700", "BT600", "BT600-AIO", "MR6-KW6", "FYP-Z", "BT500", "KW6-AIO",
+                   "MR6-KOMPLET", "JG6PH6", "PH6-AIO", "BT600-TO-BT700"}));
+  EXPECT_EQ(RowsWhere([](const ModelFacts& m) { return m.gate == LoaderGate::FromV10; }),
+            (Names{"BT600-AIO", "PH6-AIO"}));
+  EXPECT_EQ(RowsWhere([](const ModelFacts& m) { return m.gate == LoaderGate::FromV12; }),
+            (Names{"KW6-AIO"}));
+  EXPECT_EQ(RowsWhere([](const ModelFacts& m) { return m.alternateId == 0x000D; }),
+            (Names{"MR5-KW5-V2", "MR5-R-V2", "MR5-KW5-V4", "MR5-R-V4"}));
+  EXPECT_EQ(RowsWhere([](const ModelFacts& m) { return m.alternateId.has_value(); }).size(), 4u);
+  EXPECT_EQ(RowsWhere([](const ModelFacts& m) { return m.family != FamilyCheck::NoFamily; }),
+            (Names{"MR5-KW5-V2", "GB5", "MR5-R-V2", "HU", "PH-V3", "QIT-MR5-V2", "GB58", "HU46",
+                   "MR5-KW5-V4", "PH-V4", "QIT-MR5-V4", "MR5-R-V4"}));
+  // A model outside the catalogue has no check after its ID.
+  const ModelFacts& unlisted = ModelRowFacts(-1);
+  EXPECT_EQ(unlisted.family, FamilyCheck::NoFamily);
+  EXPECT_FALSE(unlisted.reportsLoaderVersion);
+  EXPECT_FALSE(unlisted.alternateId);
+}
+
+TEST(ModelQuirks, RegistersNameOneMemberOfEachFamily) {
+  struct Case {
+    FamilyCheck family;
+    Variant variant;
+    const char* model;
+  } cases[] = {
+      {FamilyCheck::Mr5R, Variant::BelowV4, "MR5-R-V2"},
+      {FamilyCheck::Mr5R, Variant::V4, "MR5-R-V4"},
+      {FamilyCheck::Mr5Kw5, Variant::BelowV4, "MR5-KW5-V2"},
+      {FamilyCheck::Mr5Kw5, Variant::V4, "MR5-KW5-V4"},
+      {FamilyCheck::Gb, Variant::D1148Zero, "GB5"},
+      {FamilyCheck::Gb, Variant::D1148Set, "GB58"},
+      {FamilyCheck::Hu, Variant::D1148Zero, "HU"},
+      {FamilyCheck::Hu, Variant::D1148Set, "HU46"},
+      {FamilyCheck::Ph, Variant::BelowV4, "PH-V3"},
+      {FamilyCheck::Ph, Variant::V4, "PH-V4"},
+      {FamilyCheck::QitMr5, Variant::BelowV4, "QIT-MR5-V2"},
+      {FamilyCheck::QitMr5, Variant::V4, "QIT-MR5-V4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FamilyMemberRow(c.family, c.variant), FindModelRow(c.model));
+  EXPECT_EQ(FamilyMemberRow(FamilyCheck::Gb, Variant::V4), -1);
+  EXPECT_EQ(FamilyMemberRow(FamilyCheck::NoFamily, Variant::NoVariant), -1);
+  EXPECT_EQ(FamilyMemberNames(FamilyCheck::Mr5R), "MR5-R-V2 or MR5-R-V4");
+  EXPECT_EQ(FamilyMemberNames(FamilyCheck::Ph), "PH-V3 or PH-V4");
+  EXPECT_EQ(FamilyMemberNames(FamilyCheck::NoFamily), "");
+}
+
+TEST(ModelQuirks, IdMatchesAsEachRowReportsItsCodeInEachMode) {
+  constexpr IdMode kApp = IdMode::Application;
+  constexpr IdMode kLoader = IdMode::Loader;
+  struct Case {
+    const char* model;
+    IdMode mode;
+    std::uint16_t id;
+    bool matches;
+  } cases[] = {
+      {"QIT-MR5-V2", kApp, 0xA001, true},     // the firmware reports the full code
+      {"QIT-MR5-V2", kApp, 0x2001, false},
+      {"QIT-MR5-V2", kLoader, 0x2001, true},  // a loader on a COM port drops bit 15
+      {"QIT-MR5-V2", kLoader, 0xA001, false},
+      {"KW5-MOB", kLoader, 0x2006, true},
+      {"HU-W", kLoader, 0xA002, true},        // over USB the full code
+      {"HU-W", kLoader, 0x2002, false},
+      {"FYP-Z", kLoader, 0xA00B, true},
+      {"MR5-R-V2", kApp, 0x000D, true},       // the 0x000C family may answer 0x000D
+      {"MR5-KW5-V4", kLoader, 0x000D, true},
+      {"MR5-R-V4", kLoader, 0x000C, true},
+      {"MR5-R-V2", kApp, 0x0C00, false},
+      {"40KW5-AIO", kApp, 0x000C, false},     // 0x000D itself has no alternate
+      {"40KW5-AIO", kLoader, 0x000D, true},
+      {"NJ6", kApp, 0x0000, true},
+      {"NJ6", kLoader, 0x8000, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IdMatches(FactsOf(c.model), c.mode, c.id), c.matches)
+        << c.model << (c.mode == kApp ? " application " : " loader ") << std::hex << c.id;
+  }
+  EXPECT_EQ(ReportedCode(FactsOf("GB5-W"), kLoader), 0x2003);
+  EXPECT_EQ(ReportedCode(FactsOf("GB5-W"), kApp), 0xA003);
+  EXPECT_EQ(ReportedCode(FactsOf("HU-W"), kLoader), 0xA002);
 }
 
 TEST(ModelCatalogue, SortedListIsByteOrder) {
