@@ -120,6 +120,35 @@ TEST_P(WorkerSuccess, FromLoaderModeWithoutApplicationChecks) {
 INSTANTIATE_TEST_SUITE_P(Models, WorkerSuccess, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Every row of the catalogue, a new one too, against the simulated PLC playing it: an image it
+// accepts arrives byte for byte from application mode, through its own checks and reconnect.
+TEST(EveryCatalogueModel, UpdatesFromApplicationModeAgainstItsSimulatedPlc) {
+  for (int row = 0; row < kModelCount; ++row) {
+    const std::string model = plcList[row];
+    SCOPED_TRACE(model);
+    const bool usb = IsInGroup(model, ModelGroup::UsbModels);
+    // Within every size limit (4 KiB the smallest), and more than the 4 KiB tail a sector
+    // loader keeps.
+    const std::vector<std::uint8_t> image =
+        TestImage(ModelRowFacts(row).size == SizeClass::Max4k ? 4'096 : 12'345);
+    UpdateSetup setup;
+    setup.model = model;
+    setup.port = usb ? "USB" : "COM4";
+    setup.image = std::span<const std::uint8_t>(image);
+    const UpdateRun run = RunUpdate(setup);
+    EXPECT_TRUE(run.report.violations.empty())
+        << ::testing::PrintToString(run.report.violations);
+    ASSERT_TRUE(run.report.updateComplete);
+    const std::size_t sent =
+        IsInGroup(model, ModelGroup::Sector4kModels) ? image.size() - 4096 : image.size();
+    ASSERT_EQ(run.report.image.size(), sent);
+    EXPECT_TRUE(std::equal(run.report.image.begin(), run.report.image.end(), image.begin()));
+    ASSERT_FALSE(run.boxes.empty());
+    EXPECT_EQ(run.boxes.back().text, usb ? kUsbSuccess : kComSuccess);
+    ExpectCleanEnd(run);
+  }
+}
+
 }  // namespace
 }  // namespace norvane::testing
 
