@@ -74,7 +74,8 @@ std::string IdentifyLine(const IdentifyFacts& f) {
   std::string line = std::string(f.port) + ": " + std::string(WordsFor(id.found).line);
   if (!id.reason.empty()) line += " (" + id.reason + ")";
   if (const std::string model = ModelPart(f); !model.empty()) line += ", " + model;
-  for (const Reading& r : ReadingsOf(ModelRowFacts(f.selectedRow), id.report)) line += ", " + ReadingPart(r);
+  const ModelFacts& selected = ModelRowFacts(f.selectedRow);
+  for (const Reading& r : ReadingsOf(selected, id.report)) line += ", " + ReadingPart(r);
   if (id.mayWrite) return line + ": may take the image " + std::string(f.image);
   return line + ": may not take the image " + std::string(f.image) + ": " + id.message;
 }
@@ -82,13 +83,14 @@ std::string IdentifyLine(const IdentifyFacts& f) {
 std::string IdentifyEvent(const IdentifyFacts& f) {
   const Identification& id = *f.found;
   const PlcReport& report = id.report;
+  const ModelFacts& selected = ModelRowFacts(f.selectedRow);
   std::string out = "{" + Member("event", JsonString("identify")) + "," +
                     Member("port", JsonString(f.port)) + "," +
                     Member("state", JsonString(WordsFor(id.found).json));
   if (id.found != PlcFound::NotOpened) {
     out += "," + Member("handshakeResult", std::to_string(id.handshake));
   }
-  if (const std::string model = ReportedModel(ModelRowFacts(f.selectedRow), report); !model.empty()) {
+  if (const std::string model = ReportedModel(selected, report); !model.empty()) {
     out += "," + Member("model", JsonString(model));
   }
   if (report.idCode) out += "," + Member("idCode", std::to_string(*report.idCode));
@@ -96,7 +98,7 @@ std::string IdentifyEvent(const IdentifyFacts& f) {
     out += "," + Member("loaderIdCode", std::to_string(*report.loaderIdCode));
   }
   std::string readings;
-  for (const Reading& r : ReadingsOf(ModelRowFacts(f.selectedRow), report)) {
+  for (const Reading& r : ReadingsOf(selected, report)) {
     if (!readings.empty()) readings += ",";
     readings += "{" + Member("name", JsonString(r.name)) + "," +
                 Member("value", std::to_string(r.value.value)) + "," +
@@ -104,7 +106,7 @@ std::string IdentifyEvent(const IdentifyFacts& f) {
                 Member("meaning", JsonString(r.meaning)) + "}";
   }
   out += "," + Member("readings", "[" + readings + "]");
-  if (const std::string version = ReportedVersion(ModelRowFacts(f.selectedRow), report); !version.empty()) {
+  if (const std::string version = ReportedVersion(selected, report); !version.empty()) {
     out += "," + Member("version", JsonString(version));
   }
   out += "," + Member("image", JsonString(f.image)) + "," +

@@ -67,7 +67,8 @@ constexpr const MemberTexts* FindTexts(FamilyCheck family, Variant variant) {
 constexpr bool EveryMemberHasTexts() {
   for (const FamilyCheck family : {Mr5R, Mr5Kw5, Gb, Hu, Ph, QitMr5}) {
     const bool d1148 = RegistersOf(family) == FamilyRegisters::D1148;
-    for (const Variant variant : d1148 ? std::array{D1148Zero, D1148Set} : std::array{BelowV4, V4}) {
+    const std::array variants = d1148 ? std::array{D1148Zero, D1148Set} : std::array{BelowV4, V4};
+    for (const Variant variant : variants) {
       const MemberTexts* texts = FindTexts(family, variant);
       if (texts == nullptr || texts->refusal.empty() || d1148 != texts->generation.empty()) {
         return false;

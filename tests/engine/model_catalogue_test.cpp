@@ -112,7 +112,9 @@ TEST(ModelQuirks, RegistersNameOneMemberOfEachFamily) {
       {FamilyCheck::QitMr5, Variant::BelowV4, "QIT-MR5-V2"},
       {FamilyCheck::QitMr5, Variant::V4, "QIT-MR5-V4"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FamilyMemberRow(c.family, c.variant), FindModelRow(c.model));
+  for (const auto& c : cases) {
+    EXPECT_EQ(FamilyMemberRow(c.family, c.variant), FindModelRow(c.model)) << c.model;
+  }
   EXPECT_EQ(FamilyMemberRow(FamilyCheck::Gb, Variant::V4), -1);
   EXPECT_EQ(FamilyMemberRow(FamilyCheck::NoFamily, Variant::NoVariant), -1);
   EXPECT_EQ(FamilyMemberNames(FamilyCheck::Mr5R), "MR5-R-V2 or MR5-R-V4");

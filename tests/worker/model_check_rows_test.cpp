@@ -81,7 +81,8 @@ std::string Look(int row, const std::function<void(SimConfig&)>& setUp) {
 
   std::ostringstream line;
   if (refusal) {
-    line << "refused \"" << refusal->text << "\"" << (refusal->timerAfterBox ? " timer after box" : "");
+    line << "refused \"" << refusal->text << "\""
+         << (refusal->timerAfterBox ? " timer after box" : "");
   } else {
     line << "passes";
   }
@@ -92,11 +93,12 @@ std::string Look(int row, const std::function<void(SimConfig&)>& setUp) {
     if (const int n = report.counters.Of(read.request)) line << ' ' << read.name << " x" << n;
   }
   const PlcReport& seen = state.reported;
-  line << "; model \"" << ReportedModel(SelectedFacts(state), seen) << "\"; version \""
-       << ReportedVersion(SelectedFacts(state), seen) << "\"; readings";
-  for (const Reading& r : ReadingsOf(SelectedFacts(state), seen)) {
-    line << " [" << r.name << ' ' << Hex(r.value.value, 4) << (r.value.answered ? "" : " unanswered")
-         << " \"" << r.meaning << "\"]";
+  const ModelFacts& selected = SelectedFacts(state);
+  line << "; model \"" << ReportedModel(selected, seen) << "\"; version \""
+       << ReportedVersion(selected, seen) << "\"; readings";
+  for (const Reading& r : ReadingsOf(selected, seen)) {
+    line << " [" << r.name << ' ' << Hex(r.value.value, 4)
+         << (r.value.answered ? "" : " unanswered") << " \"" << r.meaning << "\"]";
   }
   if (!report.violations.empty()) line << "; PLC saw " << report.violations.front();
   return line.str();
@@ -117,6 +119,12 @@ std::vector<std::uint16_t> IdsToShow(int row) {
   return {ids.begin(), ids.end()};
 }
 
+// The register values on either side of what the family checks decide: the MR5-R family or
+// not, version 4 or not, D1148 set or not.
+constexpr std::uint16_t kD1386s[] = {0, 16695, 16696};
+constexpr std::uint16_t kD1001s[] = {0x003F, 0x0040};
+constexpr std::uint16_t kD1148s[] = {0, 1};
+
 // The loader versions around the gates' edges.
 constexpr std::uint8_t kVersions[] = {0x00, 0x09, 0x0A, 0x0F, 0x10, 0x11, 0x12, 0xFF};
 
@@ -130,9 +138,9 @@ std::string RowsText() {
     for (const std::uint16_t id : IdsToShow(row)) {
       show("application, ID " + Hex(id, 4), [id](SimConfig& c) { c.appId = id; });
     }
-    for (const std::uint16_t d1386 : {std::uint16_t{0}, std::uint16_t{16695}, std::uint16_t{16696}}) {
-      for (const std::uint16_t d1001 : {std::uint16_t{0x003F}, std::uint16_t{0x0040}}) {
-        for (const std::uint16_t d1148 : {std::uint16_t{0}, std::uint16_t{1}}) {
+    for (const std::uint16_t d1386 : kD1386s) {
+      for (const std::uint16_t d1001 : kD1001s) {
+        for (const std::uint16_t d1148 : kD1148s) {
           show("application, D1386 " + std::to_string(d1386) + " D1001 " + Hex(d1001, 4) +
                    " D1148 " + std::to_string(d1148),
                [=](SimConfig& c) {
