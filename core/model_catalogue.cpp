@@ -87,7 +87,10 @@ constexpr bool RowsAgree() {
   }
   return true;
 }
-static_assert(RowsAgree());
+static_assert(RowsAgree(),
+              "a 4 KiB-sector row keeps its reserve, erases by sector, is a USB row and sends "
+              "256-byte blocks; a power-cycle row uses a COM port; blocks are of 256 or 128 "
+              "bytes and every wait is at least 1 s");
 
 constexpr bool IsVersionFamily(FamilyCheck family) {
   return RegistersOf(family) == FamilyRegisters::D1386ThenD1001 ||
