@@ -17,18 +17,14 @@ OpenResult CliLinkProvider::PortForUsbSearch::OpenUsbDevice() {
 }
 
 CliLinkProvider::CliLinkProvider(std::unique_ptr<LinkProvider> platform,
-                                 std::optional<std::string> usbPort, const StopRequest& stop)
+                                 std::optional<std::string> usbPort, const frontend::RunStop& stop)
     : platform_(std::move(platform), std::move(usbPort)),
-      stoppable_(platform_, [&stop] { return stop.Requested(); }) {}
+      stoppable_(platform_, stop) {}
 
 OpenResult CliLinkProvider::OpenComPort(const std::string& name) {
   return stoppable_.OpenComPort(name);
 }
 
 OpenResult CliLinkProvider::OpenUsbDevice() { return stoppable_.OpenUsbDevice(); }
-
-void StoppableClock::SleepSeconds(unsigned seconds) {
-  stop_.WaitFor(std::chrono::milliseconds(seconds * 1000LL / divisor_));
-}
 
 }  // namespace norvane::cli

@@ -1,8 +1,7 @@
 // The command line's link provider: the platform's links, with --port standing in for the USB
-// device search. Once a stop is requested (cli/interrupt.h), every link it gave out closes at
-// its next operation and moves no more bytes, and no further link is opened (the windows' own
-// stoppable links, frontend/run_stop.h); the clock's waits end at once too. The run then runs
-// out without waiting, on the worker's own thread.
+// device search. Once a stop is requested, every link it gave out closes at its next operation
+// and moves no more bytes, and no further link is opened (frontend/run_stop.h). The run then
+// runs out without waiting, on the worker's own thread.
 #pragma once
 
 #include <memory>
@@ -10,8 +9,6 @@
 #include <string>
 
 #include "frontend/run_stop.h"
-#include "cli/interrupt.h"
-#include "link/clock.h"
 #include "link/link.h"
 
 namespace norvane::cli {
@@ -20,7 +17,7 @@ class CliLinkProvider final : public LinkProvider {
  public:
   // `usbPort`: the device that replaces the USB device search, when --port names one.
   CliLinkProvider(std::unique_ptr<LinkProvider> platform, std::optional<std::string> usbPort,
-                  const StopRequest& stop);
+                  const frontend::RunStop& stop);
 
   OpenResult OpenComPort(const std::string& name) override;
   OpenResult OpenUsbDevice() override;
@@ -40,19 +37,6 @@ class CliLinkProvider final : public LinkProvider {
 
   PortForUsbSearch platform_;
   frontend::StoppableLinks stoppable_;  // over `platform_`
-};
-
-// The worker's whole-second waits, cut short by a stop.
-class StoppableClock final : public Clock {
- public:
-  // `divisor`: each wait divided by it (tests only).
-  explicit StoppableClock(StopRequest& stop, unsigned divisor = 1)
-      : stop_(stop), divisor_(divisor == 0 ? 1 : divisor) {}
-  void SleepSeconds(unsigned seconds) override;
-
- private:
-  StopRequest& stop_;
-  const unsigned divisor_;
 };
 
 }  // namespace norvane::cli

@@ -19,7 +19,7 @@ namespace norvane::cli {
 // What the PLCs of a run share for their prompts.
 struct PromptDesk {
   Console& console;
-  StopRequest& stop;
+  frontend::RunStop& stop;
   bool answerAtOnce;  // --yes
   bool json;
   std::mutex turn;  // held by the prompt that is shown; the others wait for it

@@ -1,45 +1,20 @@
 // Stopping an update when the program is asked to end (SIGINT, SIGTERM, SIGHUP; on Windows the
-// console's Ctrl-C, Ctrl-Break, close, logoff and shutdown): the request, what turns the signals
-// or events into it, and the operator's line that it can cut short. Each platform provides
-// interrupt_<platform>.cpp.
+// console's Ctrl-C, Ctrl-Break, close, logoff and shutdown): what turns the signals or events
+// into the stop (frontend/run_stop.h), and the operator's line that it can cut short. Each
+// platform provides interrupt_<platform>.cpp.
 //
 // The worker keeps running on its own thread and keeps its link: a stop only makes every later
-// link operation, wait and prompt of the run end at once (see cli_links.h), so the run runs out
-// by itself, closes its link and returns; the command line then reports the interruption.
+// link operation, wait and prompt of the run end at once, so the run runs out by itself, closes
+// its link and returns; the command line then reports the interruption.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "frontend/run_stop.h"
+
 namespace norvane::cli {
-
-class StopRequest {
- public:
-  StopRequest();
-  ~StopRequest();
-  StopRequest(const StopRequest&) = delete;
-  StopRequest& operator=(const StopRequest&) = delete;
-
-  // Asks for the stop on behalf of `signal`; only the first request counts.
-  void Request(int signal);
-  bool Requested() const { return signal_.load() != 0; }
-  int Signal() const { return signal_.load(); }  // 0 while none was requested
-  // Waits `duration`, or until a stop is requested; returns whether one was.
-  bool WaitFor(std::chrono::milliseconds duration);
-  // A descriptor that becomes readable once a stop is requested (POSIX); -1 where none exists.
-  int WakeDescriptor() const { return wake_[0]; }
-
- private:
-  std::atomic<int> signal_{0};
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int wake_[2] = {-1, -1};
-};
 
 // For its lifetime, SIGINT, SIGTERM and SIGHUP (those the program was not started to ignore)
 // are taken by a thread of its own: the first calls `onFirst` with the signal's number, a second
@@ -75,6 +50,6 @@ std::string SignalName(int signal);
 enum class LineRead { Line, Ended, Stopped };
 // Waits for the operator's line on the standard input: Line once a line end arrived, Ended when
 // the input has ended, Stopped as soon as a stop is requested.
-LineRead ReadOperatorLine(StopRequest& stop);
+LineRead ReadOperatorLine(frontend::RunStop& stop);
 
 }  // namespace norvane::cli

@@ -37,31 +37,6 @@ void WriteByte(int fd) {
 
 }  // namespace
 
-StopRequest::StopRequest() {
-  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-}
-
-StopRequest::~StopRequest() {
-  for (int fd : wake_) {
-    if (fd >= 0) ::close(fd);
-  }
-}
-
-void StopRequest::Request(int signal) {
-  int none = 0;
-  if (!signal_.compare_exchange_strong(none, signal)) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);  // no waiter can miss the change
-  }
-  changed_.notify_all();
-  if (wake_[1] >= 0) WriteByte(wake_[1]);
-}
-
-bool StopRequest::WaitFor(std::chrono::milliseconds duration) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, duration, [this] { return Requested(); });
-}
-
 SignalWatcher::SignalWatcher(std::function<void(int)> onFirst) : onFirst_(std::move(onFirst)) {
   std::signal(SIGPIPE, SIG_IGN);
   const sigset_t set = WatchedSignals();
@@ -132,7 +107,7 @@ std::string SignalName(int signal) {
   }
 }
 
-LineRead ReadOperatorLine(StopRequest& stop) {
+LineRead ReadOperatorLine(frontend::RunStop& stop) {
   for (;;) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stop.WakeDescriptor(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {

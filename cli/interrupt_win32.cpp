@@ -7,8 +7,11 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <memory>
+#include <mutex>
 
 namespace norvane::cli {
 
@@ -67,23 +70,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
-StopRequest::StopRequest() = default;
-StopRequest::~StopRequest() = default;
-
-void StopRequest::Request(int signal) {
-  int none = 0;
-  if (!signal_.compare_exchange_strong(none, signal)) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-  }
-  changed_.notify_all();
-}
-
-bool StopRequest::WaitFor(std::chrono::milliseconds duration) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, duration, [this] { return Requested(); });
-}
-
 SignalWatcher::SignalWatcher(std::function<void(int)> onFirst) : onFirst_(std::move(onFirst)) {
   std::lock_guard<std::mutex> lock(gMutex);
   if (gOnFirst != nullptr) return;  // another watcher has the console's events
@@ -117,7 +103,7 @@ std::string SignalName(int signal) {
   }
 }
 
-LineRead ReadOperatorLine(StopRequest& stop) {
+LineRead ReadOperatorLine(frontend::RunStop& stop) {
   if (stop.Requested()) return LineRead::Stopped;
   struct PendingLine {
     std::mutex mutex;

@@ -44,7 +44,7 @@ std::string ReplugTimeoutText(const std::string& slot, std::chrono::milliseconds
          "starts anew (give a longer --replug-timeout if it needs more time).";
 }
 
-Station::Station(Console& console, StationSettings settings, StopRequest& stop)
+Station::Station(Console& console, StationSettings settings, frontend::RunStop& stop)
     : console_(console), settings_(std::move(settings)), stop_(stop) {
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
   RunSettings run = settings_.run;

@@ -42,7 +42,7 @@ struct StationResult {
 
 class Station {
  public:
-  Station(Console& console, StationSettings settings, StopRequest& stop);
+  Station(Console& console, StationSettings settings, frontend::RunStop& stop);
   ~Station();
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
@@ -81,7 +81,7 @@ class Station {
 
   Console& console_;
   const StationSettings settings_;
-  StopRequest& stop_;
+  frontend::RunStop& stop_;
   int wake_[2] = {-1, -1};  // readable once the loop has to look again (stop, last update)
 
   std::mutex mutex_;

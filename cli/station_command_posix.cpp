@@ -122,7 +122,7 @@ int RunStationCommand(Console& console, const CliOptions& o) {
   s.links = [] { return MakeSystemLinkProvider(); };
 
   // The watcher before every other thread, as for a run (cli/update_command.cpp).
-  StopRequest stop;
+  frontend::RunStop stop;
   TerminalEchoOff echo;  // while the board is shown
   const bool board = r.style == ReportStyle::Live;
   Station station(console, std::move(s), stop);

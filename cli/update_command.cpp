@@ -80,7 +80,7 @@ int RunUpdate(Console& console, const CliOptions& o, std::string& outcome) {
   // From here on a signal stops the run instead of ending the program in the middle of it.
   // The watcher comes before every other thread (the trace's writer, the reporter, the
   // workers), so that they all start with the signals blocked and none can be ended by one.
-  StopRequest stop;
+  frontend::RunStop stop;
   UpdateRun run(console, std::move(settings), stop);
   const SignalWatcher watcher([&](int signal) {
     run.Interrupt(signal);

@@ -53,7 +53,7 @@ struct UpdateRun::Plc {
   CliLinkProvider links;
   ConsoleOperator window;
   records::UpdateRecorder recorder;  // between the worker and `window`
-  StoppableClock clock;
+  frontend::StoppableClock clock;
   BurnParams params;
   std::optional<Identification> identified;  // --identify: what the look found; under the mutex
   std::thread thread;
@@ -64,7 +64,7 @@ struct UpdateRun::Plc {
   bool ended = false;  // its worker has nothing left to do: joining it waits for no update
 };
 
-UpdateRun::UpdateRun(Console& console, RunSettings settings, StopRequest& stop,
+UpdateRun::UpdateRun(Console& console, RunSettings settings, frontend::RunStop& stop,
                      std::function<void(const PlcOutcome&)> onEnded)
     : settings_(std::move(settings)),
       stop_(stop),

@@ -64,7 +64,7 @@ struct PlcStart {
 class UpdateRun {
  public:
   // `onEnded`, when given, is called on a PLC's worker thread as soon as its update has ended.
-  UpdateRun(Console& console, RunSettings settings, StopRequest& stop,
+  UpdateRun(Console& console, RunSettings settings, frontend::RunStop& stop,
             std::function<void(const PlcOutcome&)> onEnded = {});
   ~UpdateRun();  // Finish()
   UpdateRun(const UpdateRun&) = delete;
@@ -88,7 +88,7 @@ class UpdateRun {
   PlcOutcome OutcomeOf(const Plc& plc);
 
   const RunSettings settings_;
-  StopRequest& stop_;
+  frontend::RunStop& stop_;
   const std::function<void(const PlcOutcome&)> onEnded_;
   ProgressReporter reporter_;
   // What the PLCs of an identify are followed by: nothing reports their progress, as they

@@ -12,8 +12,8 @@ constexpr char kStopped[] = "The update was being stopped, so the link was not o
 // silent: writes and reads move nothing, at once.
 class StoppableLink final : public Link {
  public:
-  StoppableLink(std::unique_ptr<Link> inner, const std::function<bool()>& stopped)
-      : inner_(std::move(inner)), stopped_(stopped) {}
+  StoppableLink(std::unique_ptr<Link> inner, const RunStop& stop)
+      : inner_(std::move(inner)), stop_(stop) {}
 
   void ConfigureLine(LineProfile profile) override {
     if (Live()) inner_->ConfigureLine(profile);
@@ -31,29 +31,53 @@ class StoppableLink final : public Link {
 
  private:
   bool Live() {
-    if (inner_ && stopped_()) inner_.reset();  // closing releases the exclusive claim
+    if (inner_ && stop_.Requested()) inner_.reset();  // closing releases the exclusive claim
     return inner_ != nullptr;
   }
 
   std::unique_ptr<Link> inner_;
-  const std::function<bool()>& stopped_;  // the provider's, which outlives its links
+  const RunStop& stop_;
 };
 
 }  // namespace
 
+void RunStop::Request(int signal) {
+  bool none = false;
+  if (!requested_.compare_exchange_strong(none, true)) return;
+  signal_.store(signal);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);  // no waiter can miss the change
+  }
+  changed_.notify_all();
+  Wake();
+}
+
+bool RunStop::WaitFor(std::chrono::milliseconds duration) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, duration, [this] { return Requested(); });
+}
+
 OpenResult StoppableLinks::OpenComPort(const std::string& name) {
-  if (stopped_()) return {nullptr, kStopped};
+  if (stop_.Requested()) return {nullptr, kStopped};
   return Wrap(inner_.OpenComPort(name));
 }
 
 OpenResult StoppableLinks::OpenUsbDevice() {
-  if (stopped_()) return {nullptr, kStopped};
+  if (stop_.Requested()) return {nullptr, kStopped};
   return Wrap(inner_.OpenUsbDevice());
 }
 
 OpenResult StoppableLinks::Wrap(OpenResult opened) {
-  if (opened.link) opened.link = std::make_unique<StoppableLink>(std::move(opened.link), stopped_);
+  if (opened.link) opened.link = std::make_unique<StoppableLink>(std::move(opened.link), stop_);
   return opened;
+}
+
+void StoppableClock::SleepSeconds(unsigned seconds) {
+  if (inner_ == nullptr) {
+    stop_.WaitFor(std::chrono::milliseconds(seconds * 1000LL / divisor_));
+  } else if (!stop_.Requested()) {
+    inner_->SleepSeconds(seconds);
+  }
 }
 
 }  // namespace norvane::frontend

@@ -73,7 +73,7 @@ LinkProvider& SystemLinks() {
 }
 
 Clock& StoppableSystemClock() {
-  static Clock* clock = new frontend::StoppableClock(SystemClock(), Stop());
+  static Clock* clock = new frontend::StoppableClock(Stop());
   return *clock;
 }
 

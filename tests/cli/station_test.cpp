@@ -228,7 +228,7 @@ class StationTest : public ::testing::Test {
   std::unique_ptr<cli::Console> console_;
   std::vector<std::unique_ptr<sim::PtyServer>> plcs_;
   SlotEvents events_;
-  cli::StopRequest stop_;
+  frontend::RunStop stop_;
   std::unique_ptr<UsbHotplugMonitor> monitor_;
   std::unique_ptr<cli::Station> station_;
   std::thread thread_;

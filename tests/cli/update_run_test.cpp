@@ -114,7 +114,7 @@ TEST_F(UpdateRunTest, APlcAddedAfterAnotherEndedGetsItsOwnUpdateAndOutcome) {
   auto first = StartPlc();
   auto second = StartPlc();
   ASSERT_TRUE(first && second);
-  cli::StopRequest stop;
+  frontend::RunStop stop;
   Ended ended;
   cli::UpdateRun run(*console_, Settings(), stop, [&](const cli::PlcOutcome& o) { ended.Add(o); });
 
@@ -148,7 +148,7 @@ TEST_F(UpdateRunTest, APlcAddedAfterAnotherEndedGetsItsOwnUpdateAndOutcome) {
 TEST_F(UpdateRunTest, APlcAddedAfterTheStopIsInterruptedAndItsPortIsNeverOpened) {
   auto plc = StartPlc();
   ASSERT_TRUE(plc);
-  cli::StopRequest stop;
+  frontend::RunStop stop;
   cli::UpdateRun run(*console_, Settings(), stop);
   run.Interrupt(SIGTERM);
   stop.Request(SIGTERM);
