@@ -1,16 +1,9 @@
 #include "cli/trace_option.h"
 
-#include "link/trace/trace_link.h"
-
 namespace norvane::cli {
 
 TraceOption::TraceOption(const std::optional<std::string>& path) {
   if (path) sink_ = trace::TraceSink::Open(*path, error_);
-}
-
-std::unique_ptr<LinkProvider> TraceOption::Wrap(std::unique_ptr<LinkProvider> links) {
-  if (!sink_) return links;
-  return std::make_unique<trace::TraceLinkProvider>(std::move(links), *sink_);
 }
 
 void TraceOption::Note(const std::string& text) {

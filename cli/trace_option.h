@@ -7,7 +7,6 @@
 #include <string>
 
 #include "cli/console.h"
-#include "link/link.h"
 #include "link/trace/trace_sink.h"
 
 namespace norvane::cli {
@@ -18,8 +17,8 @@ class TraceOption {
   explicit TraceOption(const std::optional<std::string>& path);
   const std::string& Error() const { return error_; }
 
-  // The links, traced when the trace is on.
-  std::unique_ptr<LinkProvider> Wrap(std::unique_ptr<LinkProvider> links);
+  // The trace for the update's links (frontend/update_context.h); null when it is off.
+  trace::TraceSink* Sink() { return sink_.get(); }
   // Notes a line (the final message) in the trace, when it is on.
   void Note(const std::string& text);
   // Closes the trace; a trace that is incomplete (a full disk) is said on stderr.

@@ -93,7 +93,7 @@ int RunUpdate(Console& console, const CliOptions& o, std::string& outcome) {
 
   std::vector<PlcStart> plcs;
   for (const std::optional<std::string>& port : plan.ports) {
-    plcs.push_back({port, trace.Wrap(MakeSystemLinkProvider()), {}});
+    plcs.push_back({port, MakeSystemLinkProvider(), {}, trace.Sink()});
   }
   run.Add(std::move(plcs));
   const std::vector<PlcOutcome> outcomes = run.Finish();

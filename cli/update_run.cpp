@@ -5,13 +5,13 @@
 
 #include "frontend/port_rules.h"
 #include "build_config.h"
-#include "cli/cli_links.h"
 #include "cli/cli_options.h"
 #include "cli/identify_report.h"
 #include "cli/interrupted_line.h"
 #include "core/model_selection.h"
 #include "engine/identify_plc.h"
 #include "engine/update_worker.h"
+#include "frontend/update_context.h"
 #include "records/update_recorder.h"
 
 namespace norvane::cli {
@@ -37,24 +37,34 @@ struct UpdateRun::Plc {
       : state(std::move(ownState)),
         label(std::move(plcLabel)),
         port(start.port),
-        links(std::move(start.links),
-              run.settings_.usb && !start.slotReplug ? start.port : std::nullopt, run.stop_),
+        // A slot names the PLC by the slot, and opens it through the slot's links.
+        namedPort(run.settings_.usb && !start.slotReplug ? start.port : std::nullopt),
+        platform(std::move(start.links)),
         window(run.desk_, run.reporter_, followed, label, std::move(start.slotReplug)),
-        recorder(window, *state, std::string(kProgramName), records::kCommandLine,
-                 build::kVersion, run.settings_.imageName, run.settings_.historyPath),
-        clock(run.stop_, run.settings_.timeDivisor),
-        params{&recorder, state.get(), &links, &clock} {
-    if (start.port) recorder.SetPort(*start.port);  // the port as it was named
+        context({.state = *state,
+                 .window = window,
+                 .links = *platform,
+                 .stop = run.stop_,
+                 .namedPort = namedPort,
+                 .trace = start.trace,
+                 .history = frontend::HistoryFacts{std::string(kProgramName),
+                                                   records::kCommandLine,
+                                                   run.settings_.imageName,
+                                                   run.settings_.historyPath},
+                 .timeDivisor = run.settings_.timeDivisor}) {
+    if (start.port) Recorder().SetPort(*start.port);  // the port as it was named
   }
+
+  records::UpdateRecorder& Recorder() { return *context.Recorder(); }
+  const records::UpdateRecorder& Recorder() const { return *context.Recorder(); }
 
   std::unique_ptr<SharedState> state;
   const std::string label;
   const std::optional<std::string> port;  // as it was named; none: the USB device search
-  CliLinkProvider links;
+  const std::optional<std::string> namedPort;  // opened in place of the USB device search
+  std::unique_ptr<LinkProvider> platform;      // the platform's links
   ConsoleOperator window;
-  records::UpdateRecorder recorder;  // between the worker and `window`
-  frontend::StoppableClock clock;
-  BurnParams params;
+  frontend::UpdateContext context;  // the recorder between the worker and `window`
   std::optional<Identification> identified;  // --identify: what the look found; under the mutex
   std::thread thread;
 
@@ -106,11 +116,11 @@ void UpdateRun::Add(std::vector<PlcStart> plcs) {
   for (Plc* plc : added) {
     plc->thread = std::thread([this, plc] {
       if (settings_.identify) {
-        Identification found = IdentifyPlc(*plc->state, plc->links);  // the link closed
+        Identification found = IdentifyPlc(*plc->state, plc->context.Links());  // the link closed
         std::lock_guard<std::mutex> lock(mutex_);
         plc->identified = std::move(found);
       } else {
-        StartBurn(&plc->params);  // returns with the link closed
+        StartBurn(plc->context.Params());  // returns with the link closed
       }
       if (onEnded_) onEnded_(OutcomeOf(*plc));
       std::lock_guard<std::mutex> lock(mutex_);
@@ -143,7 +153,7 @@ void UpdateRun::InterruptLocked(Plc& plc) {
     plc.interrupted = !plc.identified;  // the stop cut it short
     return;
   }
-  plc.interrupted = plc.recorder.Interrupt(SignalName(stopSignal_),
+  plc.interrupted = plc.Recorder().Interrupt(SignalName(stopSignal_),
                                            InterruptedLine(stopSignal_, plc.atStop));
 }
 
@@ -165,7 +175,7 @@ std::vector<PlcOutcome> UpdateRun::Finish() {
 PlcOutcome UpdateRun::OutcomeOf(const Plc& plc) {
   std::lock_guard<std::mutex> lock(mutex_);
   PlcOutcome outcome{plc.label, plc.window.FinalMessage(), plc.interrupted, plc.atStop,
-                     plc.recorder.HistoryError(), {}};
+                     plc.Recorder().HistoryError(), {}};
   if (plc.identified) {
     Identification found = *plc.identified;
     // The pin ends the update before anything else would.

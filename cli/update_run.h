@@ -20,6 +20,7 @@
 #include "cli/progress_reporter.h"
 #include "cli/run_outcome.h"
 #include "link/link.h"
+#include "link/trace/trace_sink.h"
 
 namespace norvane::cli {
 
@@ -59,6 +60,7 @@ struct PlcStart {
   // the PLC plugged into it, and this answers each re-plug prompt once the slot's device has
   // left and come back (or its time limit has passed) in place of the operator's Enter.
   std::function<void()> slotReplug;
+  trace::TraceSink* trace = nullptr;  // what crosses the links is written to it; null: none
 };
 
 class UpdateRun {

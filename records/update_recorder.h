@@ -64,11 +64,11 @@ class UpdateRecorder final : public Operator {
   //
   // The record is appended on the worker's thread, at its next step through the recorder (a
   // message, the end of its run), because the PLC's report in it is written by that thread; a
-  // stopped run gets there at once when its link and waits end with the stop (cli/cli_links.h),
-  // so a front end that ends the program lets its worker run out first. A stop that came before
-  // the worker began its run is that run's, recorded as the worker begins (nothing is recorded
-  // when no run follows). A record that could not be kept is in HistoryError(), for the caller
-  // to say.
+  // stopped run gets there at once when its link and waits end with the stop
+  // (frontend/run_stop.h), so a front end that ends the program lets its worker run out first.
+  // A stop that came before the worker began its run is that run's, recorded as the worker
+  // begins (nothing is recorded when no run follows). A record that could not be kept is in
+  // HistoryError(), for the caller to say.
   bool Interrupt(const std::string& cause, const std::string& message);
   // Whether the run was recorded as interrupted.
   bool Interrupted() const;

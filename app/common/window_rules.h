@@ -1,5 +1,5 @@
 // The rules both desktop windows follow, as plain values and free functions: the title, the
-// controls' texts and places, the timers and the open-file dialog's filters. What the port list
+// controls' texts and places, the timers, the close question and the open-file dialog's filters. What the port list
 // holds (frontend/port_rules.h) every front end shares.
 #pragma once
 
@@ -33,6 +33,14 @@ inline constexpr int kSecondsTimerId = 5;
 inline constexpr unsigned kSecondsTimerPeriodMs = 1000;
 inline constexpr int kRepaintTimerId = 6;
 inline constexpr unsigned kRepaintTimerPeriodMs = 100;
+
+// The question a close of the window during a run asks first (default No).
+inline constexpr char kCloseQuestion[] =
+    "An update is running. Closing now leaves the PLC without working firmware until the update "
+    "is run again. Close anyway?";
+// How long a stopped run may take to run out after a confirmed close before the program ends
+// all the same: the longest time-out of a link operation under way (7 s) and some room.
+inline constexpr unsigned kLeaveLimitMs = 10000;
 
 // The open-file dialog: two filters, the first one selected.
 struct FileFilter {

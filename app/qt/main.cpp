@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/desktop_start.h"
 #include "frontend/info_request.h"
 #include "frontend/interrupted_message.h"
 #include "app/qt/close_signals.h"
@@ -24,9 +25,8 @@
 #include "link/clock.h"
 #include "core/shared_state.h"
 #include "link/system_links.h"
-#include "link/trace/trace_link.h"
+#include "link/trace/trace_sink.h"
 #include "records/history.h"
-#include "records/path_clash.h"
 #include "text/terminal_text.h"
 #include "frontend/support_options.h"
 
@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
   QStringList arguments;
   for (const std::string& word : support.rest) arguments.push_back(QString::fromStdString(word));
   const norvane::ParsedDesktopOptions parsed = norvane::ParseDesktopOptions(arguments);
-  if (!parsed.ok() || !support.error.empty()) {
-    const std::string why =
-        support.error.empty() ? parsed.error.toLocal8Bit().toStdString() : support.error;
+  if (const std::string why = norvane::frontend::DesktopOptionsError(
+          support, parsed.ok() ? std::string() : parsed.error.toLocal8Bit().toStdString());
+      !why.empty()) {
     std::fprintf(stderr, "norvane-fwupdate: %s\n%s", norvane::text::TerminalText(why).c_str(),
                  Usage().c_str());
     return 2;
@@ -71,37 +71,26 @@ int main(int argc, char** argv) {
     const std::string note = norvane::IgnoredArgumentNote(ignored).toLocal8Bit().toStdString();
     std::fprintf(stderr, "norvane-fwupdate: %s\n", norvane::text::TerminalText(note).c_str());
   }
-  // Two names for one file, or the port, are refused before anything is opened for writing.
-  if (const std::string clash = norvane::records::DesktopPathClash(
-          support.trace, support.historyFile, parsed.options.port);
-      !clash.empty()) {
-    std::fprintf(stderr, "norvane-fwupdate: %s\n", norvane::text::TerminalText(clash).c_str());
+  // Two names for one file, or the port, are refused before anything is opened for writing; a
+  // trace that cannot be written is refused before the window opens.
+  norvane::frontend::DesktopFiles files =
+      norvane::frontend::OpenDesktopFiles(support, parsed.options.port);
+  if (!files.error.empty()) {
+    std::fprintf(stderr, "norvane-fwupdate: %s\n",
+                 norvane::text::TerminalText(files.error).c_str());
     return 2;
   }
-  // A trace that cannot be written is refused before the window opens.
-  std::unique_ptr<norvane::trace::TraceSink> trace;
-  if (support.trace) {
-    std::string error;
-    trace = norvane::trace::TraceSink::Open(*support.trace, error);
-    if (!trace) {
-      std::fprintf(stderr, "norvane-fwupdate: %s\n",
-                   norvane::text::TerminalText(error).c_str());
-      return 2;
-    }
-  }
+  const std::unique_ptr<norvane::trace::TraceSink> trace = std::move(files.trace);
   // Said at start-up: without its font the window still opens, but its texts may overlap.
   for (const QString& missing : norvane::LoadCarriedFonts()) {
     std::fprintf(stderr, "norvane-fwupdate: %s\n", missing.toLocal8Bit().constData());
   }
   norvane::SharedState state;
-  std::unique_ptr<norvane::LinkProvider> links = norvane::MakeSystemLinkProvider();
-  if (trace) {
-    links = std::make_unique<norvane::trace::TraceLinkProvider>(std::move(links), *trace);
-  }
+  const std::unique_ptr<norvane::LinkProvider> links = norvane::MakeSystemLinkProvider();
   norvane::MainWindow window(state, *links, norvane::SystemClock(), norvane::build::kImageBuildName,
-                             parsed.options.port);
+                             parsed.options.port, trace.get());
   const norvane::WindowHistory history(
-      window, state,
+      window,
       support.historyFile ? *support.historyFile : norvane::records::DefaultHistoryPath(),
       trace.get());
   // A signal ends the program as a confirmed close does, with the status a signal gives.

@@ -43,16 +43,22 @@ bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 }  // namespace
 
 MainWindow::MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
-                       std::string_view buildName, std::optional<std::string> namedPort)
+                       std::string_view buildName, std::optional<std::string> namedPort,
+                       trace::TraceSink* trace)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
       state_(state),
-      namedPortLinks_(namedPort ? std::make_optional<NamedPortLinks>(links, state, *namedPort)
-                                : std::nullopt),
-      links_(namedPortLinks_ ? *namedPortLinks_ : links), clock_(clock),
-      stoppableLinks_(links_, stop_), stoppableClock_(clock_, stop_),
-      operator_(*this, relay_), paramStruct_{} {
+      namedPort_(std::move(namedPort)),
+      operator_(*this, relay_),
+      context_({.state = state,
+                .window = operator_,
+                .links = links,
+                .stop = stop_,
+                .namedPort = namedPort_,
+                .namedPortWhileSelected = true,
+                .trace = trace,
+                .clock = &clock}) {
   LoadCarriedFonts();  // before the first use of the window's font
   // The window: caption, system menu and minimise box; a fixed size, no resizing.
   setWindowTitle(QString::fromLatin1(layout::kWindowTitle));
@@ -137,8 +143,8 @@ void MainWindow::FillPortList() {
 }
 
 void MainWindow::AddNamedPort() {
-  if (!namedPortLinks_) return;
-  const QString port = QString::fromStdString(namedPortLinks_->port());
+  if (!namedPort_) return;
+  const QString port = QString::fromStdString(*namedPort_);
   int at = portList_->findText(port, Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (at < 0) {
     // Into the list's order (plain byte order, as the system's ports are listed), and counted
@@ -154,7 +160,7 @@ void MainWindow::AddNamedPort() {
 }
 
 void MainWindow::SelectFirstPort() {
-  if (namedPortLinks_) {
+  if (namedPort_) {
     PortChange();  // the named port is selected already
     return;
   }
@@ -167,11 +173,9 @@ void MainWindow::StartCommand() {
   isFileChosed_ = true;
   // At most one worker: a Start command that arrives while a run is in progress starts nothing.
   if (!gate_.TryBegin()) return;
-  Operator* window = runOperator_ ? runOperator_ : &operator_;
-  paramStruct_ = BurnParams{window, &state_, &stoppableLinks_, &stoppableClock_};
   secondsTimer_.start(static_cast<int>(window::kSecondsTimerPeriodMs));
   worker_ = std::thread([this] {
-    StartBurn(&paramStruct_);
+    StartBurn(context_.Params());
     QMetaObject::invokeMethod(this, [this] { OnWorkerEnded(); }, Qt::QueuedConnection);
   });
 }
@@ -227,7 +231,7 @@ void MainWindow::ModelChange() {
   const int selected = modelList_->currentIndex();
   if (selected < 0) return;
   SelectModel(state_, modelList_->itemText(selected).toStdString());
-  if (namedPortLinks_) {
+  if (namedPort_) {
     FillPortList();  // the named port stays the selection
     PortChange();
   } else if (frontend::PortListIsUsb(state_.selectedPLC)) {
@@ -291,7 +295,7 @@ void MainWindow::AskBeforeClosing() {
     return;
   }
   auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(layout::kWindowTitle),
-                              QString::fromLatin1(kCloseQuestion),
+                              QString::fromLatin1(window::kCloseQuestion),
                               QMessageBox::Yes | QMessageBox::No, this);
   box->setDefaultButton(QMessageBox::No);
   box->setEscapeButton(QMessageBox::No);
@@ -327,7 +331,7 @@ void MainWindow::Leave(const std::string& cause, const std::string& by, int exit
     if (box->isVisible()) box->close();
   }
   hide();
-  QTimer::singleShot(kLeaveLimitMs, this, [this] { QCoreApplication::exit(exitCode_); });
+  QTimer::singleShot(window::kLeaveLimitMs, this, [this] { QCoreApplication::exit(exitCode_); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

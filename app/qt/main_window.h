@@ -20,8 +20,8 @@
 
 #include "frontend/run_gate.h"
 #include "frontend/run_stop.h"
+#include "frontend/update_context.h"
 #include "app/qt/gui_relay.h"
-#include "app/qt/named_port_links.h"
 #include "app/qt/qt_operator.h"
 #include "build_config.h"
 #include "link/clock.h"
@@ -29,6 +29,7 @@
 #include "core/shared_state.h"
 #include "engine/update_worker.h"
 #include "link/link.h"
+#include "link/trace/trace_sink.h"
 
 namespace norvane {
 
@@ -36,22 +37,16 @@ class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // `state`, `links` and `clock` must outlive the window and every run it starts. The build
-  // name selects the default model. `namedPort` is the --port option (app/qt/desktop_options.h):
-  // listed and selected, and for a USB model opened in place of the USB device search.
+  // `state`, `links`, `clock` and `trace` must outlive the window and every run it starts. The
+  // build name selects the default model. `namedPort` is the --port option
+  // (app/qt/desktop_options.h): listed and selected, and for a USB model opened in place of the
+  // USB device search. `trace`, when given, gets what crosses the links.
   MainWindow(SharedState& state, LinkProvider& links, Clock& clock,
              std::string_view buildName = build::kImageBuildName,
-             std::optional<std::string> namedPort = std::nullopt);
+             std::optional<std::string> namedPort = std::nullopt,
+             trace::TraceSink* trace = nullptr);
   // A run still in progress must have been released with AbandonRun first.
   ~MainWindow() override;
-
-  // The question a close of the window during a run asks first (default No).
-  static constexpr const char* kCloseQuestion =
-      "An update is running. Closing now leaves the PLC without working firmware until the "
-      "update is run again. Close anyway?";
-  // How long a stopped run may take to run out before the program ends all the same: the
-  // longest time-out of a link operation under way (7 s) and some room.
-  static constexpr int kLeaveLimitMs = 10000;
 
   // The commands of the window's controls and keys.
   void StartCommand();     // "Start Burn" (id 2): a click, Enter on the button
@@ -65,7 +60,7 @@ class MainWindow : public QWidget {
   // Ends the program as a confirmed close does, with `exitCode`: a run in progress is recorded
   // as interrupted by `cause` (the record's word, "window closed" or the signal's name; `by`
   // says it in the record's sentence) and stopped through its link; the window goes at once
-  // and the event loop ends once the worker has returned, or after kLeaveLimitMs. Idle, the
+  // and the event loop ends once the worker has returned, or after window::kLeaveLimitMs. Idle, the
   // event loop ends at once. Only the first call counts.
   void Leave(const std::string& cause, const std::string& by, int exitCode);
   // Since the first Leave.
@@ -88,10 +83,11 @@ class MainWindow : public QWidget {
   void ShowOperatorMessage(const QString& text, const QString& caption, MessageIcon icon,
                            std::function<void()> done);
 
-  // The window as the worker's Operator, and another that stands in for it in the runs that
-  // follow (one that wraps it: the history's recorder).
-  Operator& WindowOperator() { return operator_; }
-  void UseOperator(Operator* op) { runOperator_ = op; }
+  // Keeps the history of the runs that follow: the recorder stands between the worker and the
+  // window.
+  records::UpdateRecorder& KeepHistory(frontend::HistoryFacts facts) {
+    return context_.KeepHistory(std::move(facts));
+  }
 
   QPushButton& startButton() { return *startButton_; }
   QComboBox& modelList() { return *modelList_; }
@@ -118,13 +114,9 @@ class MainWindow : public QWidget {
   void AskBeforeClosing();
 
   SharedState& state_;
-  std::optional<NamedPortLinks> namedPortLinks_;  // with --port: in front of the given links
-  LinkProvider& links_;
-  Clock& clock_;
-  // A confirmed close stops the run through these (frontend/run_stop.h).
+  const std::optional<std::string> namedPort_;  // --port
+  // A confirmed close stops the run through it (frontend/run_stop.h).
   frontend::RunStop stop_;
-  frontend::StoppableLinks stoppableLinks_;
-  frontend::StoppableClock stoppableClock_;
   QPointer<QMessageBox> closeQuestion_;
   bool leaving_ = false;
   int exitCode_ = 0;
@@ -145,8 +137,7 @@ class MainWindow : public QWidget {
 
   GuiRelay relay_;
   QtOperator operator_;
-  Operator* runOperator_ = nullptr;  // null: operator_
-  BurnParams paramStruct_;
+  frontend::UpdateContext context_;  // the runs' links, clock and recorder
   std::thread worker_;
 };
 

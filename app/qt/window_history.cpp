@@ -8,15 +8,14 @@
 
 namespace norvane {
 
-WindowHistory::WindowHistory(MainWindow& window, SharedState& state, std::string historyPath,
+WindowHistory::WindowHistory(MainWindow& window, std::string historyPath,
                              trace::TraceSink* trace)
-    : recorder_(window.WindowOperator(), state, "norvane-fwupdate", records::kLinuxWindow,
-                build::kVersion, build::kImageBuildName, std::move(historyPath)) {
+    : recorder_(window.KeepHistory({"norvane-fwupdate", records::kLinuxWindow,
+                                    build::kImageBuildName, std::move(historyPath)})) {
   if (trace != nullptr) {
     recorder_.OnFinal(
         [trace](const OperatorMessage& m) { trace->Note("final message: " + m.text); });
   }
-  window.UseOperator(&recorder_);
   // A run stopped by a close or a signal is kept as interrupted, with the panel as it stood when
   // the stop was asked for.
   window.OnInterrupt([this](const std::string& cause, const std::string& message) {

@@ -19,15 +19,14 @@ class WindowHistory {
  public:
   // Lives as long as `window`'s runs: the window's runEnded reaches it.
   // Puts the recorder between `window` and its runs; `trace` may be null (no trace kept).
-  WindowHistory(MainWindow& window, SharedState& state, std::string historyPath,
-                trace::TraceSink* trace);
+  WindowHistory(MainWindow& window, std::string historyPath, trace::TraceSink* trace);
 
   // The warning box's caption and the start of its text.
   static constexpr const char* kWarningCaption = "History";
   static constexpr const char* kWarningStart = "This update is not in the history: ";
 
  private:
-  records::UpdateRecorder recorder_;
+  records::UpdateRecorder& recorder_;  // the window's
 };
 
 }  // namespace norvane

@@ -17,13 +17,13 @@
 #include "app/win32/desktop_options.h"
 #include "app/win32/port_list_fill.h"
 #include "app/win32/port_list_tooltip.h"
+#include "frontend/desktop_start.h"
 #include "frontend/info_request.h"
 #include "app/win32/status_panel.h"
 #include "app/win32/window_close.h"
 #include "app/win32/window_globals.h"
 #include "app/win32/worker_thread.h"
 #include "records/history.h"
-#include "records/path_clash.h"
 #include "frontend/support_options.h"
 #include "build_config.h"
 #include "core/model_catalogue.h"
@@ -298,19 +298,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showMode) {
   const norvane::frontend::SupportOptions support = norvane::frontend::TakeSupportOptions(words);
   for (const std::string& word : support.rest) arguments.emplace_back(word);
   DesktopOptions options = ParseDesktopArguments(arguments);
-  if (options.error.empty()) options.error = support.error;
-  // Two names for one file, or the port, are refused before anything is opened for writing.
-  if (options.error.empty()) options.error = norvane::records::DesktopPathClash(
-        support.trace, support.historyFile, options.port);
-  // A trace that cannot be written is refused before the window opens.
-  std::unique_ptr<norvane::trace::TraceSink> trace;
-  if (options.error.empty() && support.trace) {
-    trace = norvane::trace::TraceSink::Open(*support.trace, options.error);
+  options.error = norvane::frontend::DesktopOptionsError(support, options.error);
+  // Two names for one file, or the port, are refused before anything is opened for writing; a
+  // trace that cannot be written is refused before the window opens.
+  norvane::frontend::DesktopFiles files;
+  if (options.error.empty()) {
+    files = norvane::frontend::OpenDesktopFiles(support, options.port);
+    options.error = files.error;
   }
   if (!options.error.empty()) {
     MessageBoxA(nullptr, options.error.c_str(), "ERROR", MB_OK | MB_ICONERROR);
     return kExitUsage;
   }
+  const std::unique_ptr<norvane::trace::TraceSink> trace = std::move(files.trace);
   commandLinePort = std::move(options.port);
   UseRecords(support.historyFile ? *support.historyFile : norvane::records::DefaultHistoryPath(),
              trace.get());

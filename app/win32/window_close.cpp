@@ -32,7 +32,7 @@ void CloseWorkerBoxes(HWND window) {
 
 void BeginLeaving(HWND window) {
   leaving = true;
-  ticksLeft = kLeaveLimitTicks;
+  ticksLeft = static_cast<int>(window::kLeaveLimitMs / kRepaintTimerPeriod);
   StopRun(
       frontend::kClosedCause,
       frontend::InterruptedMessage("closing the window", Get(State().flashStatus),
@@ -50,7 +50,7 @@ void CloseRequested(HWND window) {
     return;
   }
   asking = true;
-  const int answer = MessageBoxA(window, kCloseQuestion, kWindowTitle,
+  const int answer = MessageBoxA(window, window::kCloseQuestion, kWindowTitle,
                                  MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
   asking = false;
   if (answer != IDYES) return;

@@ -8,14 +8,12 @@
 
 #include "frontend/run_gate.h"
 #include "frontend/run_stop.h"
+#include "frontend/update_context.h"
 #include "app/win32/win32_operator.h"
 #include "app/win32/window_globals.h"
 #include "build_config.h"
-#include "link/clock.h"
 #include "engine/update_worker.h"
 #include "link/system_links.h"
-#include "link/trace/trace_link.h"
-#include "records/update_recorder.h"
 
 namespace norvane::win32 {
 
@@ -29,9 +27,9 @@ frontend::RunStop& Stop() {
 }
 
 Win32Operator gOperator(Stop());
-BurnParams paramStruct;
-trace::TraceSink* gTrace = nullptr;
-records::UpdateRecorder* gRecorder = nullptr;  // lives as long as the program, once set
+// The program's one update context, set before the window opens (UseRecords); never destroyed,
+// like the shared state.
+frontend::UpdateContext* gContext = nullptr;
 
 // The one run and a chosen file's size that waits for its end. Never destroyed, like the shared
 // state: the worker may still leave through it while the program ends.
@@ -40,47 +38,10 @@ frontend::RunGate& Gate() {
   return *gate;
 }
 
-// The system's links with the command line's port standing in for the USB device search while
-// it is the selected port-list entry; with "USB" selected, the search runs as usual.
-class PortInPlaceOfUsbSearch final : public LinkProvider {
- public:
-  PortInPlaceOfUsbSearch(std::unique_ptr<LinkProvider> system, std::string port)
-      : system_(std::move(system)), port_(std::move(port)) {}
-  OpenResult OpenComPort(const std::string& name) override { return system_->OpenComPort(name); }
-  OpenResult OpenUsbDevice() override {
-    if (State().selectedComPort.Get() == port_) return system_->OpenComPort(port_);
-    return system_->OpenUsbDevice();
-  }
-
- private:
-  std::unique_ptr<LinkProvider> system_;
-  std::string port_;
-};
-
-LinkProvider& SystemLinks() {
-  // Lives as long as the program.
-  static LinkProvider* links = [] {
-    std::unique_ptr<LinkProvider> system = MakeSystemLinkProvider();
-    if (gTrace != nullptr) {
-      system = std::make_unique<trace::TraceLinkProvider>(std::move(system), *gTrace);
-    }
-    if (commandLinePort) {
-      system = std::make_unique<PortInPlaceOfUsbSearch>(std::move(system), *commandLinePort);
-    }
-    return static_cast<LinkProvider*>(new frontend::StoppableLinks(*system.release(), Stop()));
-  }();
-  return *links;
-}
-
-Clock& StoppableSystemClock() {
-  static Clock* clock = new frontend::StoppableClock(Stop());
-  return *clock;
-}
-
 void __cdecl BurnThread(void* param) {
   StartBurn(static_cast<BurnParams*>(param));
   // Taken before the run is given back: the next run's start clears the recorder.
-  std::string unkept = gRecorder != nullptr ? gRecorder->HistoryError() : std::string();
+  std::string unkept = gContext->Recorder()->HistoryError();
   Gate().End(State());
   // The window says a record that could not be kept in a box of its own, and learns that the run
   // has ended; this thread waits for neither.
@@ -101,12 +62,8 @@ bool StartWorker(HWND mainWindow, HWND startButton) {
   if (!Gate().TryBegin()) return false;
   gOperator.mainWindow = mainWindow;
   gOperator.startButton = startButton;
-  paramStruct.window = gRecorder != nullptr ? static_cast<Operator*>(gRecorder) : &gOperator;
-  paramStruct.state = &State();
-  paramStruct.links = &SystemLinks();
-  paramStruct.clock = &StoppableSystemClock();
   SetTimer(mainWindow, kSecondsTimerId, kSecondsTimerPeriod, nullptr);
-  if (_beginthread(BurnThread, 0, &paramStruct) == static_cast<uintptr_t>(-1)) {
+  if (_beginthread(BurnThread, 0, gContext->Params()) == static_cast<uintptr_t>(-1)) {
     KillTimer(mainWindow, kSecondsTimerId);
     Gate().Cancel();
     MessageBoxA(mainWindow, "The update could not be started: Windows has no room for another "
@@ -120,12 +77,20 @@ bool StartWorker(HWND mainWindow, HWND startButton) {
 bool WorkerRunning() { return Gate().Running(); }
 
 void UseRecords(std::string historyPath, trace::TraceSink* trace) {
-  gTrace = trace;
-  gRecorder = new records::UpdateRecorder(gOperator, State(), "norvane-fwupdate",
-                                          records::kWindowsWindow, build::kVersion,
-                                          build::kImageBuildName, std::move(historyPath));
+  // The system's links with the command line's port standing in for the USB device search while
+  // it is the selected port-list entry; with "USB" selected, the search runs as usual.
+  gContext = new frontend::UpdateContext(
+      {.state = State(),
+       .window = gOperator,
+       .links = *MakeSystemLinkProvider().release(),
+       .stop = Stop(),
+       .namedPort = commandLinePort,
+       .namedPortWhileSelected = true,
+       .trace = trace,
+       .history = frontend::HistoryFacts{"norvane-fwupdate", records::kWindowsWindow,
+                                         build::kImageBuildName, std::move(historyPath)}});
   if (trace != nullptr) {
-    gRecorder->OnFinal(
+    gContext->Recorder()->OnFinal(
         [trace](const OperatorMessage& m) { trace->Note("final message: " + m.text); });
   }
 }
@@ -138,7 +103,7 @@ void ShowHistoryWarning(HWND mainWindow, LPARAM text) {
 void StoreChosenFileLength(std::uint32_t length) { Gate().FileChosen(State(), length); }
 
 void StopRun(const std::string& cause, const std::string& message) {
-  if (gRecorder != nullptr) gRecorder->Interrupt(cause, message);
+  gContext->Recorder()->Interrupt(cause, message);
   Stop().Request();
 }
 

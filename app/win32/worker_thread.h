@@ -10,7 +10,7 @@
 
 namespace norvane::win32 {
 
-// Fills paramStruct with the main window and the control that sent the Start command, and
+// Gives the run the main window and the control that sent the Start command, and
 // starts StartBurn on a new thread, unless a run is in progress: then nothing happens and it
 // returns false. The Start command has no other guard, and Escape or a second click can reach it
 // before the worker has disabled the button.

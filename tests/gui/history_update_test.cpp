@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/window_rules.h"
 #include "app/qt/close_signals.h"
 #include "app/qt/window_history.h"
 #include "link/posix/scaled_link_provider.h"
@@ -73,7 +74,7 @@ Outcome UpdateOnce(const std::vector<std::uint8_t>& image, const std::string& hi
   SharedState state;
   state.suppliedImage = std::span<const std::uint8_t>(image);
   MainWindow window(state, *links, clock, kBuildName, plc->SlavePath());
-  const WindowHistory history(window, state, historyPath, nullptr);
+  const WindowHistory history(window, historyPath, nullptr);
   IdleAtWarning idleAtWarning(window);
   qApp->installEventFilter(&idleAtWarning);
   window.show();
@@ -188,7 +189,7 @@ class UpdateToStop {
     state.suppliedImage = std::span<const std::uint8_t>(image_);
     window = std::make_unique<MainWindow>(state, *links_, clock_, kBuildName,
                                           plc ? plc->SlavePath() : std::string("/dev/null"));
-    history = std::make_unique<WindowHistory>(*window, state, historyPath, nullptr);
+    history = std::make_unique<WindowHistory>(*window, historyPath, nullptr);
     window->show();
     QApplication::setActiveWindow(window.get());
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -255,7 +256,7 @@ TEST_F(WindowHistoryTest, EscapeStartsNothingAndNoToTheCloseQuestionGoesOnToTheS
   window.close();
   QMessageBox* question = update.Question();
   ASSERT_NE(question, nullptr) << "no question";
-  EXPECT_EQ(question->text().toStdString(), MainWindow::kCloseQuestion);
+  EXPECT_EQ(question->text().toStdString(), window::kCloseQuestion);
   EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::No));
   question->button(QMessageBox::No)->click();
 
