@@ -1,14 +1,12 @@
 #include <charconv>
-#include <cstdlib>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "frontend/port_rules.h"
 #include "build_config.h"
 #include "cli/exit_status.h"
-#include "cli/history_command.h"
-#include "cli/image_pin.h"
 #include "cli/interrupt.h"
 #include "cli/json_text.h"
 #include "cli/run_plan.h"
@@ -86,45 +84,29 @@ int RunStationCommand(Console& console, const CliOptions& o) {
     return UsageError(console, o.json,
                       "The options --replug-timeout and --max-updates go with --station.");
   }
-  const ImagePin pin = PinOf(o.expectSha256, std::getenv(kPinVariable));
-  if (!pin.error.empty()) return UsageError(console, o.json, pin.error);
-  // A serial model is the station's refusal, before the plan asks it for a --port.
-  if (o.model && FindModelRow(*o.model) >= 0 && !frontend::PortListIsUsb(*o.model)) {
-    return UsageError(console, o.json, SerialModelRefusal(*o.model));
-  }
-  const PlannedRun planned = PlanRun(o);
-  if (!planned.error.empty()) return UsageError(console, o.json, planned.error);
-  const RunPlan& plan = planned.plan;
   StationSettings s;
-  if (const std::string why = StationRefusal(o, plan, s); !why.empty()) {
-    return UsageError(console, o.json, why);
-  }
-  // The pin holds for every update of the station: an image it refuses is not written to any.
-  const std::string imageName = o.imagePath ? *o.imagePath : std::string(build::kImageBuildName);
-  if (const std::string refusal = PinRefusal(pin, ImageSha256Of(plan, o), imageName);
-      !refusal.empty()) {
-    return RefuseImage(console, o.json, refusal);
-  }
-  RunSettings& r = s.run;
-  r.model = plan.model;
-  r.usb = true;
-  if (o.imagePath) r.image = std::span<const std::uint8_t>(plan.image.bytes);
-  r.imageName = imageName;
-  r.historyPath = HistoryPathOf(o);
-  r.json = o.json;
-  r.labelled = true;
-  // On a terminal the board, redrawn in place below the slot events and results as they come.
-  r.style = o.json                  ? ReportStyle::Json
-            : TerminalRedrawsBlocks() ? ReportStyle::Live
-                                      : ReportStyle::Lines;
-  r.columns = TerminalColumns();
-  r.terminalSize = TerminalSizeNow;
+  OpenedRun opened = OpenRun(
+      console, o,
+      {// A serial model is the station's refusal, before the plan asks it for a --port.
+       .beforePlan =
+           [&o] {
+             return o.model && FindModelRow(*o.model) >= 0 && !frontend::PortListIsUsb(*o.model)
+                        ? SerialModelRefusal(*o.model)
+                        : std::string();
+           },
+       .afterPlan = [&](const RunPlan& plan) { return StationRefusal(o, plan, s); },
+       // Every slot is named; on a terminal the board is redrawn in place below the slot
+       // events and results as they come.
+       .everyPlcNamed = true});
+  if (opened.ended) return *opened.ended;  // the pin holds for every update of the station
+  const RunPlan& plan = opened.plan;
+  s.run = std::move(opened.settings);
   s.links = [] { return MakeSystemLinkProvider(); };
 
   // The watcher before every other thread, as for a run (cli/update_command.cpp).
   frontend::RunStop stop;
   TerminalEchoOff echo;  // while the board is shown
-  const bool board = r.style == ReportStyle::Live;
+  const bool board = s.run.style == ReportStyle::Live;
   Station station(console, std::move(s), stop);
   const SignalWatcher watcher([&](int signal) {
     station.Interrupt(signal);

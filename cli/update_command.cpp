@@ -23,9 +23,7 @@
 
 namespace norvane::cli {
 
-namespace {
-
-RunSettings SettingsOf(const RunPlan& plan, const CliOptions& o) {
+RunSettings RunSettingsOf(const RunPlan& plan, const CliOptions& o, bool labelled) {
   RunSettings s;
   s.model = plan.model;
   s.usb = plan.usb;
@@ -34,18 +32,55 @@ RunSettings SettingsOf(const RunPlan& plan, const CliOptions& o) {
   s.historyPath = HistoryPathOf(o);
   s.answerAtOnce = o.yes;
   s.json = o.json;
-  s.labelled = plan.Several();
-  // A run of one redraws its bar with a carriage return alone; the block of a run of several
-  // needs a terminal that moves its cursor.
-  const bool live = plan.Several() ? TerminalRedrawsBlocks() : IsTerminal(stderr);
-  s.style = o.json ? ReportStyle::Json : live ? ReportStyle::Live : ReportStyle::Lines;
-  s.columns = TerminalColumns();
-  s.terminalSize = TerminalSizeNow;
+  s.labelled = labelled;
+  s.style = o.json ? ReportStyle::Json : ReportStyle::Lines;
   s.identify = o.identify;
   return s;
 }
 
-}  // namespace
+void ShowOnThisTerminal(RunSettings& s) {
+  const bool live = s.labelled ? TerminalRedrawsBlocks() : IsTerminal(stderr);
+  if (!s.json && live) s.style = ReportStyle::Live;
+  s.columns = TerminalColumns();
+  s.terminalSize = TerminalSizeNow;
+}
+
+OpenedRun OpenRun(Console& console, const CliOptions& o, const OpeningChecks& checks) {
+  OpenedRun opened;
+  const ImagePin pin = PinOf(o.expectSha256, std::getenv(kPinVariable));
+  if (!pin.error.empty()) {
+    opened.ended = UsageError(console, o.json, pin.error);
+    return opened;
+  }
+  if (checks.beforePlan) {
+    if (const std::string why = checks.beforePlan(); !why.empty()) {
+      opened.ended = UsageError(console, o.json, why);
+      return opened;
+    }
+  }
+  PlannedRun planned = PlanRun(o);
+  if (!planned.error.empty()) {
+    opened.ended = UsageError(console, o.json, planned.error);
+    return opened;
+  }
+  opened.plan = std::move(planned.plan);
+  const RunPlan& plan = opened.plan;
+  if (checks.afterPlan) {
+    if (const std::string why = checks.afterPlan(plan); !why.empty()) {
+      opened.ended = UsageError(console, o.json, why);
+      return opened;
+    }
+  }
+  opened.settings = RunSettingsOf(plan, o, checks.everyPlcNamed || plan.Several());
+  RunSettings& settings = opened.settings;
+  settings.imageRefusal = PinRefusal(pin, ImageSha256Of(plan, o), settings.imageName);
+  if (!settings.imageRefusal.empty() && !o.identify) {
+    opened.ended = RefuseImage(console, o.json, settings.imageRefusal);
+    return opened;
+  }
+  ShowOnThisTerminal(settings);
+  return opened;
+}
 
 std::string ImageSha256Of(const RunPlan& plan, const CliOptions& o) {
   return o.imagePath ? text::Sha256Hex(plan.image.bytes) : records::EmbeddedImageSha256();
@@ -65,17 +100,13 @@ int RefuseImage(Console& console, bool json, const std::string& refusal) {
 }
 
 int RunUpdate(Console& console, const CliOptions& o, std::string& outcome) {
-  const ImagePin pin = PinOf(o.expectSha256, std::getenv(kPinVariable));
-  if (!pin.error.empty()) return UsageError(console, o.json, pin.error);
-  const PlannedRun planned = PlanRun(o);
-  if (!planned.error.empty()) return UsageError(console, o.json, planned.error);
-  const RunPlan& plan = planned.plan;
-  RunSettings settings = SettingsOf(plan, o);
-  settings.imageRefusal = PinRefusal(pin, ImageSha256Of(plan, o), settings.imageName);
-  if (!settings.imageRefusal.empty() && !o.identify) {
-    outcome = settings.imageRefusal;
-    return RefuseImage(console, o.json, settings.imageRefusal);
+  OpenedRun opened = OpenRun(console, o);
+  if (opened.ended) {
+    outcome = opened.settings.imageRefusal;  // the pin's refusal; empty after a usage error
+    return *opened.ended;
   }
+  const RunPlan& plan = opened.plan;
+  RunSettings& settings = opened.settings;
 
   // From here on a signal stops the run instead of ending the program in the middle of it.
   // The watcher comes before every other thread (the trace's writer, the reporter, the

@@ -22,6 +22,7 @@
 
 #include "build_config.h"
 #include "cli/station.h"
+#include "cli/update_command.h"
 #include "link/posix/scaled_link_provider.h"
 #include "records/history.h"
 #include "text/sha256.h"
@@ -134,15 +135,15 @@ class StationTest : public ::testing::Test {
   // `present`: the PLCs added to the testbed so far are on their cables as the station starts.
   void StartStation(int maxUpdates = 0, std::chrono::milliseconds replugTimeout = 12s,
                     bool board = false, bool present = false) {
+    // The station of "--station --model BT600 --image image.bin", with --json unless the board
+    // is to be shown; its history in the test's folder.
+    cli::CliOptions o;
+    o.imagePath = "image.bin";
+    o.historyFile = (dir_ / "history.jsonl").string();
+    o.json = !board;
     cli::StationSettings s;
-    s.run.model = "BT600";
-    s.run.usb = true;
-    s.run.image = std::span<const std::uint8_t>(image_);
-    s.run.imageName = "image.bin";
-    s.run.historyPath = (dir_ / "history.jsonl").string();
-    s.run.json = !board;
-    s.run.labelled = true;
-    s.run.style = board ? cli::ReportStyle::Live : cli::ReportStyle::Json;
+    s.run = cli::RunSettingsOf(plan_, o, true);
+    if (board) s.run.style = cli::ReportStyle::Live;
     s.run.columns = 120;
     s.run.timeDivisor = kDivisor;
     s.replugTimeout = replugTimeout;
@@ -223,6 +224,7 @@ class StationTest : public ::testing::Test {
   UmockdevUsbTestbed bed_;
   fs::path dir_;
   std::vector<std::uint8_t> image_ = testkit::TestImage(4 * 4096 + 512);
+  const cli::RunPlan plan_{.model = "BT600", .usb = true, .ports = {}, .image = {image_, {}}};
   std::FILE* out_ = nullptr;
   std::FILE* err_ = nullptr;
   std::unique_ptr<cli::Console> console_;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/update_command.h"
 #include "cli/update_run.h"
 #include "link/system_links.h"
 #include "records/history.h"
@@ -59,17 +60,15 @@ class UpdateRunTest : public ::testing::Test {
     return plc;
   }
 
+  // The run of "--model TN5 --image image.bin --yes --json" with its history in the test's
+  // folder, each PLC named.
   cli::RunSettings Settings() const {
-    cli::RunSettings s;
-    s.model = "TN5";
-    s.image = std::span<const std::uint8_t>(image_);
-    s.imageName = "image.bin";
-    s.historyPath = (dir_ / "history.jsonl").string();
-    s.answerAtOnce = true;
-    s.json = true;
-    s.labelled = true;
-    s.style = cli::ReportStyle::Json;
-    return s;
+    cli::CliOptions o;
+    o.imagePath = "image.bin";
+    o.historyFile = (dir_ / "history.jsonl").string();
+    o.yes = true;
+    o.json = true;
+    return cli::RunSettingsOf(plan_, o, true);
   }
 
   static std::vector<cli::PlcStart> One(const std::string& port) {
@@ -105,6 +104,7 @@ class UpdateRunTest : public ::testing::Test {
 
   fs::path dir_;
   std::vector<std::uint8_t> image_ = testkit::TestImage(4097);
+  const cli::RunPlan plan_{.model = "TN5", .usb = false, .ports = {}, .image = {image_, {}}};
   std::FILE* out_ = nullptr;
   std::FILE* err_ = nullptr;
   std::unique_ptr<cli::Console> console_;

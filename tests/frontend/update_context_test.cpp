@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/update_recorder.h"
@@ -28,6 +29,24 @@ class NotingLinks final : public LinkProvider {
   std::vector<std::string> asked;
 };
 
+// What a context is made of, for one update.
+struct Parts {
+  SharedState state;
+  testing::RecordingOperator window{state};
+  NotingLinks platform;
+  RunStop stop;
+
+  UpdateParts With(std::optional<std::string> namedPort = std::nullopt,
+                   bool whileSelected = false) {
+    return {.state = state,
+            .window = window,
+            .links = platform,
+            .stop = stop,
+            .namedPort = std::move(namedPort),
+            .namedPortWhileSelected = whileSelected};
+  }
+};
+
 TEST(UpdateContext, TheNamedPortStandsInForTheUsbSearchAsEachFrontEndHasIt) {
   struct Case {
     const char* what;
@@ -44,32 +63,21 @@ TEST(UpdateContext, TheNamedPortStandsInForTheUsbSearchAsEachFrontEndHasIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SharedState state;
-    state.selectedComPort.Set(c.selection);
-    testing::RecordingOperator window(state);
-    NotingLinks platform;
-    RunStop stop;
-    UpdateContext context({.state = state,
-                           .window = window,
-                           .links = platform,
-                           .stop = stop,
-                           .namedPort = c.namedPort,
-                           .namedPortWhileSelected = c.whileSelected});
+    Parts parts;
+    parts.state.selectedComPort.Set(c.selection);
+    UpdateContext context(parts.With(c.namedPort, c.whileSelected));
     context.Links().OpenUsbDevice();
     context.Links().OpenComPort("ttyS0");  // a serial port is always the one asked for
-    EXPECT_EQ(platform.asked, (std::vector<std::string>{c.usbOpens, "ttyS0"}));
+    EXPECT_EQ(parts.platform.asked, (std::vector<std::string>{c.usbOpens, "ttyS0"}));
   }
 }
 
 TEST(UpdateContext, TheWorkerGetsTheRecorderWhenAHistoryIsKeptAndTheOperatorOtherwise) {
-  SharedState state;
-  testing::RecordingOperator window(state);
-  NotingLinks platform;
-  RunStop stop;
-  UpdateContext context({.state = state, .window = window, .links = platform, .stop = stop});
+  Parts parts;
+  UpdateContext context(parts.With());
   EXPECT_EQ(context.Recorder(), nullptr);
-  EXPECT_EQ(context.Params()->window, &window);
-  EXPECT_EQ(context.Params()->state, &state);
+  EXPECT_EQ(context.Params()->window, &parts.window);
+  EXPECT_EQ(context.Params()->state, &parts.state);
   EXPECT_EQ(context.Params()->links, &context.Links());
 
   records::UpdateRecorder& recorder =
@@ -80,19 +88,12 @@ TEST(UpdateContext, TheWorkerGetsTheRecorderWhenAHistoryIsKeptAndTheOperatorOthe
 }
 
 TEST(UpdateContext, AStopRefusesEveryOpenOfItsLinks) {
-  SharedState state;
-  testing::RecordingOperator window(state);
-  NotingLinks platform;
-  RunStop stop;
-  UpdateContext context({.state = state,
-                         .window = window,
-                         .links = platform,
-                         .stop = stop,
-                         .namedPort = "ttyACM0"});
-  stop.Request();
+  Parts parts;
+  UpdateContext context(parts.With("ttyACM0"));
+  parts.stop.Request();
   EXPECT_EQ(context.Links().OpenUsbDevice().reason,
             "The update was being stopped, so the link was not opened.");
-  EXPECT_TRUE(platform.asked.empty());
+  EXPECT_TRUE(parts.platform.asked.empty());
 }
 
 }  // namespace
