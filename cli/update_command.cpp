@@ -7,7 +7,6 @@
 #include "build_config.h"
 #include "cli/exit_status.h"
 #include "cli/history_command.h"
-#include "cli/image_pin.h"
 #include "cli/interrupt.h"
 #include "cli/interrupted_line.h"
 #include "cli/json_text.h"
@@ -17,6 +16,7 @@
 #include "cli/trace_option.h"
 #include "cli/update_run.h"
 #include "cli/usage_error.h"
+#include "frontend/image_pin.h"
 #include "link/system_links.h"
 #include "text/sha256.h"
 #include "records/update_recorder.h"
@@ -47,7 +47,8 @@ void ShowOnThisTerminal(RunSettings& s) {
 
 OpenedRun OpenRun(Console& console, const CliOptions& o, const OpeningChecks& checks) {
   OpenedRun opened;
-  const ImagePin pin = PinOf(o.expectSha256, std::getenv(kPinVariable));
+  const frontend::ImagePin pin =
+      frontend::PinOf(o.expectSha256, std::getenv(frontend::kPinVariable));
   if (!pin.error.empty()) {
     opened.ended = UsageError(console, o.json, pin.error);
     return opened;
@@ -73,7 +74,7 @@ OpenedRun OpenRun(Console& console, const CliOptions& o, const OpeningChecks& ch
   }
   opened.settings = RunSettingsOf(plan, o, checks.everyPlcNamed || plan.Several());
   RunSettings& settings = opened.settings;
-  settings.imageRefusal = PinRefusal(pin, ImageSha256Of(plan, o), settings.imageName);
+  settings.imageRefusal = frontend::PinRefusal(pin, ImageSha256Of(plan, o), settings.imageName);
   if (!settings.imageRefusal.empty() && !o.identify) {
     opened.ended = RefuseImage(console, o.json, settings.imageRefusal);
     return opened;

@@ -1,8 +1,8 @@
-#include "cli/image_pin.h"
+#include "frontend/image_pin.h"
 
 #include <cctype>
 
-namespace norvane::cli {
+namespace norvane::frontend {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string PinRefusal(const ImagePin& pin, std::string_view imageSha256,
          "SHA-256 of this image if it is the one to write.";
 }
 
-}  // namespace norvane::cli
+}  // namespace norvane::frontend

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/image_pin.h"
+#include "frontend/image_pin.h"
 
-namespace norvane::cli {
+namespace norvane::frontend {
 namespace {
 
 const std::string kLower(64, 'a');
@@ -57,4 +57,4 @@ TEST(ImagePin, AnotherImageIsRefusedNamingBothDigestsAndTheImage) {
 }
 
 }  // namespace
-}  // namespace norvane::cli
+}  // namespace norvane::frontend

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace norvane::cli {
+namespace norvane::frontend {
 
 inline constexpr char kPinVariable[] = "NORVANE_EXPECT_SHA256";
 
@@ -27,4 +27,4 @@ ImagePin PinOf(const std::optional<std::string>& option, const char* variable);
 std::string PinRefusal(const ImagePin& pin, std::string_view imageSha256,
                        std::string_view imageName);
 
-}  // namespace norvane::cli
+}  // namespace norvane::frontend
