@@ -1,8 +1,6 @@
-// One run of the command line's update, for one PLC or several at once. Each PLC is updated by
-// its own worker thread with its own shared state, link, clock, image cursor and record; only
-// the read-only image is common to them. One reporter shows them all and one prompt is shown
-// at a time. A caller feeds the run its PLCs (each named by its port, or the USB device search)
-// and gets each one's outcome once its update has ended.
+// One run of the command line's update, for one PLC or several at once: the run of
+// frontend/update_run.h shown on the console. One reporter shows every PLC, each PLC's window is
+// the console (one prompt at a time), and each PLC's outcome is told in the command line's words.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +17,8 @@
 #include "cli/interrupt.h"
 #include "cli/progress_reporter.h"
 #include "cli/run_outcome.h"
+#include "frontend/update_run.h"
 #include "link/link.h"
-#include "link/trace/trace_sink.h"
 
 namespace norvane::cli {
 
@@ -50,58 +48,51 @@ struct RunSettings {
   unsigned timeDivisor = 1;  // the worker's waits divided by it (tests only)
 };
 
-// A PLC to update.
-struct PlcStart {
-  // The device to open: the serial port, or for a USB model the device named in place of the
-  // USB device search; none: the USB device search.
-  std::optional<std::string> port;
-  std::unique_ptr<LinkProvider> links;  // the platform's links
-  // A station's slot: `port` names the slot (in lines, objects and the record), `links` open
-  // the PLC plugged into it, and this answers each re-plug prompt once the slot's device has
-  // left and come back (or its time limit has passed) in place of the operator's Enter.
-  std::function<void()> slotReplug;
-  trace::TraceSink* trace = nullptr;  // what crosses the links is written to it; null: none
-};
+// A PLC to update (frontend/update_run.h).
+using PlcStart = frontend::PlcStart;
 
-class UpdateRun {
+class UpdateRun final : private frontend::RunFront {
  public:
   // `onEnded`, when given, is called on a PLC's worker thread as soon as its update has ended.
   UpdateRun(Console& console, RunSettings settings, frontend::RunStop& stop,
             std::function<void(const PlcOutcome&)> onEnded = {});
-  ~UpdateRun();  // Finish()
+  ~UpdateRun() override;  // Finish()
   UpdateRun(const UpdateRun&) = delete;
   UpdateRun& operator=(const UpdateRun&) = delete;
 
   // Starts the updates of `plcs`, at the same moment, each on a thread of its own. Also while
   // earlier ones are running; not after Finish().
-  void Add(std::vector<PlcStart> plcs);
+  void Add(std::vector<PlcStart> plcs) { run_.Add(std::move(plcs)); }
   // The run is being stopped by `signal`: call it as the stop is asked for, from any thread.
   // Each PLC whose final message has not come yet is recorded as interrupted, with its panel
   // as it stands for its line; so is each PLC added from now on. Nothing after Finish().
-  void Interrupt(int signal);
+  void Interrupt(int signal) { run_.Interrupt(signal); }
   // Waits until every update has ended (each returns with its link closed), ends the reporting
   // and returns the outcomes in the order the PLCs were added.
   std::vector<PlcOutcome> Finish();
 
  private:
-  struct Plc;
-  void InterruptLocked(Plc& plc);
-  void JoinEnded();  // the threads of the updates that have ended (on the caller's thread)
-  PlcOutcome OutcomeOf(const Plc& plc);
+  // A PLC as the console shows it.
+  struct Shown {
+    std::unique_ptr<ConsoleOperator> window;
+    StatusSample atStop{};  // the panel when the stop was asked for; under the mutex
+  };
+
+  std::vector<Operator*> Start(const std::vector<frontend::RunPlc>& plcs,
+                               std::vector<PlcStart>& starts) override;
+  frontend::Interruption Stopped(int signal, const frontend::RunPlc& plc) override;
+  PlcOutcome OutcomeOf(const frontend::PlcEnd& end);
 
   const RunSettings settings_;
-  frontend::RunStop& stop_;
   const std::function<void(const PlcOutcome&)> onEnded_;
   ProgressReporter reporter_;
   // What the PLCs of an identify are followed by: nothing reports their progress, as they
   // make none, and they show no message.
   PlcProgress notFollowed_;
   PromptDesk desk_;
-
-  std::mutex mutex_;  // the PLCs, and the stop as they are told of it
-  std::vector<std::unique_ptr<Plc>> plcs_;
-  int stopSignal_ = 0;  // the signal of the stop; 0 while none was asked for
-  bool finished_ = false;
+  std::mutex mutex_;  // `shown_`
+  std::vector<std::unique_ptr<Shown>> shown_;  // in the order the PLCs were added
+  frontend::UpdateRun run_;  // the last: its threads end before the windows go
 };
 
 }  // namespace norvane::cli
