@@ -9,12 +9,12 @@
 namespace norvane::cli {
 
 ConsoleOperator::ConsoleOperator(PromptDesk& desk, ProgressReporter& reporter, PlcProgress& plc,
-                                 std::string label, std::function<void()> replug)
+                                 std::string label, bool answeredAround)
     : desk_(desk),
       reporter_(reporter),
       plc_(plc),
       label_(std::move(label)),
-      replug_(std::move(replug)) {}
+      answeredAround_(answeredAround) {}
 
 void ConsoleOperator::StopSecondsTimer() { reporter_.StopSecondsTimer(plc_); }
 
@@ -32,16 +32,15 @@ void ConsoleOperator::Say(const std::string& line) {
 }
 
 void ConsoleOperator::AskOperator(const std::string& text, const std::string& caption) {
-  if (replug_) {
-    // A slot's prompt is told like any other, and answered by the slot's cable: the slots wait
-    // at the same time, none for another's turn.
+  if (answeredAround_) {
+    // Told like any other prompt; the operator around this one answers it (a station's slot,
+    // by its cable), so the PLCs wait at the same time, none for another's turn.
     if (desk_.stop.Requested()) return;
     if (desk_.json) {
       desk_.console.Out(LabelledObject(label_, PromptEvent(text, caption)));
     } else {
       Say(caption + ": " + text);
     }
-    replug_();
     return;
   }
   std::lock_guard<std::mutex> turn(desk_.turn);

@@ -4,7 +4,6 @@
 // stop is requested a prompt no longer waits for the operator.
 #pragma once
 
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,9 +27,10 @@ struct PromptDesk {
 class ConsoleOperator final : public Operator {
  public:
   // `plc` is the PLC as `reporter` follows it; its label heads the prompts' lines.
-  // `replug`, when given, answers every prompt in place of the operator (a station's slot).
+  // `answeredAround`: the operator wrapped around this one answers the prompts; they are told
+  // at once, none waiting for another's turn, and nobody is asked for Enter.
   ConsoleOperator(PromptDesk& desk, ProgressReporter& reporter, PlcProgress& plc,
-                  std::string label, std::function<void()> replug = {});
+                  std::string label, bool answeredAround = false);
 
   void EnableStart(bool) override {}  // a command line has no Start control to grey out
   void StopSecondsTimer() override;
@@ -47,7 +47,7 @@ class ConsoleOperator final : public Operator {
   ProgressReporter& reporter_;
   PlcProgress& plc_;
   const std::string label_;
-  const std::function<void()> replug_;
+  const bool answeredAround_;
   std::optional<OperatorMessage> final_;
 };
 

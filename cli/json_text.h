@@ -21,7 +21,9 @@ struct ResultFields {
   int exitStatus = 1;
   std::string_view message;
   std::string_view caption;   // empty: the member is left out
-  std::string_view reason;    // the system's reason when a link failed to open; empty: left out
+  // The reason the record has (why the link could not be opened, the PLC unplugged from a
+  // station's slot); empty: left out.
+  std::string_view reason;
   std::string_view signal;    // "SIGINT" and so on for an interrupted run; empty: left out
   bool hasIcon = false;
   MessageIcon icon = MessageIcon::Error;

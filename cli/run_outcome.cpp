@@ -3,7 +3,6 @@
 #include "cli/exit_status.h"
 #include "cli/history_command.h"
 #include "cli/interrupt.h"
-#include "cli/interrupted_line.h"
 #include "cli/json_text.h"
 #include "cli/plc_label.h"
 
@@ -37,11 +36,11 @@ class OutcomeWriter {
     return o.identified->mayWrite ? End::Succeeded : End::Failed;
   }
 
-  End Write(const PlcOutcome& o, int stopSignal, std::string& words) {
+  End Write(const PlcOutcome& o, int stopSignal, std::string& words, bool reasonTold = false) {
     if (o.identified) return Identified(o, stopSignal, words);
     if (labelled_) SayUnkeptRecord(console_, o);
     if (o.interrupted) {
-      Interrupted(o, stopSignal, InterruptedLine(stopSignal, o.atStop), words);
+      Interrupted(o, stopSignal, o.stopLine, words);
       return End::Interrupted;
     }
     if (!o.final) {
@@ -49,7 +48,7 @@ class OutcomeWriter {
       return End::Failed;
     }
     words = o.final->text;
-    return Final(o.label, *o.final) ? End::Succeeded : End::Failed;
+    return Final(o.label, *o.final, reasonTold) ? End::Succeeded : End::Failed;
   }
 
   void Summary(const Tally& t, int status, bool identify, bool withInterrupted) {
@@ -119,7 +118,7 @@ class OutcomeWriter {
   }
 
   // Returns whether it was the success message.
-  bool Final(const std::string& label, const OperatorMessage& final) {
+  bool Final(const std::string& label, const OperatorMessage& final, bool reasonTold) {
     const bool success = final.kind == MessageKind::Success;
     const bool cannotOpen = final.kind == MessageKind::OpenFailure;
     if (json_) {
@@ -130,14 +129,14 @@ class OutcomeWriter {
       fields.caption = final.caption;
       fields.hasIcon = true;
       fields.icon = final.icon;
-      if (cannotOpen) fields.reason = final.reason;
+      fields.reason = final.reason;  // as the record has it
       console_.Out(LabelledObject(label, ResultEvent(fields)));
     } else {
       console_.Out(LabelledLine(label, final.text));
     }
     if (cannotOpen) {
       console_.Err(LabelledLine(label, final.reason));
-    } else if (!final.reason.empty()) {
+    } else if (!final.reason.empty() && !reasonTold) {
       // The link could not be opened again after the reconnect prompt: the handshake that
       // followed had no line to talk over.
       console_.Err(LabelledLine(label, "The link could not be opened again after the prompt: " +
@@ -173,9 +172,9 @@ int OutcomeTally::ExitStatus(int stopSignal) const {
 }
 
 OutcomeEnd ReportOutcome(Console& console, const PlcOutcome& outcome, int stopSignal, bool json,
-                         bool labelled) {
+                         bool labelled, bool reasonTold) {
   std::string words;
-  return OutcomeWriter(console, json, labelled).Write(outcome, stopSignal, words);
+  return OutcomeWriter(console, json, labelled).Write(outcome, stopSignal, words, reasonTold);
 }
 
 void ReportSummary(Console& console, const OutcomeTally& t, int exitStatus, bool json,

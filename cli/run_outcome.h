@@ -21,6 +21,7 @@ struct PlcOutcome {
   // after it only tells of the stop.
   bool interrupted = false;
   StatusSample atStop;       // the panel when the stop was asked for
+  std::string stopLine;      // an interrupted update's line, as its record has it
   std::string historyError;  // why its record could not be kept; empty when it was
   // --identify: what the look found, as its line and its JSON object (both name the port).
   struct Identified {
@@ -54,9 +55,10 @@ struct OutcomeTally {
 };
 
 // Reports one PLC's outcome as ReportOutcomes does each one of a run of several (`labelled`),
-// as soon as its update has ended (a station's).
+// as soon as its update has ended (a station's). `reasonTold`: the reason of its final message
+// was told already (a station's slot event), and stderr does not repeat it.
 OutcomeEnd ReportOutcome(Console& console, const PlcOutcome& outcome, int stopSignal, bool json,
-                         bool labelled);
+                         bool labelled, bool reasonTold = false);
 // The summary line (or object) of a run of several: "n succeeded, n failed", with
 // ", n interrupted" when any was or `withInterrupted` asks for it always.
 void ReportSummary(Console& console, const OutcomeTally& tally, int exitStatus, bool json,

@@ -1,13 +1,11 @@
-// The station: every PLC of the USB model plugged into one of the machine's USB ports (a slot)
-// gets its update at once, on a worker of the command line's one run, with nobody at the
-// keyboard. A re-plug prompt is answered by the slot's device leaving and coming back; the slot
-// shows its result until the PLC is unplugged, and is then ready for the next one.
+// The command line's station (frontend/station_slots.h): the slots fed by the device events of
+// libudev's monitor, each slot's update a worker of the command line's one run, the slot events
+// and results as lines (or JSON objects), and the board on a terminal drawn from the slots'
+// snapshot.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,8 +14,8 @@
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "cli/run_outcome.h"
-#include "cli/station_board.h"
 #include "cli/update_run.h"
+#include "frontend/station_slots.h"
 #include "link/link.h"
 #include "link/posix/usb_hotplug.h"
 
@@ -29,9 +27,9 @@ struct StationSettings {
   int maxUpdates = 0;  // --max-updates; 0: until stopped
   // The platform's links for one update; the station opens the slot's device through them.
   std::function<std::unique_ptr<LinkProvider>()> links;
-  // Told of each slot event as it is reported (slot, state), under the station's lock: it
-  // must not call the station. For those who watch the station in the same process.
-  std::function<void(const std::string&, const std::string&)> onSlotEvent;
+  // Told of each slot event as it is reported, under the station's lock: it must not call the
+  // station. For those who watch the station in the same process.
+  std::function<void(const frontend::SlotTold&)> onSlotEvent;
 };
 
 struct StationResult {
@@ -55,28 +53,14 @@ class Station {
   // it ends, the summary at the end.
   StationResult Run(UsbHotplugMonitor& monitor, const std::vector<UsbPlugEvent>& present = {});
 
-  // The PLC plugged into `slot`, opened through `platform` (the slot's links call it).
-  OpenResult OpenSlot(const std::string& slot, LinkProvider& platform);
+  // The slots as they stand.
+  std::vector<frontend::SlotView> Snapshot() const { return slots_.Snapshot(); }
 
  private:
-  struct Slot {
-    std::string devNode;     // the device plugged in; empty while none is
-    bool busy = false;       // an update runs
-    bool awaiting = false;   // its update waits for the re-plug
-    bool left = false;       // the device left since the re-plug prompt
-    bool timedOut = false;   // it did not come back in time: the update cannot go on
-    int update = 0;          // the number of its update in the station
-  };
-
-  // `atStart`: the device was plugged in before the station started.
   void Handle(const UsbPlugEvent& event, bool atStart = false);
-  // The slot's update, to add; `how` is what the slot's line says of it.
-  std::vector<PlcStart> Start(const std::string& slot, Slot& s, const std::string& how);
-  void AwaitReplug(const std::string& slot);
   void Ended(const PlcOutcome& outcome);
   // A slot event: a line on stderr, or a JSON object on stdout.
-  void Tell(const std::string& slot, const std::string& state, const std::string& device,
-            const std::string& message);
+  void Tell(const frontend::SlotTold& told);
   void Wake();
 
   Console& console_;
@@ -84,17 +68,10 @@ class Station {
   frontend::RunStop& stop_;
   int wake_[2] = {-1, -1};  // readable once the loop has to look again (stop, last update)
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::map<std::string, Slot> slots_;
-  int started_ = 0;
-  int ended_ = 0;
+  frontend::StationSlots slots_;
+  std::mutex tallyMutex_;
   OutcomeTally tally_;
-  StationBoard board_;  // drawn by the run's reporter on a terminal
   std::unique_ptr<UpdateRun> run_;  // last: its workers end before the slots go
 };
-
-// The failure message of a slot whose PLC was not plugged back within the time limit.
-std::string ReplugTimeoutText(const std::string& slot, std::chrono::milliseconds limit);
 
 }  // namespace norvane::cli

@@ -22,18 +22,6 @@ constexpr std::size_t kFixedWidth =
 constexpr std::size_t kResultRoom = 12;
 constexpr std::size_t kNarrowestSlot = 8;
 
-// What the operator reads for each state the station tells; what it does not name (a device
-// passed over) leaves the slot's state as it was.
-std::optional<std::string> StateWord(const std::string& state) {
-  if (state == "updating" || state == "replugged") return "updating";
-  if (state == "replug") return "REPLUG";  // the operator's turn: unplug, plug back
-  if (state == "unplugged") return "plug back";
-  if (state == "done") return "UNPLUG";  // the operator's turn: take the PLC away
-  if (state == "replug-timeout") return "timed out";
-  if (state == "lost" || state == "ready") return state;
-  return std::nullopt;
-}
-
 std::string Left(std::string text, std::size_t width) {
   if (text.size() < width) text.resize(width, ' ');
   return text;
@@ -53,11 +41,6 @@ std::string SlotColumn(const std::string& slot, std::size_t width) {
   return Left("..." + slot.substr(from), width);
 }
 
-// The slot waits for the operator's hands: it goes first on a board cut short.
-bool Waits(const std::string& state) {
-  return state == "REPLUG" || state == "plug back" || state == "UNPLUG" || state == "timed out";
-}
-
 // `line` cut to `width` bytes, never inside a character.
 std::string Fit(std::string line, std::size_t width) {
   if (line.size() <= width) return line;
@@ -75,6 +58,27 @@ std::string Row(const std::string& slot, std::size_t slotWidth, const std::strin
          Right(elapsed, kElapsedWidth) + "  " + Right(retries, kRetriesWidth) + "  " + result;
 }
 
+}  // namespace
+
+std::string_view BoardWord(frontend::SlotState state) {
+  using S = frontend::SlotState;
+  switch (state) {
+    case S::Empty: return "ready";
+    case S::Holding: return "ignored";  // the station has started its last update
+    case S::Updating: return "updating";
+    case S::Replug: return "REPLUG";  // the operator's turn: unplug, plug back
+    case S::PlugBack: return "plug back";
+    case S::Lost:
+    case S::LostHeld: return "lost";
+    case S::TimedOut:
+    case S::TimedOutHeld: return "timed out";
+    case S::Done: return "UNPLUG";  // the operator's turn: take the PLC away
+  }
+  return "";
+}
+
+namespace {
+
 std::string LastResult(const OperatorMessage& final) {
   if (final.kind == MessageKind::Success) return "SUCCESSFUL";
   return "FAILED: " + final.text;
@@ -90,7 +94,7 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& all, int column
   std::vector<BoardRow> rows = all;
   if (rows.size() > most) {
     std::stable_partition(rows.begin(), rows.end(),
-                          [](const BoardRow& row) { return Waits(row.state); });
+                          [](const BoardRow& row) { return frontend::WaitsForOperator(row.state); });
   }
   const std::size_t shown = rows.size() <= most ? rows.size() : most - 1;
   std::vector<std::string> slots;
@@ -111,15 +115,16 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& all, int column
     const BoardRow& row = rows[i];
     const std::string result =
         row.lastResult.empty() ? "-" : text::TerminalText(row.lastResult);
+    const std::string word(BoardWord(row.state));
     std::string line;
     if (const auto& u = row.update) {
-      line = Row(slots[i], slotWidth, row.state, std::string(PhaseName(u->phase)),
+      line = Row(slots[i], slotWidth, word, std::string(PhaseName(u->phase)),
                  std::to_string(std::clamp(u->progress, 0, 100)) + " %",
                  std::to_string(u->elapsed) + " s",
                  std::to_string(u->errCounter) + " / " + std::to_string(u->totalErrCounter),
                  result);
     } else {
-      line = Row(slots[i], slotWidth, row.state, "-", "-", "-", "-", result);
+      line = Row(slots[i], slotWidth, word, "-", "-", "-", "-", result);
     }
     lines.push_back(Fit(std::move(line), width));
   }
@@ -131,36 +136,21 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& all, int column
   return lines;
 }
 
-void StationBoard::SetState(const std::string& slot, const std::string& state) {
-  const std::optional<std::string> word = StateWord(state);
-  if (!word) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& [name, shown] : slots_) {
-    if (name == slot) {
-      shown = *word;
-      return;
-    }
-  }
-  slots_.emplace_back(slot, *word);
-}
-
-std::vector<std::string> StationBoard::Lines(const std::vector<const PlcProgress*>& plcs,
-                                             const TerminalSize& size) const {
+std::vector<std::string> StationBoardLines(const std::vector<frontend::SlotView>& slots,
+                                           const std::vector<const PlcProgress*>& plcs,
+                                           const TerminalSize& size) {
   std::vector<BoardRow> rows;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& [slot, state] : slots_) rows.push_back({slot, state, std::nullopt, {}});
-  }
-  // The newest update of a slot shows its panel; the newest that has ended, its result.
-  for (BoardRow& row : rows) {
+  for (const frontend::SlotView& slot : slots) {
+    BoardRow row{slot.slot, slot.state, std::nullopt, {}};
+    if (slot.lastResult) row.lastResult = LastResult(*slot.lastResult);
+    // The newest update of the slot shows its panel.
     for (auto plc = plcs.rbegin(); plc != plcs.rend(); ++plc) {
-      if ((*plc)->label != row.slot) continue;
-      if (!row.update) row.update = (*plc)->last;
-      if ((*plc)->final) {
-        row.lastResult = LastResult(*(*plc)->final);
+      if ((*plc)->label == slot.slot) {
+        row.update = (*plc)->last;
         break;
       }
     }
+    rows.push_back(std::move(row));
   }
   return BoardLines(rows, size.columns, size.rows - 2);
 }

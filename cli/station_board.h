@@ -4,24 +4,27 @@
 // events and the results still come as lines, above the board.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "cli/progress_reporter.h"
 #include "cli/status_text.h"
+#include "frontend/station_slots.h"
 
 namespace norvane::cli {
 
 // One slot's line as it is shown.
 struct BoardRow {
   std::string slot;
-  std::string state;  // as it is shown: "updating", "REPLUG", "UNPLUG", ...
+  frontend::SlotState state = frontend::SlotState::Empty;
   std::optional<StatusSample> update;  // its newest update's panel; none before the first
   std::string lastResult;              // "SUCCESSFUL", "FAILED: ..."; empty before the first
 };
+
+// The word the board shows for a slot's state: "updating", "REPLUG", "UNPLUG", ...
+std::string_view BoardWord(frontend::SlotState state);
 
 // The board's lines, the header first, each narrower than `columns`, and at most `height` of
 // them: a board that would be taller (a terminal cannot redraw what has scrolled off its top)
@@ -29,19 +32,11 @@ struct BoardRow {
 // its end, where the slots of one machine differ.
 std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int columns, int height);
 
-class StationBoard {
- public:
-
-  // The slot's state from now on, as the station tells it (any thread).
-  void SetState(const std::string& slot, const std::string& state);
-  // The board for the station's updates as the reporter follows them (LiveBlockLines), on a
-  // terminal of `size`: it leaves two of its lines to the slot events above it and the cursor.
-  std::vector<std::string> Lines(const std::vector<const PlcProgress*>& plcs,
-                                 const TerminalSize& size) const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<std::string, std::string>> slots_;  // slot, state
-};
+// The board of the station's slots as they stand (`slots`, the station's snapshot), with the
+// panel of each slot's newest update as the reporter follows it (LiveBlockLines), on a terminal
+// of `size`: it leaves two of its lines to the slot events above it and the cursor.
+std::vector<std::string> StationBoardLines(const std::vector<frontend::SlotView>& slots,
+                                           const std::vector<const PlcProgress*>& plcs,
+                                           const TerminalSize& size);
 
 }  // namespace norvane::cli

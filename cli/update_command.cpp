@@ -8,7 +8,6 @@
 #include "cli/exit_status.h"
 #include "cli/history_command.h"
 #include "cli/interrupt.h"
-#include "cli/interrupted_line.h"
 #include "cli/json_text.h"
 #include "cli/run_outcome.h"
 #include "cli/run_plan.h"
@@ -133,7 +132,7 @@ int RunUpdate(Console& console, const CliOptions& o, std::string& outcome) {
   for (const PlcOutcome& plc : outcomes) {
     if (plc.final) trace.Note("final message: " + plc.final->text);
     if (plc.interrupted && !plc.identified) {
-      trace.Note("interrupted: " + InterruptedLine(stop.Signal(), plc.atStop));
+      trace.Note("interrupted: " + plc.stopLine);
     }
   }
   trace.Close(console);

@@ -41,7 +41,7 @@ UpdateRun::UpdateRun(Console& console, RunSettings settings, frontend::RunStop& 
 UpdateRun::~UpdateRun() { Finish(); }
 
 std::vector<Operator*> UpdateRun::Start(const std::vector<frontend::RunPlc>& plcs,
-                                        std::vector<PlcStart>& starts) {
+                                        std::vector<PlcStart>& /*starts*/) {
   std::vector<ProgressReporter::NewPlc> followed;
   for (const frontend::RunPlc& plc : plcs) followed.push_back({plc.label, plc.state});
   // The timers start; an identify has none.
@@ -53,8 +53,7 @@ std::vector<Operator*> UpdateRun::Start(const std::vector<frontend::RunPlc>& plc
   for (std::size_t i = 0; i < plcs.size(); ++i) {
     auto shown = std::make_unique<Shown>();
     shown->window = std::make_unique<ConsoleOperator>(desk_, reporter_, *progress[i],
-                                                      plcs[i].label,
-                                                      std::move(starts[i].slotReplug));
+                                                      plcs[i].label, plcs[i].answeredAround);
     windows.push_back(shown->window.get());
     shown_.push_back(std::move(shown));
   }
@@ -63,11 +62,13 @@ std::vector<Operator*> UpdateRun::Start(const std::vector<frontend::RunPlc>& plc
 
 frontend::Interruption UpdateRun::Stopped(int signal, const frontend::RunPlc& plc) {
   const StatusSample at = SampleStatus(*plc.state);
+  const std::string line = InterruptedLine(signal, at, settings_.usb);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     shown_[plc.index]->atStop = at;
+    shown_[plc.index]->stopLine = line;
   }
-  return {SignalName(signal), InterruptedLine(signal, at)};
+  return {SignalName(signal), line};
 }
 
 std::vector<PlcOutcome> UpdateRun::Finish() {
@@ -84,8 +85,8 @@ PlcOutcome UpdateRun::OutcomeOf(const frontend::PlcEnd& end) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const Shown& shown = *shown_[plc.index];
-    outcome = {plc.label, shown.window->FinalMessage(), end.interrupted, shown.atStop,
-               end.historyError, {}};
+    outcome = {plc.label,      shown.window->FinalMessage(), end.interrupted, shown.atStop,
+               shown.stopLine, end.historyError,             {}};
   }
   if (end.identified) {
     Identification found = *end.identified;

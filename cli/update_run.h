@@ -76,6 +76,7 @@ class UpdateRun final : private frontend::RunFront {
   struct Shown {
     std::unique_ptr<ConsoleOperator> window;
     StatusSample atStop{};  // the panel when the stop was asked for; under the mutex
+    std::string stopLine;   // what its record says of the stop; under the mutex
   };
 
   std::vector<Operator*> Start(const std::vector<frontend::RunPlc>& plcs,

@@ -31,15 +31,18 @@ struct UpdateRun::Plc {
       : state(std::move(ownState)),
         plc(std::move(seen)),
         platform(std::move(start.links)),
-        // A slot names the PLC by the slot, and opens it through the slot's links.
         context({.state = *state,
                   .window = window,
                   .links = *platform,
                   .stop = run.stop_,
-                  .namedPort = run.settings_.usb && !plc.slot ? plc.port : std::nullopt,
+                  .namedPort = run.settings_.usb ? plc.port : std::nullopt,
                   .trace = start.trace,
                   .history = run.settings_.history,
-                  .timeDivisor = run.settings_.timeDivisor}) {
+                  .timeDivisor = run.settings_.timeDivisor}),
+        around(start.operatorAround ? start.operatorAround(*context.Params()->window, *state)
+                                    : nullptr),
+        params(*context.Params()) {
+    if (around) params.window = around.get();
     if (plc.port) Recorder().SetPort(*plc.port);  // the port as it was named
   }
 
@@ -49,7 +52,9 @@ struct UpdateRun::Plc {
   std::unique_ptr<SharedState> state;
   const RunPlc plc;
   std::unique_ptr<LinkProvider> platform;  // the platform's links
-  UpdateContext context;  // the recorder between the worker and the front end's window
+  UpdateContext context;  // the recorder between the worker (or `around`) and the window
+  std::unique_ptr<Operator> around;  // PlcStart::operatorAround
+  BurnParams params;                 // the context's, with `around` as the worker's operator
   std::optional<Identification> identified;  // an identify: what the look found; under the mutex
   std::thread thread;
 
@@ -79,7 +84,8 @@ void UpdateRun::Add(std::vector<PlcStart> plcs) {
     PrepareState(*state, settings_, start.port);
     const std::string label =
         settings_.labelled ? start.port.value_or(std::string(kUsbEntry)) : std::string();
-    seen.push_back({next++, label, start.port, state.get(), static_cast<bool>(start.slotReplug)});
+    seen.push_back(
+        {next++, label, start.port, state.get(), static_cast<bool>(start.operatorAround)});
     states.push_back(std::move(state));
   }
   // The front end's windows; its timers start.
@@ -102,7 +108,7 @@ void UpdateRun::Add(std::vector<PlcStart> plcs) {
         std::lock_guard<std::mutex> lock(mutex_);
         plc->identified = std::move(found);
       } else {
-        StartBurn(plc->context.Params());  // returns with the link closed
+        StartBurn(&plc->params);  // returns with the link closed
       }
       if (onEnded_) onEnded_(EndOf(*plc));
       std::lock_guard<std::mutex> lock(mutex_);

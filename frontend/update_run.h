@@ -44,13 +44,16 @@ struct RunSettings {
 // A PLC to update.
 struct PlcStart {
   // The device to open: the serial port, or for a USB model the device named in place of the
-  // USB device search; none: the USB device search.
+  // USB device search; none: the USB device search. It names the PLC in lines, objects and
+  // the record.
   std::optional<std::string> port;
-  std::unique_ptr<LinkProvider> links;  // the platform's links
-  // A station's slot: `port` names the slot (in lines, objects and the record), `links` open
-  // the PLC plugged into it, and this answers each re-plug prompt once the slot's device has
-  // left and come back (or its time limit has passed) in place of the operator's Enter.
-  std::function<void()> slotReplug;
+  std::unique_ptr<LinkProvider> links;  // the platform's links, which open `port`
+  // What the worker talks to, made around the operator it would have (the recorder before the
+  // front end's window), with the PLC's state (which outlives the run's updates); none: that
+  // operator. The front end's window then tells each prompt without waiting for it to be
+  // answered: the operator around it answers it (a station's slot, by its cable).
+  std::function<std::unique_ptr<Operator>(Operator& run, const SharedState& state)>
+      operatorAround;
   trace::TraceSink* trace = nullptr;  // what crosses the links is written to it; null: none
 };
 
@@ -60,7 +63,7 @@ struct RunPlc {
   std::string label;      // its port in a labelled run (or "USB"); empty otherwise
   std::optional<std::string> port;  // as it was named; none: the USB device search
   SharedState* state = nullptr;     // the PLC's own
-  bool slot = false;                // a station's slot (PlcStart::slotReplug)
+  bool answeredAround = false;      // its prompts are answered around its window (operatorAround)
 };
 
 // What a PLC stopped before its final message keeps in its record.

@@ -13,18 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "link/usb_plug_event.h"
+
 struct udev_device;
 
 namespace norvane {
-
-struct UsbPlugEvent {
-  enum class Kind { Plugged, Unplugged };
-  Kind kind = Kind::Plugged;
-  // The USB port: its stable by-path name (udev's ID_PATH of the USB device, as under
-  // /dev/serial/by-path), or the kernel's name of the port ("1-2.3") where udev gives none.
-  std::string port;
-  std::string devNode;  // the tty node, "/dev/ttyACM0"
-};
 
 class UsbHotplugMonitor {
  public:

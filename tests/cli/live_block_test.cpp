@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "cli/station_board.h"
+#include "frontend/station_slots.h"
 #include "tests/cli/terminal_screen.h"
 
 namespace norvane::testing {
@@ -113,8 +114,8 @@ TEST(BoardLines, AHeaderAndALinePerSlotInColumns) {
   const std::string slot1 = "pci-0000:00:14.0-usb-0:1";
   const std::string slot2 = "pci-0000:00:14.0-usb-0:12";
   const Lines lines = cli::BoardLines(
-      {{slot1, "updating", Sample(kProgramming, 42, 35, 1, 3), "SUCCESSFUL"},
-       {slot2, "ready", std::nullopt, ""}},
+      {{slot1, frontend::SlotState::Updating, Sample(kProgramming, 42, 35, 1, 3), "SUCCESSFUL"},
+       {slot2, frontend::SlotState::Empty, std::nullopt, ""}},
       120, 24);
   EXPECT_EQ(lines, (Lines{
                        "SLOT                       STATE      PHASE            %  ELAPSED  "
@@ -145,7 +146,8 @@ TEST(BoardLines, FitsTheTerminalAndShowsNothingThatActsOnIt) {
   };
   for (const Case& c : cases) {
     const Lines lines =
-        cli::BoardLines({{c.slot, "REPLUG", Sample(kErasing, 100, 9), c.result}}, c.columns, 24);
+        cli::BoardLines({{c.slot, frontend::SlotState::Replug, Sample(kErasing, 100, 9), c.result}},
+                        c.columns, 24);
     ASSERT_EQ(lines.size(), 2u) << c.name;
     EXPECT_EQ(lines[1], c.line) << c.name;
     for (const std::string& line : lines) {
@@ -157,11 +159,11 @@ TEST(BoardLines, FitsTheTerminalAndShowsNothingThatActsOnIt) {
 // A board taller than the terminal would scroll its top away, where it can no longer be redrawn.
 TEST(BoardLines, NoTallerThanTheTerminalCountingTheSlotsLeftOut) {
   std::vector<cli::BoardRow> rows;
-  for (int i = 1; i <= 6; ++i) rows.push_back({"usb-0:" + std::to_string(i), "ready", {}, ""});
+  for (int i = 1; i <= 6; ++i) rows.push_back({"usb-0:" + std::to_string(i), frontend::SlotState::Empty, {}, ""});
   const Lines fits = cli::BoardLines(rows, 120, 7);
   ASSERT_EQ(fits.size(), 7u);
   EXPECT_EQ(fits.back().rfind("usb-0:6 ", 0), 0u) << fits.back();
-  rows[4].state = "REPLUG";  // waits for the operator: shown first on a board cut short
+  rows[4].state = frontend::SlotState::Replug;  // waits for the operator: shown first on a board cut short
   const Lines cut = cli::BoardLines(rows, 120, 5);
   ASSERT_EQ(cut.size(), 5u);
   EXPECT_EQ(cut[1].rfind("usb-0:5 ", 0), 0u) << cut[1];
@@ -169,33 +171,38 @@ TEST(BoardLines, NoTallerThanTheTerminalCountingTheSlotsLeftOut) {
   EXPECT_EQ(cut[4], "... and 3 more slots, not shown: the terminal has no room for them");
 }
 
-// What the station says of a slot becomes its state word; its newest update shows its panel,
-// and the newest that has ended its result.
-TEST(StationBoard, TheNewestUpdateOfEachSlotAndTheLastResult) {
-  cli::StationBoard board;
-  board.SetState("usb-0:1", "updating");
-  board.SetState("usb-0:2", "updating");
-  board.SetState("usb-0:2", "replug");
-  board.SetState("usb-0:2", "ignored");  // a device passed over: the state stays
-  board.SetState("usb-0:1", "done");
-
-  cli::PlcProgress first, failedInTwo, second;
+// The board draws the station's snapshot: each slot's state as its word, the panel of its newest
+// update, and the result the station recorded for it.
+TEST(StationBoard, EachSlotsStateTheNewestUpdatesPanelAndTheRecordedResult) {
+  using frontend::SlotState;
+  const OperatorMessage success{MessageKind::Success, "Firmware update is SUCCESSFUL!", "",
+                                MessageIcon::Information, {}};
+  const OperatorMessage failure{MessageKind::Failure, "NO RESPONSE", "", MessageIcon::Error, {}};
+  const std::vector<frontend::SlotView> slots = {
+      {"usb-0:1", SlotState::Done, "/dev/ttyACM0", 1, success},
+      {"usb-0:2", SlotState::Replug, "/dev/ttyACM1", 3, failure},  // its second update waits
+      {"usb-0:3", SlotState::TimedOut, "", 4, std::nullopt},
+      {"usb-0:4", SlotState::Empty, "", 0, std::nullopt},
+  };
+  cli::PlcProgress first, failedInTwo, second, third;
   first.label = "usb-0:1";
   first.last = Sample(kProgramming, 100, 20);
-  first.final = OperatorMessage{MessageKind::Success, "Firmware update is SUCCESSFUL!", "",
-                                MessageIcon::Information, {}};
   failedInTwo.label = "usb-0:2";
   failedInTwo.last = Sample(kErasing, 10, 4);
-  failedInTwo.final =
-      OperatorMessage{MessageKind::Failure, "NO RESPONSE", "", MessageIcon::Error, {}};
   second.label = "usb-0:2";
   second.last = Sample(kIdle, 0, 2);
-  const Lines lines = board.Lines({&first, &failedInTwo, &second}, {120, 24});
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1],
-            "usb-0:1   UNPLUG     Programming  100 %     20 s    0 / 0  SUCCESSFUL");
-  EXPECT_EQ(lines[2],
-            "usb-0:2   REPLUG     Idle           0 %      2 s    0 / 0  FAILED: NO RESPONSE");
+  third.label = "usb-0:3";
+  third.last = Sample(kIdle, 0, 13);
+  const Lines lines =
+      cli::StationBoardLines(slots, {&first, &failedInTwo, &second, &third}, {120, 24});
+  EXPECT_EQ(lines, (Lines{
+                       "SLOT      STATE      PHASE            %  ELAPSED  RETRIES  LAST RESULT",
+                       "usb-0:1   UNPLUG     Programming  100 %     20 s    0 / 0  SUCCESSFUL",
+                       "usb-0:2   REPLUG     Idle           0 %      2 s    0 / 0  FAILED: NO "
+                       "RESPONSE",
+                       "usb-0:3   timed out  Idle           0 %     13 s    0 / 0  -",
+                       "usb-0:4   ready      -                -        -        -  -",
+                   }));
 }
 
 }  // namespace

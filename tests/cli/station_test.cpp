@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "build_config.h"
+#include "cli/json_text.h"
 #include "cli/station.h"
 #include "cli/update_command.h"
 #include "link/posix/scaled_link_provider.h"
@@ -118,11 +119,13 @@ class StationTest : public ::testing::Test {
   }
 
   // A USB device on the next port with a simulated PLC of `model` behind it.
-  sim::PtyServer& AddPlc(UsbSerialNode& node, const std::string& model = "BT600") {
+  sim::PtyServer& AddPlc(UsbSerialNode& node, const std::string& model = "BT600",
+                         std::vector<sim::FaultRule> faults = {}) {
     node = bed_.AddUsbSerial(build::kUsbVendorId, "ttyACM" + std::to_string(plcs_.size()));
     sim::SimConfig config;
     config.model = model;
     config.expectedImage = std::span<const std::uint8_t>(image_);
+    config.faults = std::move(faults);
     std::string error;
     auto plc = sim::PtyServer::Adopt(node.masterFd, config, {}, error);
     EXPECT_TRUE(plc) << error;
@@ -149,8 +152,8 @@ class StationTest : public ::testing::Test {
     s.replugTimeout = replugTimeout;
     s.maxUpdates = maxUpdates;
     s.links = [] { return MakeScaledLinkProvider(kDivisor, std::string(build::kUsbVendorId)); };
-    s.onSlotEvent = [this](const std::string& slot, const std::string& state) {
-      events_.Add(slot, state);
+    s.onSlotEvent = [this](const frontend::SlotTold& told) {
+      events_.Add(told.slot, std::string(frontend::NoticeName(told.notice)));
     };
     monitor_ = std::make_unique<UsbHotplugMonitor>(std::string(build::kUsbVendorId));
     ASSERT_TRUE(monitor_->Ok()) << monitor_->Error();
@@ -317,28 +320,89 @@ TEST_F(StationTest, ThreeSlotsAtOnceWhereOnePlcIsAnotherModelAndFailsAlone) {
   EXPECT_EQ(failedIn2, 1);
 }
 
-TEST_F(StationTest, APlcNotPluggedBackInTimeFailsWithWhatToDo) {
+// A PLC not back within the time limit ends its update with the station's message, which says
+// what to do as the slot stands: the line, the JSON result and the record all carry it, and what
+// the worker saw afterwards (no device to talk to) is not the result.
+TEST_F(StationTest, APlcNotPluggedBackInTimeEndsWithTheStationsMessage) {
+  struct Case {
+    const char* name;
+    bool unplugged;  // taken out at the prompt (and never back)
+    const char* todo;
+  } cases[] = {
+      {"left plugged in", false, "Unplug it, then plug it in again: its update starts anew"},
+      {"taken out and not back", true, "Plug it in again: its update starts anew"},
+  };
+  UsbSerialNode nodes[2];
+  for (UsbSerialNode& node : nodes) AddPlc(node);
+  StartStation(2, 3s);
+  for (int port : {1, 2}) {
+    const Case& c = cases[port - 1];
+    SCOPED_TRACE(c.name);
+    const UsbSerialNode& node = nodes[port - 1];
+    sim::PtyServer& plc = *plcs_[static_cast<std::size_t>(port - 1)];
+    ASSERT_NO_FATAL_FAILURE(PlugSeen(node, port, "updating"));
+    ASSERT_TRUE(events_.WaitFor(SlotOf(port), "replug"));
+    if (c.unplugged) {
+      ASSERT_NO_FATAL_FAILURE(UnplugSeen(node, port, "unplugged"));
+    }
+    ASSERT_TRUE(events_.WaitFor(SlotOf(port), "replug-timeout"));
+    ASSERT_TRUE(events_.WaitFor(SlotOf(port), c.unplugged ? "ready" : "done"));
+
+    const std::string text = frontend::ReplugTimeoutText(SlotOf(port), 3s, !c.unplugged);
+    EXPECT_NE(text.find(c.todo), std::string::npos) << text;
+    const std::string out = Out();
+    EXPECT_NE(out.find("{\"port\":" + cli::JsonString(SlotOf(port)) +
+                       ",\"event\":\"result\",\"result\":\"failure\",\"exitStatus\":1,"
+                       "\"message\":" + cli::JsonString(text) +
+                       ",\"caption\":\"ERROR\",\"icon\":\"error\"}"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("NO RESPONSE"), std::string::npos) << out;
+    const sim::SimReport report = plc.Report();
+    EXPECT_TRUE(report.image.empty());
+    EXPECT_EQ(report.counters.hostOpens, 1);  // never opened again once the time was up
+    const auto history = History();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.back().port, SlotOf(port));
+    EXPECT_EQ(history.back().message, text);
+    EXPECT_EQ(history.back().reason, "");
+    EXPECT_FALSE(history.back().success);
+    EXPECT_FALSE(history.back().Interrupted());
+  }
+  const cli::StationResult result = Finish();
+  EXPECT_EQ(result.tally.failed, 2);
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
+// A PLC pulled out in the middle of its transfer: its record, and its JSON result, say that it
+// was unplugged, the slot's event having said so as it happened.
+TEST_F(StationTest, APlcPulledOutMidTransferIsRecordedAsUnplugged) {
   UsbSerialNode node;
-  sim::PtyServer& plc = AddPlc(node);
-  StartStation(1, 300ms);
+  // The second block's answer is held back, so that the PLC is pulled out while it waits.
+  sim::PtyServer& plc =
+      AddPlc(node, "BT600", {sim::Fault::Late(sim::Request::Block, 30s, 2)});
+  StartStation(1);
   ASSERT_NO_FATAL_FAILURE(PlugSeen(node, 1, "updating"));
-  ASSERT_TRUE(events_.WaitFor(SlotOf(1), "replug"));
-  bed_.Unplug(node);  // and never back
+  ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(node, 1));
+  ASSERT_TRUE(plc.WaitUntil(
+      [](const sim::SimPlc& p) { return p.counters().Of(sim::Request::Block) >= 2; }, 60s));
+  ASSERT_NO_FATAL_FAILURE(UnplugSeen(node, 1, "lost"));
+  plc.Stop();  // gone from the line with its cable
   const cli::StationResult result = Finish();
 
   EXPECT_EQ(result.tally.failed, 1);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(events_.CountOf(SlotOf(1), "replug-timeout"), 1);
-  EXPECT_NE(Out().find(cli::ReplugTimeoutText(SlotOf(1), 300ms)), std::string::npos) << Out();
-  const sim::SimReport report = plc.Report();
-  EXPECT_FALSE(report.updateComplete);
-  EXPECT_TRUE(report.image.empty());
-  EXPECT_EQ(report.counters.hostOpens, 1);  // never opened again once the time was up
+  const std::string reason = frontend::UnpluggedReason(SlotOf(1));
   const auto history = History();
   ASSERT_EQ(history.size(), 1u);
-  EXPECT_EQ(history[0].port, SlotOf(1));
-  EXPECT_NE(history[0].message, "Firmware update is SUCCESSFUL!, please REPLUG the USB cable");
-  EXPECT_FALSE(history[0].Interrupted());
+  EXPECT_FALSE(history[0].success);
+  EXPECT_EQ(history[0].message, "Firmware update is FAILED");
+  EXPECT_EQ(history[0].reason, reason);
+  const std::string out = Out();
+  EXPECT_NE(out.find("\"message\":" + cli::JsonString(history[0].message) +
+                     ",\"caption\":\"ERROR\",\"icon\":\"error\",\"reason\":" +
+                     cli::JsonString(reason) + "}"),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(StationTest, AStopDuringAnUpdateEndsItAsAStoppedUpdateAndSaysSo) {
@@ -368,6 +432,39 @@ TEST_F(StationTest, AStopDuringAnUpdateEndsItAsAStoppedUpdateAndSaysSo) {
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[1].port, SlotOf(1));
   EXPECT_TRUE(history[1].Interrupted());
+  // The USB model's remedy: its loader restarts when it is unplugged and plugged back in.
+  EXPECT_NE(history[1].message.find("Run the update again (unplug the PLC and plug it back in "
+                                    "first if it does not answer)."),
+            std::string::npos)
+      << history[1].message;
+  EXPECT_NE(out.find(cli::JsonString(history[1].message)), std::string::npos) << out;
+}
+
+// A stop in the middle of a transfer: the PLC waits in its loader, and the USB model is
+// unplugged and plugged back in to restart it, not powered off and on.
+TEST_F(StationTest, AStopMidTransferGivesTheUsbModelsRemedy) {
+  UsbSerialNode node;
+  sim::PtyServer& plc =
+      AddPlc(node, "BT600", {sim::Fault::Late(sim::Request::Block, 30s, 2)});
+  StartStation();
+  ASSERT_NO_FATAL_FAILURE(PlugSeen(node, 1, "updating"));
+  ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(node, 1));
+  ASSERT_TRUE(plc.WaitUntil(
+      [](const sim::SimPlc& p) { return p.counters().Of(sim::Request::Block) >= 2; }, 60s));
+  station_->Interrupt(SIGINT);
+  const cli::StationResult result = Finish();
+
+  EXPECT_EQ(result.tally.interrupted, 1);
+  const auto history = History();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_TRUE(history[0].Interrupted());
+  EXPECT_EQ(history[0].phase, "Programming");
+  EXPECT_NE(history[0].message.find("waits in its loader. Unplug the PLC and plug it back in, "
+                                    "then run the update again."),
+            std::string::npos)
+      << history[0].message;
+  EXPECT_EQ(history[0].message.find("Power"), std::string::npos) << history[0].message;
+  EXPECT_NE(Out().find(cli::JsonString(history[0].message)), std::string::npos) << Out();
 }
 
 TEST_F(StationTest, ADeviceAppearingAgainInABusySlotIsNotStartedTwice) {
