@@ -24,7 +24,9 @@ struct OperatorMessage {
   std::string caption;
   MessageIcon icon = MessageIcon::Error;
   // Why the system could not open the link, in a sentence: set on an OpenFailure, and on a
-  // Failure that followed a reopen (after a prompt) that failed. Empty otherwise.
+  // Failure that followed a reopen (after a prompt) that failed. Empty otherwise, unless an
+  // operator around the window's knows why the update failed (a station's slot: the PLC was
+  // unplugged); the record keeps it either way.
   std::string reason;
 };
 

@@ -36,7 +36,9 @@ struct HistoryRecord {
   std::uint64_t imageLength = 0;
   std::string imageSha256;  // 64 lower-case hexadecimal digits
   std::string message;      // the final message, as shown
-  std::string reason;       // why the system could not open the link (busy, refused, missing)
+  // What the message does not say of why the update ended: the system's reason the link could
+  // not be opened (busy, refused, missing), or a station's PLC unplugged during its update.
+  std::string reason;
   bool success = false;
   double elapsedSeconds = 0;
   std::int64_t retries = 0;            // failed writes and reads of the whole run
