@@ -27,8 +27,9 @@ Station::Station(Console& console, StationSettings settings, frontend::RunStop& 
               [this](const frontend::SlotTold& told) { Tell(told); }}) {
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
   RunSettings run = settings_.run;
-  run.liveBlock = [this](const std::vector<const PlcProgress*>& plcs, const TerminalSize& size) {
-    return StationBoardLines(slots_.Snapshot(), plcs, size);
+  // The board draws the slots as they stand, each with its newest update's panel.
+  run.liveBlock = [this](const std::vector<const PlcProgress*>&, const TerminalSize& size) {
+    return StationBoardLines(slots_.Snapshot(), size);
   };
   run_ = std::make_unique<UpdateRun>(console_, std::move(run), stop_,
                                      [this](const PlcOutcome& o) { Ended(o); });
@@ -77,7 +78,9 @@ void Station::Handle(const UsbPlugEvent& event, bool atStart) {
   const std::string& slot = event.port;
   std::vector<PlcStart> plcs;
   plcs.push_back({slot, slots_.Links(slot, settings_.links()),
-                  [this, slot](Operator& run) { return slots_.OperatorAround(slot, run); }});
+                  [this, slot](Operator& run, const SharedState& state) {
+                    return slots_.OperatorAround(slot, run, state);
+                  }});
   // Add starts the worker, which may call back at once: the slots are not held meanwhile.
   run_->Add(std::move(plcs));
 }

@@ -137,19 +137,15 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& all, int column
 }
 
 std::vector<std::string> StationBoardLines(const std::vector<frontend::SlotView>& slots,
-                                           const std::vector<const PlcProgress*>& plcs,
                                            const TerminalSize& size) {
   std::vector<BoardRow> rows;
   for (const frontend::SlotView& slot : slots) {
     BoardRow row{slot.slot, slot.state, std::nullopt, {}};
-    if (slot.lastResult) row.lastResult = LastResult(*slot.lastResult);
-    // The newest update of the slot shows its panel.
-    for (auto plc = plcs.rbegin(); plc != plcs.rend(); ++plc) {
-      if ((*plc)->label == slot.slot) {
-        row.update = (*plc)->last;
-        break;
-      }
+    if (const auto& p = slot.panel) {
+      row.update = StatusSample{p->phase, p->progress, p->errCounter, p->totalErrCounter,
+                                p->elapsed};
     }
+    if (slot.lastResult) row.lastResult = LastResult(*slot.lastResult);
     rows.push_back(std::move(row));
   }
   return BoardLines(rows, size.columns, size.rows - 2);

@@ -32,11 +32,10 @@ std::string_view BoardWord(frontend::SlotState state);
 // its end, where the slots of one machine differ.
 std::vector<std::string> BoardLines(const std::vector<BoardRow>& rows, int columns, int height);
 
-// The board of the station's slots as they stand (`slots`, the station's snapshot), with the
-// panel of each slot's newest update as the reporter follows it (LiveBlockLines), on a terminal
-// of `size`: it leaves two of its lines to the slot events above it and the cursor.
+// The board of the station's slots as they stand (`slots`, the station's snapshot: each slot's
+// state, its newest update's panel and its last result), on a terminal of `size`: it leaves two
+// of its lines to the slot events above it and the cursor.
 std::vector<std::string> StationBoardLines(const std::vector<frontend::SlotView>& slots,
-                                           const std::vector<const PlcProgress*>& plcs,
                                            const TerminalSize& size);
 
 }  // namespace norvane::cli

@@ -46,6 +46,11 @@ class SlotOperator final : public Operator {
   Operator& inner_;
 };
 
+SlotPanel PanelOf(const SharedState& state) {
+  return {Get(state.flashStatus), Get(state.progress), Get(state.errCounter),
+          Get(state.totalErrCounter), Get(state.elapsedTime)};
+}
+
 std::string Seconds(std::chrono::milliseconds limit) {
   const auto ms = limit.count();
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
@@ -72,7 +77,7 @@ StationSlots::Slot& StationSlots::SlotLocked(const std::string& name) {
   for (Slot& s : slots_) {
     if (s.name == name) return s;
   }
-  slots_.push_back({name, SlotState::Empty, {}, 0, std::nullopt});
+  slots_.push_back({name, SlotState::Empty, {}, 0, nullptr, std::nullopt, std::nullopt});
   return slots_.back();
 }
 
@@ -150,7 +155,14 @@ std::unique_ptr<LinkProvider> StationSlots::Links(const std::string& slot,
   return std::make_unique<SlotLinks>(*this, slot, std::move(platform));
 }
 
-std::unique_ptr<Operator> StationSlots::OperatorAround(const std::string& slot, Operator& inner) {
+std::unique_ptr<Operator> StationSlots::OperatorAround(const std::string& slot, Operator& inner,
+                                                     const SharedState& state) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot& s = SlotLocked(slot);
+    s.updateState = &state;
+    s.finalPanel.reset();
+  }
   return std::make_unique<SlotOperator>(*this, slot, inner);
 }
 
@@ -180,6 +192,8 @@ OperatorMessage StationSlots::Final(const std::string& slot, const OperatorMessa
     }
   }
   s.lastResult = final;
+  // The panel as the final message leaves it: the worker sets its counters back afterwards.
+  if (s.updateState) s.finalPanel = PanelOf(*s.updateState);
   return final;
 }
 
@@ -214,19 +228,25 @@ bool StationSlots::AllUpdatesEnded() const {
   return settings_.maxUpdates > 0 && ended_ >= settings_.maxUpdates;
 }
 
+SlotView StationSlots::ViewOf(const Slot& s) {
+  SlotView view{s.name, s.state, s.device, s.update, s.finalPanel, s.lastResult};
+  if (!view.panel && s.updateState) view.panel = PanelOf(*s.updateState);
+  return view;
+}
+
 std::vector<SlotView> StationSlots::Snapshot() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<SlotView> views;
-  for (const Slot& s : slots_) views.push_back({s.name, s.state, s.device, s.update, s.lastResult});
+  for (const Slot& s : slots_) views.push_back(ViewOf(s));
   return views;
 }
 
 SlotView StationSlots::View(const std::string& slot) const {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const Slot& s : slots_) {
-    if (s.name == slot) return {s.name, s.state, s.device, s.update, s.lastResult};
+    if (s.name == slot) return ViewOf(s);
   }
-  return {slot, SlotState::Empty, {}, 0, std::nullopt};
+  return {slot, SlotState::Empty, {}, 0, std::nullopt, std::nullopt};
 }
 
 }  // namespace norvane::frontend

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_state.h"
 #include "engine/operator.h"
 #include "frontend/slot_state.h"
 #include "link/link.h"
@@ -32,12 +34,24 @@ struct SlotTold {
   std::string message;
 };
 
+// The status panel of a slot's update: its phase, progress, counters and elapsed seconds.
+struct SlotPanel {
+  std::int32_t phase = kIdle;
+  std::int32_t progress = 0;
+  std::int32_t errCounter = 0;
+  std::int32_t totalErrCounter = 0;
+  std::int32_t elapsed = 0;
+};
+
 // A slot as the station holds it, for drawing.
 struct SlotView {
   std::string slot;
   SlotState state = SlotState::Empty;
   std::string device;  // the PLC plugged in; empty while none is
   int update = 0;      // the number of its newest update in the station; 0 before the first
+  // Its newest update's panel: as it stands while the update runs, as it was at the final
+  // message once that has come; none before the first update.
+  std::optional<SlotPanel> panel;
   // The final message of its newest update that has shown one, as it was recorded.
   std::optional<OperatorMessage> lastResult;
 };
@@ -64,11 +78,13 @@ class StationSlots {
   // place of the USB device search, is the device plugged into the slot.
   std::unique_ptr<LinkProvider> Links(const std::string& slot,
                                       std::unique_ptr<LinkProvider> platform);
-  // The operator the slot's update talks to, around the front end's `inner`: each re-plug prompt
+  // The operator the slot's update talks to, around the front end's `inner`, for the update of
+  // `state` (which must outlive the station's snapshots of the slot): each re-plug prompt
   // is passed on to `inner` (which tells it and does not wait) and then answered by the slot's
   // device leaving and coming back, or by the time limit; the final message is the station's
   // own when the slot knows more than the worker (the time limit passed, the PLC unplugged).
-  std::unique_ptr<Operator> OperatorAround(const std::string& slot, Operator& inner);
+  std::unique_ptr<Operator> OperatorAround(const std::string& slot, Operator& inner,
+                                           const SharedState& state);
   // The slot's update has ended, its link closed.
   void Ended(const std::string& slot);
 
@@ -94,8 +110,11 @@ class StationSlots {
     SlotState state = SlotState::Empty;
     std::string device;
     int update = 0;
+    const SharedState* updateState = nullptr;  // of its newest update
+    std::optional<SlotPanel> finalPanel;       // that update's panel at its final message
     std::optional<OperatorMessage> lastResult;
   };
+  static SlotView ViewOf(const Slot& s);
 
   Slot& SlotLocked(const std::string& name);
   // Moves the slot by `event` and tells what the move tells: of `device` (a device event's),

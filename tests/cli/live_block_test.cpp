@@ -178,27 +178,22 @@ TEST(StationBoard, EachSlotsStateTheNewestUpdatesPanelAndTheRecordedResult) {
   const OperatorMessage success{MessageKind::Success, "Firmware update is SUCCESSFUL!", "",
                                 MessageIcon::Information, {}};
   const OperatorMessage failure{MessageKind::Failure, "NO RESPONSE", "", MessageIcon::Error, {}};
-  const std::vector<frontend::SlotView> slots = {
-      {"usb-0:1", SlotState::Done, "/dev/ttyACM0", 1, success},
-      {"usb-0:2", SlotState::Replug, "/dev/ttyACM1", 3, failure},  // its second update waits
-      {"usb-0:3", SlotState::TimedOut, "", 4, std::nullopt},
-      {"usb-0:4", SlotState::Empty, "", 0, std::nullopt},
+  const auto panel = [](std::int32_t phase, std::int32_t progress, std::int32_t elapsed,
+                        std::int32_t retries = 0, std::int32_t total = 0) {
+    return frontend::SlotPanel{phase, progress, retries, total, elapsed};
   };
-  cli::PlcProgress first, failedInTwo, second, third;
-  first.label = "usb-0:1";
-  first.last = Sample(kProgramming, 100, 20);
-  failedInTwo.label = "usb-0:2";
-  failedInTwo.last = Sample(kErasing, 10, 4);
-  second.label = "usb-0:2";
-  second.last = Sample(kIdle, 0, 2);
-  third.label = "usb-0:3";
-  third.last = Sample(kIdle, 0, 13);
-  const Lines lines =
-      cli::StationBoardLines(slots, {&first, &failedInTwo, &second, &third}, {120, 24});
+  const std::vector<frontend::SlotView> slots = {
+      {"usb-0:1", SlotState::Done, "/dev/ttyACM0", 1, panel(kProgramming, 100, 20), success},
+      // Its second update waits for the re-plug; the first one failed.
+      {"usb-0:2", SlotState::Replug, "/dev/ttyACM1", 3, panel(kIdle, 0, 2, 1, 4), failure},
+      {"usb-0:3", SlotState::TimedOut, "", 4, panel(kIdle, 0, 13), std::nullopt},
+      {"usb-0:4", SlotState::Empty, "", 0, std::nullopt, std::nullopt},
+  };
+  const Lines lines = cli::StationBoardLines(slots, {120, 24});
   EXPECT_EQ(lines, (Lines{
                        "SLOT      STATE      PHASE            %  ELAPSED  RETRIES  LAST RESULT",
                        "usb-0:1   UNPLUG     Programming  100 %     20 s    0 / 0  SUCCESSFUL",
-                       "usb-0:2   REPLUG     Idle           0 %      2 s    0 / 0  FAILED: NO "
+                       "usb-0:2   REPLUG     Idle           0 %      2 s    1 / 4  FAILED: NO "
                        "RESPONSE",
                        "usb-0:3   timed out  Idle           0 %     13 s    0 / 0  -",
                        "usb-0:4   ready      -                -        -        -  -",
