@@ -205,12 +205,14 @@ class StationTest : public ::testing::Test {
                static_cast<std::streamsize>(image_.size()));
   }
 
-  std::string Out() const {
-    std::fflush(out_);
-    std::rewind(out_);
+  std::string Out() const { return Contents(out_); }
+  std::string Err() const { return Contents(err_); }
+  static std::string Contents(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
     std::string text;
     char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, out_)) text.append(buf, n);
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, file)) text.append(buf, n);
     return text;
   }
 
@@ -403,6 +405,8 @@ TEST_F(StationTest, APlcPulledOutMidTransferIsRecordedAsUnplugged) {
                      cli::JsonString(reason) + "}"),
             std::string::npos)
       << out;
+  // Told as the slot's event when it happened, not taken for a link that failed to reopen.
+  EXPECT_EQ(Err().find("could not be opened again"), std::string::npos) << Err();
 }
 
 TEST_F(StationTest, AStopDuringAnUpdateEndsItAsAStoppedUpdateAndSaysSo) {
