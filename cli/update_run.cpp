@@ -11,21 +11,6 @@
 
 namespace norvane::cli {
 
-namespace {
-
-frontend::RunSettings RunOf(const RunSettings& s) {
-  return {.model = s.model,
-          .usb = s.usb,
-          .image = s.image,
-          .history = {std::string(kProgramName), records::kCommandLine, s.imageName,
-                      s.historyPath},
-          .labelled = s.labelled,
-          .identify = s.identify,
-          .timeDivisor = s.timeDivisor};
-}
-
-}  // namespace
-
 UpdateRun::UpdateRun(Console& console, RunSettings settings, frontend::RunStop& stop,
                      std::function<void(const PlcOutcome&)> onEnded)
     : settings_(std::move(settings)),
@@ -33,8 +18,9 @@ UpdateRun::UpdateRun(Console& console, RunSettings settings, frontend::RunStop& 
       reporter_(console, settings_.style, settings_.columns, settings_.labelled,
                 settings_.liveBlock, settings_.terminalSize),
       desk_{console, stop, settings_.answerAtOnce, settings_.json, {}},
-      run_(RunOf(settings_), stop, *this,
-           [this](const frontend::PlcEnd& end) {
+      // The run's part of the settings.
+      run_(static_cast<const frontend::RunSettings&>(settings_), std::string(kProgramName),
+           records::kCommandLine, stop, *this, [this](const frontend::PlcEnd& end) {
              if (onEnded_) onEnded_(OutcomeOf(end));
            }) {}
 

@@ -3,12 +3,9 @@
 // the console (one prompt at a time), and each PLC's outcome is told in the command line's words.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -22,30 +19,19 @@
 
 namespace norvane::cli {
 
-struct RunSettings {
-  std::string model;  // the catalogue model every PLC of the run is
-  bool usb = false;   // the model's port list is the USB entry
-  // The bytes of --image, which must outlive the run; none: the embedded image.
-  std::optional<std::span<const std::uint8_t>> image;
-  std::string imageName;    // the image as the records name it: the file, or the build name
-  std::string historyPath;  // where each PLC's update appends its record
+// The run's settings (frontend/update_run.h), and how the console shows it.
+struct RunSettings : frontend::RunSettings {
   bool answerAtOnce = false;  // --yes
   bool json = false;
-  // Each PLC is named by its port in every line and object (a run of several).
-  bool labelled = false;
   ReportStyle style = ReportStyle::Lines;
   int columns = 80;  // of the terminal, for the live bar or lines
   // What the live block of a labelled run on a terminal shows; none: a line per PLC.
   LiveBlockLines liveBlock;
   // The terminal's size as it is before each drawing of the block; none: `columns` wide.
   std::function<TerminalSize()> terminalSize;
-  // --identify: each PLC is only asked what it is (IdentifyPlc); nothing is erased or written,
-  // no progress is reported and no record is kept.
-  bool identify = false;
   // The refusal of the image by the pin of the one image that may be written: with
   // --identify, the verdict for every PLC; empty when the pin allows it or there is none.
   std::string imageRefusal;
-  unsigned timeDivisor = 1;  // the worker's waits divided by it (tests only)
 };
 
 // A PLC to update (frontend/update_run.h).

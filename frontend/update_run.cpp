@@ -37,7 +37,7 @@ struct UpdateRun::Plc {
                   .stop = run.stop_,
                   .namedPort = run.settings_.usb ? plc.port : std::nullopt,
                   .trace = start.trace,
-                  .history = run.settings_.history,
+                  .history = run.history_,
                   .timeDivisor = run.settings_.timeDivisor}),
         around(start.operatorAround ? start.operatorAround(*context.Params()->window, *state)
                                     : nullptr),
@@ -63,9 +63,14 @@ struct UpdateRun::Plc {
   bool ended = false;  // its worker has nothing left to do: joining it waits for no update
 };
 
-UpdateRun::UpdateRun(RunSettings settings, RunStop& stop, RunFront& front,
-                     std::function<void(const PlcEnd&)> onEnded)
-    : settings_(std::move(settings)), stop_(stop), front_(front), onEnded_(std::move(onEnded)) {}
+UpdateRun::UpdateRun(RunSettings settings, std::string program, std::string frontEnd,
+                     RunStop& stop, RunFront& front, std::function<void(const PlcEnd&)> onEnded)
+    : settings_(std::move(settings)),
+      history_{std::move(program), std::move(frontEnd), settings_.imageName,
+               settings_.historyPath},
+      stop_(stop),
+      front_(front),
+      onEnded_(std::move(onEnded)) {}
 
 UpdateRun::~UpdateRun() { Finish(); }
 

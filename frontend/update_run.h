@@ -26,13 +26,14 @@
 
 namespace norvane::frontend {
 
+// What every PLC of a run is given.
 struct RunSettings {
   std::string model;  // the catalogue model every PLC of the run is
   bool usb = false;   // the model's port list is the USB entry
   // The bytes of the image, which must outlive the run; none: the embedded image.
   std::optional<std::span<const std::uint8_t>> image;
-  // Where and as what each PLC's update keeps its record.
-  HistoryFacts history;
+  std::string imageName;    // the image as the records name it: the file, or the build name
+  std::string historyPath;  // where each PLC's update appends its record
   // Each PLC is named by its port (a run of several, a station); else it has no name.
   bool labelled = false;
   // Each PLC is only asked what it is (IdentifyPlc): nothing is erased or written and no record
@@ -96,10 +97,11 @@ struct PlcEnd {
 
 class UpdateRun {
  public:
+  // `program` and `frontEnd` name the program in the records (records/update_recorder.h);
   // `front` and `stop` must outlive the run. `onEnded`, when given, is called on a PLC's worker
   // thread as soon as its update has ended.
-  UpdateRun(RunSettings settings, RunStop& stop, RunFront& front,
-            std::function<void(const PlcEnd&)> onEnded = {});
+  UpdateRun(RunSettings settings, std::string program, std::string frontEnd, RunStop& stop,
+            RunFront& front, std::function<void(const PlcEnd&)> onEnded = {});
   ~UpdateRun();  // Finish()
   UpdateRun(const UpdateRun&) = delete;
   UpdateRun& operator=(const UpdateRun&) = delete;
@@ -122,6 +124,7 @@ class UpdateRun {
   PlcEnd EndOf(const Plc& plc);
 
   const RunSettings settings_;
+  const HistoryFacts history_;
   RunStop& stop_;
   RunFront& front_;
   const std::function<void(const PlcEnd&)> onEnded_;

@@ -3,10 +3,9 @@
 #include "frontend/update_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +15,6 @@
 
 namespace norvane::frontend {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Links that find no PLC: every update ends at its open, at once.
 class AbsentLinks final : public LinkProvider {
@@ -51,22 +48,13 @@ class RecordingFront final : public RunFront {
 
 class FrontendRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-frontend-run-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The embedded image's model, each PLC opened at its port in place of the USB search.
   RunSettings Settings() const {
     RunSettings s;
     s.model = "BT600";
     s.usb = true;
-    s.history = {"norvane-test", records::kLinuxWindow, "image.bin",
-                 (dir_ / "history.jsonl").string()};
+    s.imageName = "image.bin";
+    s.historyPath = history_;
     s.labelled = true;
     return s;
   }
@@ -77,20 +65,22 @@ class FrontendRun : public ::testing::Test {
   }
   std::vector<records::HistoryRecord> History() const {
     std::vector<records::HistoryRecord> records;
-    for (const std::string& line :
-         records::ReadHistory((dir_ / "history.jsonl").string()).lines) {
+    for (const std::string& line : records::ReadHistory(history_).lines) {
       if (auto r = records::ParseHistoryLine(line)) records.push_back(*r);
     }
     return records;
   }
 
-  fs::path dir_;
+  // In the test program's own state folder (tests/support/own_state.cpp), one for each test.
+  const std::string history_ =
+      std::string(std::getenv("XDG_STATE_HOME")) + "/" +
+      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl";
   RunStop stop_;
   RecordingFront front_;
 };
 
 TEST_F(FrontendRun, EachPlcGetsItsWindowItsOwnStateAndItsRecord) {
-  UpdateRun run(Settings(), stop_, front_);
+  UpdateRun run(Settings(), "norvane-test", records::kLinuxWindow, stop_, front_);
   run.Add(Plcs({"ttyS1", "ttyS2"}));
   const std::vector<PlcEnd> ends = run.Finish();
   ASSERT_EQ(ends.size(), 2u);
@@ -119,7 +109,7 @@ TEST_F(FrontendRun, EachPlcGetsItsWindowItsOwnStateAndItsRecord) {
 }
 
 TEST_F(FrontendRun, APlcAddedAfterTheStopIsRecordedAsInterruptedInTheFrontEndsWords) {
-  UpdateRun run(Settings(), stop_, front_);
+  UpdateRun run(Settings(), "norvane-test", records::kLinuxWindow, stop_, front_);
   run.Interrupt(SIGTERM);
   stop_.Request(SIGTERM);
   run.Add(Plcs({"ttyS3"}));
