@@ -18,8 +18,8 @@ const HelpWords& PlatformHelpWords() {
                    XDG_STATE_HOME).
 )",
       R"(128 + the signal's number
-when SIGINT, SIGTERM or SIGHUP stopped the update (a second one ends the program
-at once).
+when SIGINT, SIGTERM or SIGHUP stopped the update (a second one changes nothing:
+the record is kept and the port released first).
 )",
       R"(  norvane-fwupdate-cli --model TN5 --port /dev/ttyUSB0
   norvane-fwupdate-cli --port /dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0

@@ -15,7 +15,7 @@ const HelpWords& PlatformHelpWords() {
       R"(                   %LOCALAPPDATA%\Norvane\fwupdate\history.jsonl.
 )",
       R"(130 when Ctrl-C stopped
-the update, 149 for Ctrl-Break (a second one ends the program at once). Closing
+the update, 149 for Ctrl-Break (a second one changes nothing). Closing
 the console window stops the update too (143), and its record is kept.
 )",
       R"(  norvane-fwupdate-cli --model TN5 --port COM3

@@ -17,13 +17,14 @@
 namespace norvane::cli {
 
 // For its lifetime, SIGINT, SIGTERM and SIGHUP (those the program was not started to ignore)
-// are taken by a thread of its own: the first calls `onFirst` with the signal's number, a second
-// ends the program at once with that signal's default action. SIGPIPE is ignored meanwhile, so
+// are taken by a thread of its own: the first calls `onFirst` with the signal's number; a later
+// one changes nothing, so that it cannot cut off the record, the trace or the release of the
+// port while the run stops (which takes a fraction of a second). SIGPIPE is ignored meanwhile, so
 // that a reader who goes away costs the output, which is reported, and not the update.
 // Construct it before any other thread is started: the signals are blocked in the calling
 // thread, and the threads it starts later inherit that.
 // Windows: a console control handler does the same. Ctrl-C is SIGINT and Ctrl-Break SIGBREAK
-// (a second of either ends the program at once with 128 + its number); closing the console,
+// (a second of either is taken and changes nothing); closing the console,
 // logging off and shutting down are SIGTERM, and the handler holds the program until the run
 // has ended or the system's few seconds are nearly over.
 class SignalWatcher {

@@ -79,22 +79,14 @@ void SignalWatcher::Run() {
     signalfd_siginfo info{};
     if (::read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
     const int sig = static_cast<int>(info.ssi_signo);
+    // Only the first counts. A second one (Ctrl-C pressed again, a supervisor's second SIGTERM)
+    // comes while the run is already stopping, which takes a fraction of a second: ending the
+    // program then would cut off the record, the trace and the release of the port, so it is
+    // taken and changes nothing.
     if (first) {
       first = false;
       onFirst_(sig);
-      continue;
     }
-    // The second: end now, as the signal would have ended the program without the watcher.
-    struct sigaction defaultAction{};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
-    ::sigaction(sig, &defaultAction, nullptr);
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, sig);
-    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-    ::raise(sig);
-    ::_exit(128 + sig);  // not reached: the default action of each watched signal ends
   }
 }
 

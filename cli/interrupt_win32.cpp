@@ -18,8 +18,8 @@ namespace norvane::cli {
 namespace {
 
 // The system ends the program about 5 s after a close event (the hung-application time-out);
-// logoff and shutdown allow at least that. The run needs at most one read time-out (3 s) to
-// notice the stop, then closes its link at once.
+// logoff and shutdown allow at least that. A COM port's read or write under way ends at the stop
+// at once (its wait watches the stop's event); the USB device's ends at its own time-out (3 s).
 constexpr auto kCloseWait = std::chrono::milliseconds(4500);
 // How often a prompt that waits for Enter looks whether a stop was requested.
 constexpr auto kPromptStopLook = std::chrono::milliseconds(100);
@@ -57,10 +57,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     lock.lock();
     gCalling = false;
     gRunEnded.notify_all();
-  } else if (!closing) {
-    // The second Ctrl-C or Ctrl-Break: end now, with the status the help names.
-    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(128 + sig));
   }
+  // A second Ctrl-C or Ctrl-Break comes while the run is already stopping, which takes a
+  // fraction of a second: ending the program then would cut off the record, the trace and the
+  // release of the port, so it is taken and changes nothing.
   if (closing) {
     // Returning lets the system end the program: give the run its seconds first.
     gRunEnded.wait_for(lock, kCloseWait, [] { return gOnFirst == nullptr; });

@@ -101,16 +101,16 @@ int RunStationCommand(Console& console, const CliOptions& o) {
   if (opened.ended) return *opened.ended;  // the pin holds for every update of the station
   const RunPlan& plan = opened.plan;
   s.run = std::move(opened.settings);
-  s.links = [] { return MakeSystemLinkProvider(); };
-
   // The watcher before every other thread, as for a run (cli/update_command.cpp).
   frontend::RunStop stop;
+  // A stop wakes every wait of the links at once.
+  s.links = [&stop] { return MakeSystemLinkProvider(stop.WakeForLinks()); };
   TerminalEchoOff echo;  // while the board is shown
   const bool board = s.run.style == ReportStyle::Live;
   Station station(console, std::move(s), stop);
   const SignalWatcher watcher([&](int signal) {
     station.Interrupt(signal);
-    echo.Restore();  // a second signal ends the program at once
+    echo.Restore();
   });
   if (board) echo.TurnOff();
   UsbHotplugMonitor monitor{std::string(build::kUsbVendorId)};

@@ -53,7 +53,7 @@ std::vector<StatusSample> Steps(const StatusSample& last, const StatusSample& no
 
 StatusSample SampleStatus(const SharedState& state) {
   return {Get(state.flashStatus), Get(state.progress), Get(state.errCounter),
-          Get(state.totalErrCounter), Get(state.elapsedTime)};
+          Get(state.totalErrCounter), Get(state.elapsedTime), state.lastCheck.load()};
 }
 
 std::string_view PhaseName(std::int32_t phase) {

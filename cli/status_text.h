@@ -17,6 +17,7 @@ struct StatusSample {
   std::int32_t errCounter = 0;
   std::int32_t totalErrCounter = 0;
   std::int32_t elapsed = 0;
+  bool lastCheck = false;  // the transfer was acknowledged whole, the last check under way
 
   // Phase, progress and the two counters: what a change is reported for.
   bool SameProgress(const StatusSample& o) const {

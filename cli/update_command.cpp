@@ -124,7 +124,8 @@ int RunUpdate(Console& console, const CliOptions& o, std::string& outcome) {
 
   std::vector<PlcStart> plcs;
   for (const std::optional<std::string>& port : plan.ports) {
-    plcs.push_back({port, MakeSystemLinkProvider(), {}, trace.Sink()});
+    // A stop wakes every wait of the links at once.
+    plcs.push_back({port, MakeSystemLinkProvider(stop.WakeForLinks()), {}, trace.Sink()});
   }
   run.Add(std::move(plcs));
   const std::vector<PlcOutcome> outcomes = run.Finish();

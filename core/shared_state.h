@@ -50,6 +50,13 @@ struct SharedState {
   std::atomic<std::int32_t> errCounter{0};
   std::atomic<std::int32_t> totalErrCounter{0};
   std::atomic<std::int32_t> elapsedTime{0};  // GUI adds one per tick of the seconds timer
+  // Every block and the end of transfer were acknowledged and the last check (the quiet line
+  // after them) has begun: a stop from here on cut that check short, not the transfer.
+  std::atomic<bool> lastCheck{false};
+  // The run is being stopped: the links' failures from here on are the stop's, not the line's,
+  // and the counters leave them out. Set by the front end just before it requests the stop;
+  // a stop is final, so nothing clears it.
+  std::atomic<bool> stopping{false};
 };
 
 // Relaxed load and store: the panel values carry no ordering between threads.

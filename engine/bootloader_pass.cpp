@@ -21,6 +21,10 @@ constexpr std::string_view kTransferFailed = "Firmware update is FAILED";
 constexpr std::string_view kUsbSuccess =
     "Firmware update is SUCCESSFUL!, please REPLUG the USB cable";
 constexpr std::string_view kComSuccess = "Firmware update is SUCCESSFUL";
+constexpr std::string_view kUnconfirmed =
+    "Firmware update is UNCONFIRMED: every block and the end of transfer were acknowledged, but "
+    "the line went away before the last check ended, so a late refusal may have been missed. "
+    "The image may be whole; run the update again to be sure.";
 
 }  // namespace
 
@@ -37,8 +41,14 @@ void RunBootloaderPass(const WorkerRun& run) {
       // The end of transfer was the last frame of the pass. A reply to an earlier frame may
       // still be on its way behind a stray byte that was taken for its acknowledgement, while
       // the PLC refused that frame: only a line that stays quiet for as long as the PLC may
-      // answer shows that every reply was credited to its own frame.
-      if (!LineStaysQuiet(state, run.link())) return run.Fail(kTransferFailed);
+      // answer shows that every reply was credited to its own frame; a line that goes away in
+      // that time has shown nothing either way.
+      state.lastCheck.store(true);
+      switch (WaitForQuietLine(state, run.link())) {
+        case QuietLine::Kept: break;
+        case QuietLine::ByteArrived: return run.Fail(kTransferFailed);
+        case QuietLine::Cut: return run.Fail(kUnconfirmed);
+      }
       return run.Succeed(SelectedIn(state, ModelGroup::UsbModels) ? kUsbSuccess : kComSuccess);
     case kFlashWriteError: return run.Fail(kFlashWriteErrorText);
     default: return run.Fail(kTransferFailed);

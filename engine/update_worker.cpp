@@ -60,6 +60,7 @@ int StartBurn(BurnParams* param) {
   const WorkerRun run(*param);
   SharedState& state = run.state();
   state.reported = {};
+  state.lastCheck.store(false);
 
   if (!LoadFile(state)) {
     run.Fail(kNoImage);
@@ -95,6 +96,7 @@ void FinishBurn(BurnParams* param) {
   Set(state.progress, 0);
   Set(state.errCounter, 0);
   Set(state.totalErrCounter, 0);
+  state.lastCheck.store(false);
   param->window->EnableStart(true);
   state.hSerial.reset();
   CloseFile(state);

@@ -25,6 +25,7 @@ class AbsentLink final : public Link {
   std::size_t Write(std::span<const std::uint8_t>) override { return 0; }
   std::size_t Read(std::span<std::uint8_t>) override { return 0; }
   std::size_t DiscardInput() override { return 0; }
+  bool Gone() const override { return true; }
 };
 
 }  // namespace

@@ -11,7 +11,10 @@ namespace norvane::frontend {
 inline constexpr char kClosedCause[] = "window closed";
 
 // `by` says what stopped it ("closing the window", "SIGTERM"); `phase` and `progress` are the
-// panel's when the stop was asked for.
-std::string InterruptedMessage(const std::string& by, std::int32_t phase, std::int32_t progress);
+// panel's when the stop was asked for, and `lastCheck` whether the transfer had been
+// acknowledged whole and only the last check was under way (SharedState::lastCheck); `usb`
+// gives the USB model's remedy (unplug and plug back in) in place of the power cycle.
+std::string InterruptedMessage(const std::string& by, std::int32_t phase, std::int32_t progress,
+                               bool lastCheck = false, bool usb = false);
 
 }  // namespace norvane::frontend

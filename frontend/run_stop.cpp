@@ -28,6 +28,7 @@ class StoppableLink final : public Link {
     return Live() ? inner_->Read(buffer) : 0;
   }
   std::size_t DiscardInput() override { return Live() ? inner_->DiscardInput() : 0; }
+  bool Gone() const override { return inner_ == nullptr || stop_.Requested() || inner_->Gone(); }
 
  private:
   bool Live() {

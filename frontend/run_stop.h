@@ -3,7 +3,8 @@
 // moves no bytes and returns at once (the link itself is closed at its next operation, which
 // releases the port), no further link is opened, the whole-second waits end and a prompt that
 // waits for the operator returns, so the run runs out by itself on its own thread, closes its
-// link and returns. An operation already under way ends at its own time-out (at most 7 s,
+// link and returns. A read or write already under way ends at once too on the links of a
+// provider given the stop's WakeForLinks(); on another it ends at its own time-out (at most 7 s,
 // link/link.h).
 #pragma once
 
@@ -39,6 +40,10 @@ class RunStop {
   bool WaitFor(std::chrono::milliseconds duration);
   // A descriptor that becomes readable once a stop is requested (POSIX); -1 where none exists.
   int WakeDescriptor() const { return wake_[0]; }
+  // What the links' waits watch, so that a stop ends a read or write under way at once: the
+  // wake descriptor on POSIX, a manual-reset event on Windows. Give it to the platform's link
+  // provider (MakeSystemLinkProvider) of a run that this stop stops.
+  LinkWake WakeForLinks() const;
 
  private:
   void Wake();  // the platform's part of a request: the wake descriptor
@@ -48,6 +53,7 @@ class RunStop {
   std::mutex mutex_;
   std::condition_variable changed_;
   int wake_[2] = {-1, -1};
+  std::intptr_t wakeEvent_ = -1;  // Windows: the event's HANDLE
 };
 
 // The given links until a stop is requested; then the links it gave out close and go silent,

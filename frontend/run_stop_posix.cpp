@@ -26,4 +26,6 @@ void RunStop::Wake() {
   }
 }
 
+LinkWake RunStop::WakeForLinks() const { return LinkWake{wake_[0]}; }
+
 }  // namespace norvane::frontend

@@ -141,6 +141,8 @@ void UpdateRun::Interrupt(int signal) {
 }
 
 void UpdateRun::InterruptLocked(Plc& plc) {
+  // Before the links go silent (the stop is requested after this): their failures count nothing.
+  plc.plc.state->stopping.store(true);
   const Interruption words = front_.Stopped(stopSignal_, plc.plc);
   if (settings_.identify) {  // a look writes nothing and keeps no record
     plc.interrupted = !plc.identified;  // the stop cut it short

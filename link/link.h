@@ -28,6 +28,15 @@ enum class TimeoutProfile {
   LateReply,  // 7000 ms for a read, 3000 ms for a write
 };
 
+// What a link's waits watch besides the line, given when the link is opened: once it is raised,
+// a read or write that waits ends at once with what it has moved so far. POSIX: a descriptor that
+// becomes readable and stays so; Windows: a manual-reset event's HANDLE that is set and stays
+// so. -1: nothing is watched. The link neither reads nor resets it.
+struct LinkWake {
+  std::intptr_t native = -1;
+  bool Watched() const { return native != -1; }
+};
+
 class Link {
  public:
   virtual ~Link() = default;
@@ -49,6 +58,13 @@ class Link {
   // reply answers the frame written last, so bytes that arrived before a frame went out are not
   // its reply.
   virtual std::size_t DiscardInput() = 0;
+
+  // Whether the line went away since the link was opened: the far end hung up, the device left,
+  // or the link's wake was raised (a stop). Not an exchange with the PLC, only what the link has
+  // seen: a read or write that ended because the line was gone has told it so, and a read that
+  // ends with its count incomplete before its time-out is over has met one of these. Once true,
+  // it stays true; a read that merely timed out leaves it false.
+  virtual bool Gone() const = 0;
 };
 
 // What a failed open leaves for the operator: the system's reason, in a sentence.

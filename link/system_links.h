@@ -8,7 +8,8 @@
 
 namespace norvane {
 
-// The provider the shipped programs use: real time, the configured USB vendor id.
-std::unique_ptr<LinkProvider> MakeSystemLinkProvider();
+// The provider the shipped programs use: real time, the configured USB vendor id. The waits of
+// every link it opens watch `wake` too (a stop, link/link.h).
+std::unique_ptr<LinkProvider> MakeSystemLinkProvider(LinkWake wake = {});
 
 }  // namespace norvane

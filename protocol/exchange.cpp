@@ -8,9 +8,11 @@ namespace norvane {
 namespace {
 
 // One failure of either kind: the count of that kind grows, errCounter shows it, and the run's
-// total grows by one.
+// total grows by one. Once the run is being stopped the link moves nothing, and what fails then
+// is no failure of the line: the exchange still runs out, but the counters stay as they were.
 void CountFailure(SharedState& state, std::uint8_t& failures) {
   ++failures;
+  if (state.stopping.load()) return;
   Set(state.errCounter, failures);
   Set(state.totalErrCounter, Get(state.totalErrCounter) + 1);
 }
@@ -50,7 +52,7 @@ ExchangeEnd Exchange(SharedState& state, Link& link, std::span<const std::uint8_
       CountFailure(state, writeFailures);
       continue;
     }
-    Set(state.errCounter, readFailures);
+    if (!state.stopping.load()) Set(state.errCounter, readFailures);
     std::fill(reply.begin(), reply.end(), std::uint8_t{0});
     std::size_t countRead = std::min(link.Read(reply), reply.size());
     // A reply still incomplete at the time-out may be late rather than lost; when a retry
@@ -77,11 +79,11 @@ ExchangeEnd Exchange(SharedState& state, Link& link, std::span<const std::uint8_
   return ExchangeEnd::Exhausted;
 }
 
-bool LineStaysQuiet(SharedState& state, Link& link) {
-  if (!SomethingArrives(link)) return true;
+QuietLine WaitForQuietLine(SharedState& state, Link& link) {
+  if (!SomethingArrives(link)) return link.Gone() ? QuietLine::Cut : QuietLine::Kept;
   std::uint8_t failures = 0;
   CountFailure(state, failures);
-  return false;
+  return QuietLine::ByteArrived;
 }
 
 }  // namespace norvane

@@ -62,7 +62,7 @@ struct ExchangeRules {
   //    counted; the operation then fails as when its exchange is exhausted. It is never noise
   //    to drop: the frame it belongs to may have been refused.
   // The first frame of the loader pass ("ID") drops what the handshake left before it; after
-  // the last ACK of the pass the line must stay quiet (LineStaysQuiet).
+  // the last ACK of the pass the line must stay quiet (WaitForQuietLine).
   bool loader = false;
 };
 
@@ -76,9 +76,16 @@ ExchangeEnd Exchange(SharedState& state, Link& link, std::span<const std::uint8_
                      std::span<std::uint8_t> reply, ReplyJudge judge,
                      const ExchangeRules& rules = {});
 
-// After the last reply of the loader pass: true when no byte arrives for as long as the PLC may
+enum class QuietLine {
+  Kept,         // no byte came for the whole wait
+  ByteArrived,  // a byte no frame was owed: the ledger is out of step
+  Cut,          // the line went away (hung up, the device left, a stop) before the wait ended
+};
+
+// After the last reply of the loader pass: the line must stay quiet for as long as the PLC may
 // still answer a frame (the standard read time-out, 3000 ms). A byte in that time is one that
-// no frame was owed: the ledger is out of step, and a read failure is counted for it.
-bool LineStaysQuiet(SharedState& state, Link& link);
+// no frame was owed, and a read failure is counted for it. A line that goes away during the
+// wait has not shown that no refusal is coming: it is Cut, counting nothing.
+QuietLine WaitForQuietLine(SharedState& state, Link& link);
 
 }  // namespace norvane

@@ -136,12 +136,23 @@ int main(int argc, char** argv) {
   int hostOpens = 0;
   int status = 0;
   bool running = true;
+  // --once: the update is complete, and the PLC stays on the line until the host has closed its
+  // port (as a PLC does; the host's last check watches the line for a while after the last
+  // reply), at most kLeaveAfterUpdate ticks.
+  constexpr int kLeaveAfterUpdate = 50;  // 10 s
+  int leaving = -1;
   while (running) {
     const timespec tick{0, 200'000'000};
     siginfo_t info;
     if (sigtimedwait(&stopSignals, &info, &tick) > 0) break;
 
     const PtyServer::Status now = server->CurrentStatus();
+    if (leaving >= 0) {
+      if (now.counters.hostCloses >= now.counters.hostOpens || ++leaving >= kLeaveAfterUpdate) {
+        running = false;
+      }
+      continue;
+    }
     if (now.violations > violationsShown) showViolations(server->Violations());
     if (!options.quiet && now.counters.hostOpens != hostOpens) {
       hostOpens = now.counters.hostOpens;
@@ -169,7 +180,7 @@ int main(int argc, char** argv) {
     }
     if (options.once) {
       if (!clean) status = 1;
-      running = false;
+      leaving = 0;
     }
   }
   server->Stop();

@@ -167,13 +167,20 @@ bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error
       return needValue("=MS, milliseconds, for example late=5000");
     }
     rule.delay = std::chrono::milliseconds(ms);
+  } else if (kind == "close-after") {
+    rule.kind = FaultKind::HangUp;
+    rule.afterReply = true;
+    if (!ParseNumber(value, 3'600'000, ms)) {
+      return needValue("=MS, milliseconds after the reply, for example close-after=140");
+    }
+    rule.delay = std::chrono::milliseconds(ms);
   } else if (kind == "hang-up" || kind == "hang-up-back") {
     rule.kind = FaultKind::HangUp;
     rule.comesBack = kind == "hang-up-back";
   } else {
     error = "--fault " + text + ": '" + kind + "' is no fault; use drop, exception=C/C, " +
             "wrong-ack[=HEX], lower-case, wrong-lrc, short[=N], garbage[=HEX], " +
-            "stray=HEX/MS, split=MS, late=MS, hang-up or hang-up-back";
+            "stray=HEX/MS, split=MS, late=MS, hang-up, hang-up-back or close-after=MS";
     return false;
   }
   return true;
@@ -331,7 +338,8 @@ std::string PlcsimHelp(const std::string& defaultModel) {
          "                      lower-case, wrong-lrc, short[=N], garbage[=HEX], split=MS,\n"
          "                      late=MS, stray=HEX/MS (those bytes at once, the reply MS\n"
          "                      later), hang-up (the PLC's end closes), hang-up-back\n"
-         "                      (and comes back)\n"
+         "                      (and comes back), close-after=MS (the reply, then the\n"
+         "                      PLC's end closes MS later)\n"
          "                      e.g. --fault app-id:exception=2/2  --fault block:drop@100\n"
          "  --nak BLOCK:K       answer the block of 0-based index BLOCK K times with NAK\n"
          "  --flash-error BLOCK answer that block with 0x16 (flash write error)\n"
@@ -341,7 +349,8 @@ std::string PlcsimHelp(const std::string& defaultModel) {
          "                      PATH: /tmp/norvane-plc-UID, UID the user's number\n"
          "                      ($TMPDIR in place of /tmp when it is set)\n"
          "  --pace              pace the line at its real rate (10 bits per byte)\n"
-         "  --once              exit after one completed update: status 0 when it arrived\n"
+         "  --once              exit after one completed update, once the host has closed\n"
+         "                      the port (at most 10 s later): status 0 when it arrived\n"
          "                      without any violation, 1 otherwise\n"
          "  --quiet             print only the terminal's path and the violations\n"
          "  --list-models       the models it can play, one a line\n"

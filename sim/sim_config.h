@@ -70,6 +70,8 @@ struct FaultRule {
   std::size_t shortLength = 0;           // Short
   std::vector<std::uint8_t> garbage{};   // Garbage, Stray; empty: a few bytes that are no reply
   bool comesBack = false;                // HangUp: the PLC is there again at the next open
+  bool afterReply = false;               // HangUp: the reply goes out first, the end closes
+                                         // `delay` after it
 };
 
 // A fault on one block of the transfer, chosen by its 0-based index.

@@ -161,6 +161,11 @@ std::size_t SimLink::Read(std::span<std::uint8_t> buffer) {
   return n;
 }
 
+bool SimLink::Gone() const {
+  std::lock_guard lock(core_->mutex);
+  return dead_;
+}
+
 std::size_t SimLink::DiscardInput() {
   std::lock_guard lock(core_->mutex);
   SimCore& c = *core_;

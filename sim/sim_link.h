@@ -42,6 +42,7 @@ class SimLink final : public Link {
   std::size_t Write(std::span<const std::uint8_t> bytes) override;
   std::size_t Read(std::span<std::uint8_t> buffer) override;
   std::size_t DiscardInput() override;
+  bool Gone() const override;
 
  private:
   friend struct SimCore;

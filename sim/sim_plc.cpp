@@ -708,6 +708,7 @@ SimPlc::Outcome SimPlc::Emit(Request r, int occurrence, Reply reply,
   std::chrono::microseconds delay{0};
   std::chrono::microseconds gap{0};
   const FaultRule* hangUp = nullptr;
+  const FaultRule* closeAfter = nullptr;
   const FaultRule* stray = nullptr;
   const bool hadReply = !bytes.empty();
   const bool modbus = hadReply && bytes.front() == ':';
@@ -768,10 +769,15 @@ SimPlc::Outcome SimPlc::Emit(Request r, int occurrence, Reply reply,
       case FaultKind::Stray: stray = &rule; break;
       case FaultKind::Split: gap = rule.delay; break;
       case FaultKind::Late: delay = rule.delay; break;
-      case FaultKind::HangUp: hangUp = &rule; break;
+      case FaultKind::HangUp:
+        if (rule.afterReply) {
+          closeAfter = &rule;
+        } else {
+          hangUp = &rule;
+        }
+        break;
     }
   }
-
   if (hangUp != nullptr) {
     Emission e;
     e.at = delay;
@@ -786,11 +792,25 @@ SimPlc::Outcome SimPlc::Emit(Request r, int occurrence, Reply reply,
     out.push_back({delay, g});
     delay += stray->delay;
   }
+  // The PLC's end closes after its reply (or where the reply would have gone), like a PLC
+  // reset or a cable pulled right after it answered.
+  auto closeAfterReply = [&](std::chrono::microseconds replyEnd) {
+    if (closeAfter == nullptr) return;
+    Emission e;
+    e.at = replyEnd + closeAfter->delay;
+    e.hangUp = true;
+    out.push_back(std::move(e));
+  };
   if (drop || (bytes.empty() && hadReply)) {
     if (hadReply) ++counters_.repliesDropped;
+    closeAfterReply(delay);
     return {processed, !hadReply};
   }
-  if (bytes.empty()) return {processed, true};
+  if (bytes.empty()) {
+    closeAfterReply(delay);
+    return {processed, true};
+  }
+  const auto replyEnd = delay + gap * static_cast<long>(bytes.size() - 1);
   if (gap.count() > 0) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       out.push_back({delay + gap * static_cast<long>(i), {bytes[i]}});
@@ -798,6 +818,7 @@ SimPlc::Outcome SimPlc::Emit(Request r, int occurrence, Reply reply,
   } else {
     out.push_back({delay, std::move(bytes)});
   }
+  closeAfterReply(replyEnd);
   return {processed, processed};
 }
 

@@ -56,19 +56,13 @@ void CloseSignals::Take() {
   signalfd_siginfo info{};
   while (::read(descriptor_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     const int sig = static_cast<int>(info.ssi_signo);
+    // Only the first counts: a second one comes while the run stops (which takes a fraction of
+    // a second), and ending the program then would cut off its record and the release of the
+    // port.
     if (first_) {
       first_ = false;
       if (onFirst_) onFirst_(sig);
-      continue;
     }
-    // The second: end now, as the signal would have ended the program without this.
-    std::signal(sig, SIG_DFL);
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, sig);
-    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-    ::raise(sig);
-    ::_exit(128 + sig);  // not reached: the default action of both signals ends the program
   }
 }
 

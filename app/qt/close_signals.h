@@ -1,7 +1,7 @@
 // SIGINT and SIGTERM to the desktop program: taken on the GUI thread and handled as a confirmed
 // close of the window (MainWindow::Leave), so that a run in progress is recorded as interrupted
-// and stopped through its link instead of being cut off. A second signal ends the program at
-// once with that signal's default action.
+// and stopped through its link instead of being cut off. A later signal changes nothing, so that
+// it cannot cut off the record or the release of the port while the run stops.
 #pragma once
 
 #include <QObject>

@@ -32,6 +32,17 @@
 
 namespace {
 
+// The platform's links, made once the window exists, so that their reads and writes watch the
+// window's stop and a confirmed close ends one under way at once.
+class LinksOfTheWindow final : public norvane::LinkProvider {
+ public:
+  std::unique_ptr<norvane::LinkProvider> inner;
+  norvane::OpenResult OpenComPort(const std::string& name) override {
+    return inner->OpenComPort(name);
+  }
+  norvane::OpenResult OpenUsbDevice() override { return inner->OpenUsbDevice(); }
+};
+
 std::string Usage() {
   return norvane::DesktopUsage().toStdString() + norvane::frontend::SupportUsage() +
          norvane::DesktopUsageTail().toStdString();
@@ -86,9 +97,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "norvane-fwupdate: %s\n", missing.toLocal8Bit().constData());
   }
   norvane::SharedState state;
-  const std::unique_ptr<norvane::LinkProvider> links = norvane::MakeSystemLinkProvider();
-  norvane::MainWindow window(state, *links, norvane::SystemClock(), norvane::build::kImageBuildName,
+  LinksOfTheWindow links;
+  norvane::MainWindow window(state, links, norvane::SystemClock(), norvane::build::kImageBuildName,
                              parsed.options.port, trace.get());
+  links.inner = norvane::MakeSystemLinkProvider(window.StopWake());
   const norvane::WindowHistory history(
       window,
       support.historyFile ? *support.historyFile : norvane::records::DefaultHistoryPath(),

@@ -321,8 +321,10 @@ void MainWindow::Leave(const std::string& cause, const std::string& by, int exit
   // The record first, with the panel as it stands, then the stop.
   if (interruptHook_) {
     interruptHook_(cause, frontend::InterruptedMessage(by, Get(state_.flashStatus),
-                                                     Get(state_.progress)));
+                                                     Get(state_.progress),
+                                                     state_.lastCheck.load()));
   }
+  state_.stopping.store(true);  // before the links go silent: their failures count nothing
   stop_.Request();
   // The worker's waits on the window return at once and nothing more of the run is shown; a
   // prompt it waits in is closed.

@@ -48,6 +48,10 @@ class MainWindow : public QWidget {
   // A run still in progress must have been released with AbandonRun first.
   ~MainWindow() override;
 
+  // What the waits of the links given to the window may watch, so that a confirmed close ends a
+  // read or write under way at once (frontend/run_stop.h).
+  LinkWake StopWake() const { return stop_.WakeForLinks(); }
+
   // The commands of the window's controls and keys.
   void StartCommand();     // "Start Burn" (id 2): a click, Enter on the button
   void FileOpenCommand();  // id 1: Enter anywhere but on the button

@@ -36,7 +36,7 @@ void BeginLeaving(HWND window) {
   StopRun(
       frontend::kClosedCause,
       frontend::InterruptedMessage("closing the window", Get(State().flashStatus),
-                                 Get(State().progress)));
+                                 Get(State().progress), State().lastCheck.load()));
   ShowWindow(window, SW_HIDE);
   CloseWorkerBoxes(window);
 }

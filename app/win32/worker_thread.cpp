@@ -82,7 +82,8 @@ void UseRecords(std::string historyPath, trace::TraceSink* trace) {
   gContext = new frontend::UpdateContext(
       {.state = State(),
        .window = gOperator,
-       .links = *MakeSystemLinkProvider().release(),
+       // Their reads and writes watch the stop, so that a close ends one under way at once.
+       .links = *MakeSystemLinkProvider(Stop().WakeForLinks()).release(),
        .stop = Stop(),
        .namedPort = commandLinePort,
        .namedPortWhileSelected = true,
@@ -104,6 +105,7 @@ void StoreChosenFileLength(std::uint32_t length) { Gate().FileChosen(State(), le
 
 void StopRun(const std::string& cause, const std::string& message) {
   gContext->Recorder()->Interrupt(cause, message);
+  State().stopping.store(true);  // before the links go silent: their failures count nothing
   Stop().Request();
 }
 

@@ -79,7 +79,7 @@ std::string OpenFailure(const std::string& path, int err) {
 
 }  // namespace
 
-OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor) {
+OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor, LinkWake wake) {
   const PortPath port = ResolvePortName(name);
   if (!port.error.empty()) return Refused(port.error);
   const std::string& path = port.path;
@@ -117,7 +117,7 @@ OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor) {
   ::ioctl(fd, TIOCEXCL);
   const termios raw = RawSettings(tio);
   ::tcsetattr(fd, TCSANOW, &raw);
-  return {std::make_unique<PosixSerialLink>(fd, timeDivisor), ""};
+  return {std::make_unique<PosixSerialLink>(fd, timeDivisor, wake), ""};
 }
 
 }  // namespace norvane

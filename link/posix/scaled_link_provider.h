@@ -10,6 +10,7 @@
 
 namespace norvane {
 
-std::unique_ptr<LinkProvider> MakeScaledLinkProvider(unsigned timeDivisor, std::string vendorId);
+std::unique_ptr<LinkProvider> MakeScaledLinkProvider(unsigned timeDivisor, std::string vendorId,
+                                                     LinkWake wake = {});
 
 }  // namespace norvane

@@ -22,11 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Wait { Ready, TimedOut, Failed };
+enum class Wait { Ready, TimedOut, Failed, Woken };
 
-// Waits until fd is ready for events or the deadline has passed. A hang-up or error on the
-// descriptor ends the wait at once, so a dead line never makes a caller spin.
-Wait WaitFor(int fd, short events, Clock::time_point deadline) {
+// Waits until fd is ready for events, the wake descriptor (when there is one) is readable, or
+// the deadline has passed. A hang-up or error on the descriptor ends the wait at once, so a dead
+// line never makes a caller spin.
+Wait WaitFor(int fd, short events, int wake, Clock::time_point deadline) {
   for (;;) {
     const auto remaining = deadline - Clock::now();
     if (remaining <= Clock::duration::zero()) return Wait::TimedOut;
@@ -34,14 +35,15 @@ Wait WaitFor(int fd, short events, Clock::time_point deadline) {
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
     ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    pollfd pfd{fd, events, 0};
-    const int r = ppoll(&pfd, 1, &ts, nullptr);
+    pollfd pfds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+    const int r = ppoll(pfds, wake >= 0 ? 2 : 1, &ts, nullptr);
     if (r < 0) {
       if (errno == EINTR) continue;
       return Wait::Failed;
     }
     if (r == 0) continue;  // the loop head decides whether the deadline has passed
-    if ((pfd.revents & events) != 0) return Wait::Ready;
+    if (wake >= 0 && pfds[1].revents != 0) return Wait::Woken;
+    if ((pfds[0].revents & events) != 0) return Wait::Ready;
     return Wait::Failed;  // POLLHUP, POLLERR or POLLNVAL without the asked-for readiness
   }
 }
@@ -68,8 +70,9 @@ std::chrono::nanoseconds Divided(std::chrono::milliseconds total, unsigned divis
 
 }  // namespace
 
-PosixSerialLink::PosixSerialLink(int fd, unsigned timeDivisor)
-    : fd_(fd), timeDivisor_(timeDivisor == 0 ? 1 : timeDivisor) {
+PosixSerialLink::PosixSerialLink(int fd, unsigned timeDivisor, LinkWake wake)
+    : fd_(fd), wake_(wake.Watched() ? static_cast<int>(wake.native) : -1),
+      timeDivisor_(timeDivisor == 0 ? 1 : timeDivisor) {
   SetTimeouts(TimeoutProfile::Standard);
 }
 
@@ -105,10 +108,13 @@ std::size_t PosixSerialLink::Write(std::span<const std::uint8_t> bytes) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (WaitFor(fd_, POLLOUT, deadline) != Wait::Ready) break;
-      continue;
+      const Wait w = WaitFor(fd_, POLLOUT, wake_, deadline);
+      if (w == Wait::Ready) continue;
+      if (w != Wait::TimedOut) gone_ = true;
+      break;
     }
-    break;  // the device refused: report what was handed over
+    gone_ = true;  // the device refused (EIO on a line that hung up): report what was handed over
+    break;
   }
   return done;
 }
@@ -120,12 +126,16 @@ std::size_t PosixSerialLink::Read(std::span<std::uint8_t> buffer) {
   // Bytes already waiting are returned at once, even fewer than asked for.
   switch (ReadChunk(fd_, buffer, got)) {
     case Chunk::Data: return got;
-    case Chunk::Failed: return 0;
+    case Chunk::Failed: gone_ = true; return 0;
     case Chunk::Nothing: break;
   }
   while (got < buffer.size()) {
-    if (WaitFor(fd_, POLLIN, deadline) != Wait::Ready) break;
-    if (ReadChunk(fd_, buffer, got) == Chunk::Failed) break;
+    const Wait w = WaitFor(fd_, POLLIN, wake_, deadline);
+    if (w == Wait::TimedOut) break;
+    if (w != Wait::Ready || ReadChunk(fd_, buffer, got) == Chunk::Failed) {
+      gone_ = true;  // hung up, failed, or the wake was raised: nothing more comes
+      break;
+    }
   }
   return got;
 }
@@ -137,7 +147,9 @@ std::size_t PosixSerialLink::DiscardInput() {
   std::size_t dropped = 0;
   for (;;) {
     std::size_t got = 0;
-    if (ReadChunk(fd_, scratch, got) != Chunk::Data) return dropped;
+    const Chunk chunk = ReadChunk(fd_, scratch, got);
+    if (chunk == Chunk::Failed) gone_ = true;
+    if (chunk != Chunk::Data) return dropped;
     dropped += got;
   }
 }

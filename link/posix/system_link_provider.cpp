@@ -15,27 +15,31 @@ namespace {
 
 class PosixLinkProvider final : public LinkProvider {
  public:
-  PosixLinkProvider(unsigned timeDivisor, std::string vendorId)
-      : timeDivisor_(timeDivisor), vendorId_(std::move(vendorId)) {}
+  PosixLinkProvider(unsigned timeDivisor, std::string vendorId, LinkWake wake)
+      : timeDivisor_(timeDivisor), vendorId_(std::move(vendorId)), wake_(wake) {}
 
   OpenResult OpenComPort(const std::string& name) override {
-    return OpenSerialPort(name, timeDivisor_);
+    return OpenSerialPort(name, timeDivisor_, wake_);
   }
-  OpenResult OpenUsbDevice() override { return OpenMyDevPipe("", vendorId_, timeDivisor_); }
+  OpenResult OpenUsbDevice() override {
+    return OpenMyDevPipe("", vendorId_, timeDivisor_, wake_);
+  }
 
  private:
   unsigned timeDivisor_;
   std::string vendorId_;
+  LinkWake wake_;
 };
 
 }  // namespace
 
-std::unique_ptr<LinkProvider> MakeSystemLinkProvider() {
-  return std::make_unique<PosixLinkProvider>(1, build::kUsbVendorId);
+std::unique_ptr<LinkProvider> MakeSystemLinkProvider(LinkWake wake) {
+  return std::make_unique<PosixLinkProvider>(1, build::kUsbVendorId, wake);
 }
 
-std::unique_ptr<LinkProvider> MakeScaledLinkProvider(unsigned timeDivisor, std::string vendorId) {
-  return std::make_unique<PosixLinkProvider>(timeDivisor, std::move(vendorId));
+std::unique_ptr<LinkProvider> MakeScaledLinkProvider(unsigned timeDivisor, std::string vendorId,
+                                                     LinkWake wake) {
+  return std::make_unique<PosixLinkProvider>(timeDivisor, std::move(vendorId), wake);
 }
 
 }  // namespace norvane

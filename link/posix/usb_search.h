@@ -15,8 +15,8 @@ namespace norvane {
 // cannot be opened (another program holds it) is passed over. The time-outs of the link are
 // divided by timeDivisor (tests only). pipeName is appended to the interface path on platforms
 // that address the device through one; on Linux the device's tty node is the link and pipeName
-// is unused.
+// is unused. The link's waits watch `wake`.
 OpenResult OpenMyDevPipe(const std::string& pipeName, std::string_view vendorId,
-                         unsigned timeDivisor = 1);
+                         unsigned timeDivisor = 1, LinkWake wake = {});
 
 }  // namespace norvane

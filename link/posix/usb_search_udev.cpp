@@ -44,7 +44,8 @@ std::vector<Candidate> MatchingTtys(std::string_view vendorId) {
 }  // namespace
 
 OpenResult OpenMyDevPipe(const std::string& /*pipeName: Linux opens the tty node itself*/,
-                         std::string_view vendorId, unsigned timeDivisor) {
+                         std::string_view vendorId, unsigned timeDivisor,
+                         LinkWake wake) {
   const std::string ids = "vendor id " + std::string(vendorId) + " and product id " +
                           std::string(kUsbProductId);
   const std::vector<Candidate> candidates = MatchingTtys(vendorId);
@@ -54,7 +55,7 @@ OpenResult OpenMyDevPipe(const std::string& /*pipeName: Linux opens the tty node
   }
   std::string lastReason;
   for (const Candidate& c : candidates) {
-    OpenResult r = OpenSerialPort(c.devNode, timeDivisor);
+    OpenResult r = OpenSerialPort(c.devNode, timeDivisor, wake);
     if (r.link) return r;
     lastReason = std::move(r.reason);
   }

@@ -21,6 +21,7 @@ class TraceLink final : public Link {
   std::size_t Write(std::span<const std::uint8_t> bytes) override;
   std::size_t Read(std::span<std::uint8_t> buffer) override;
   std::size_t DiscardInput() override;
+  bool Gone() const override { return inner_->Gone(); }
 
  private:
   std::unique_ptr<Link> inner_;

@@ -8,6 +8,6 @@
 
 namespace norvane {
 
-std::unique_ptr<LinkProvider> MakeScaledLinkProvider(unsigned timeDivisor);
+std::unique_ptr<LinkProvider> MakeScaledLinkProvider(unsigned timeDivisor, LinkWake wake = {});
 
 }  // namespace norvane

@@ -33,16 +33,76 @@ DWORD Scaled(std::chrono::milliseconds value, unsigned divisor) {
   return divisor <= 1 ? ms : std::max<DWORD>(1, ms / divisor);
 }
 
+// How an overlapped I/O that ran out of time or was cancelled may end: not a line gone away.
+// Windows completes a read at its time-out with what it has; Wine reports the same end as
+// ERROR_TIMEOUT.
+bool TimedOutOrCancelled(DWORD error) {
+  return error == ERROR_OPERATION_ABORTED || error == ERROR_TIMEOUT ||
+         error == ERROR_SEM_TIMEOUT || error == ERROR_COUNTER_TIMEOUT;
+}
+
 DWORD ClampedCount(std::size_t size) {
   return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
 }
 
 }  // namespace
 
-Win32SerialLink::Win32SerialLink(HANDLE handle, unsigned timeDivisor)
-    : handle_(handle), timeDivisor_(timeDivisor == 0 ? 1 : timeDivisor) {}
+// A wait for one I/O past the time-out it runs under: the driver ends it at that time-out; a
+// driver that does not is cancelled this much later.
+constexpr DWORD kIoMargin = 2000;
 
-Win32SerialLink::~Win32SerialLink() { CloseHandle(handle_); }
+Win32SerialLink::Win32SerialLink(HANDLE handle, unsigned timeDivisor, bool overlapped,
+                                 LinkWake wake)
+    : handle_(handle), timeDivisor_(timeDivisor == 0 ? 1 : timeDivisor), overlapped_(overlapped) {
+  if (overlapped_) {
+    ioDone_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (wake.Watched()) wake_ = reinterpret_cast<HANDLE>(wake.native);
+  }
+  const TimeoutValues standard = TimeoutsOf(TimeoutProfile::Standard);
+  ioBound_ = std::max(Scaled(standard.readTotal, timeDivisor_),
+                      Scaled(standard.writeTotal, timeDivisor_)) + kIoMargin;
+}
+
+Win32SerialLink::~Win32SerialLink() {
+  CloseHandle(handle_);
+  if (ioDone_ != nullptr) CloseHandle(ioDone_);
+}
+
+DWORD Win32SerialLink::Transfer(bool write, void* data, DWORD count) {
+  if (!overlapped_ || ioDone_ == nullptr) {
+    DWORD done = 0;
+    const BOOL ok = write ? WriteFile(handle_, data, count, &done, nullptr)
+                          : ReadFile(handle_, data, count, &done, nullptr);
+    if (!ok) {
+      gone_ = true;
+      return 0;
+    }
+    return done;
+  }
+  OVERLAPPED io{};
+  io.hEvent = ioDone_;
+  ResetEvent(ioDone_);
+  const BOOL started = write ? WriteFile(handle_, data, count, nullptr, &io)
+                             : ReadFile(handle_, data, count, nullptr, &io);
+  if (!started && GetLastError() != ERROR_IO_PENDING) {
+    gone_ = true;  // the device went away, or refuses every I/O
+    return 0;
+  }
+  if (!started) {
+    const HANDLE waits[2] = {ioDone_, wake_};
+    const DWORD woke = WaitForMultipleObjects(wake_ != nullptr ? 2 : 1, waits, FALSE, ioBound_);
+    if (woke != WAIT_OBJECT_0) {
+      // The stop, or a driver that overran its time-out: what has arrived is kept.
+      CancelIoEx(handle_, &io);
+      if (woke == WAIT_OBJECT_0 + 1) gone_ = true;
+    }
+  }
+  DWORD done = 0;
+  if (!GetOverlappedResult(handle_, &io, &done, TRUE) && !TimedOutOrCancelled(GetLastError())) {
+    gone_ = true;
+  }
+  return done;
+}
 
 void ApplyLineProfile(DCB& dcb, LineProfile profile) {
   const LineValues values = LineValuesOf(profile);
@@ -83,18 +143,18 @@ void Win32SerialLink::SetTimeouts(TimeoutProfile profile) {
   timeouts.WriteTotalTimeoutMultiplier = 0;
   timeouts.WriteTotalTimeoutConstant = Scaled(values.writeTotal, timeDivisor_);
   SetCommTimeouts(handle_, &timeouts);  // not examined
+  ioBound_ = std::max(timeouts.ReadTotalTimeoutConstant, timeouts.WriteTotalTimeoutConstant) +
+             kIoMargin;
 }
 
 std::size_t Win32SerialLink::Write(std::span<const std::uint8_t> bytes) {
-  DWORD written = 0;
-  if (!WriteFile(handle_, bytes.data(), ClampedCount(bytes.size()), &written, nullptr)) return 0;
-  return written;
+  // WriteFile takes no const buffer pointer through the shared helper; it does not write to it.
+  return Transfer(true, const_cast<std::uint8_t*>(bytes.data()), ClampedCount(bytes.size()));
 }
 
 std::size_t Win32SerialLink::Read(std::span<std::uint8_t> buffer) {
-  DWORD received = 0;
-  if (!ReadFile(handle_, buffer.data(), ClampedCount(buffer.size()), &received, nullptr)) return 0;
-  return received;
+  if (buffer.empty()) return 0;
+  return Transfer(false, buffer.data(), ClampedCount(buffer.size()));
 }
 
 std::size_t Win32SerialLink::DiscardInput() {
@@ -104,11 +164,15 @@ std::size_t Win32SerialLink::DiscardInput() {
   for (;;) {
     COMSTAT status{};
     DWORD errors = 0;
-    if (!ClearCommError(handle_, &errors, &status) || status.cbInQue == 0) return dropped;
+    if (!ClearCommError(handle_, &errors, &status)) {
+      gone_ = true;
+      return dropped;
+    }
+    if (status.cbInQue == 0) return dropped;
     std::uint8_t scratch[256];
-    DWORD received = 0;
     const DWORD ask = std::min<DWORD>(status.cbInQue, sizeof scratch);
-    if (!ReadFile(handle_, scratch, ask, &received, nullptr) || received == 0) return dropped;
+    const DWORD received = Transfer(false, scratch, ask);
+    if (received == 0) return dropped;
     dropped += received;
   }
 }
@@ -136,12 +200,13 @@ std::string DevicePathOfPort(const std::string& name) {
   return std::string(kDeviceNamespace) + name;
 }
 
-OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor) {
+OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor, LinkWake wake) {
   // The bare names reach COM1 to COM9 only; every port, COM10 and above too, is reachable in the
   // device namespace. Messages keep the port-list name.
   const std::string path = DevicePathOfPort(name);
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED,
+                              nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     std::string reason = name + ": " + SystemErrorText(error);
@@ -152,7 +217,7 @@ OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor) {
     }
     return {nullptr, reason};
   }
-  return {std::make_unique<Win32SerialLink>(handle, timeDivisor), {}};
+  return {std::make_unique<Win32SerialLink>(handle, timeDivisor, true, wake), {}};
 }
 
 }  // namespace norvane

@@ -13,10 +13,11 @@ namespace {
 
 class Win32LinkProvider final : public LinkProvider {
  public:
-  explicit Win32LinkProvider(unsigned timeDivisor) : timeDivisor_(timeDivisor) {}
+  Win32LinkProvider(unsigned timeDivisor, LinkWake wake)
+      : timeDivisor_(timeDivisor), wake_(wake) {}
 
   OpenResult OpenComPort(const std::string& name) override {
-    return OpenSerialPort(name, timeDivisor_);
+    return OpenSerialPort(name, timeDivisor_, wake_);
   }
 
   OpenResult OpenUsbDevice() override {
@@ -31,16 +32,17 @@ class Win32LinkProvider final : public LinkProvider {
 
  private:
   unsigned timeDivisor_;
+  LinkWake wake_;
 };
 
 }  // namespace
 
-std::unique_ptr<LinkProvider> MakeSystemLinkProvider() {
-  return std::make_unique<Win32LinkProvider>(1);
+std::unique_ptr<LinkProvider> MakeSystemLinkProvider(LinkWake wake) {
+  return std::make_unique<Win32LinkProvider>(1, wake);
 }
 
-std::unique_ptr<LinkProvider> MakeScaledLinkProvider(unsigned timeDivisor) {
-  return std::make_unique<Win32LinkProvider>(timeDivisor);
+std::unique_ptr<LinkProvider> MakeScaledLinkProvider(unsigned timeDivisor, LinkWake wake) {
+  return std::make_unique<Win32LinkProvider>(timeDivisor, wake);
 }
 
 }  // namespace norvane

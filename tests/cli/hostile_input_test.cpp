@@ -19,7 +19,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/pty_server.h"
@@ -272,25 +274,106 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignalMidTransfer,
                                            SignalCase{"SIGHUP_trace", SIGHUP, false, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// A second signal ends the program at once, even while it waits out a read time-out (here for
-// an acknowledgement the PLC lost).
-TEST_F(HostileInput, SecondSignalEndsTheProgramAtOnce) {
+// The last status line the program printed on stderr before its final line.
+std::string LastStatusLine(const std::string& err) {
+  std::string last;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (Contains(line, "  retries ")) last = line;
+  }
+  return last;
+}
+
+struct WaitCase {
+  const char* name;
+  std::vector<sim::FaultRule> faults;
+  bool lastCheck;                  // stopped in the quiet wait after the last ACK
+  std::chrono::milliseconds into;  // how far into the wait the signal comes
+  const char* line;                // how the final line begins
+};
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+sim::FaultRule LostBlockAck(int block) {
   sim::FaultRule lost;
   lost.request = sim::Request::Block;
   lost.kind = sim::FaultKind::Drop;
-  lost.first = 20;
-  StartPlc("TN5", 40'000, /*pace=*/true, {lost});
-  ChildProcess cli(Args("TN5"), SpawnOptions{});
+  lost.first = block;
+  return lost;
+}
+
+class StopInAWait : public HostileInput, public ::testing::WithParamInterface<WaitCase> {};
+
+// A SIGINT while the program waits for the PLC, in each kind of wait: within the standard read
+// of a block whose ACK the PLC lost, within the late-reply read that follows it (7 s long), and
+// within the last check after every block and the end of transfer were acknowledged. The read
+// under way ends at the stop (the benchmark norvane-bench-stop measures how soon); the last
+// status line and the record keep the counters as the line left them: the reads cut short by
+// the stop are no failures; the record is written and the port's exclusive-use flag released.
+TEST_P(StopInAWait, EndsTheReadAndCountsNothingForIt) {
+  const WaitCase& c = GetParam();
+  StartPlc("TN5", 4097, /*pace=*/true, c.faults);
+  ChildProcess cli(Args("TN5", {"--history-file", Path("history.jsonl")}), SpawnOptions{});
+  if (c.lastCheck) {
+    ASSERT_TRUE(plc_->WaitUntil(
+        [](const sim::SimPlc& p) { return p.counters().updatesCompleted >= 1; }, seconds(60)));
+  } else {
+    ASSERT_TRUE(plc_->WaitUntil(
+        [](const sim::SimPlc& p) { return p.counters().repliesDropped >= 1; }, seconds(60)));
+  }
+  std::this_thread::sleep_for(c.into);
+  cli.Signal(SIGINT);
+  const ProcessResult r = cli.Finish(seconds(20));
+
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.exitStatus, 128 + SIGINT) << r.err;
+  EXPECT_EQ(LastLine(r.out).rfind(c.line, 0), 0u) << r.out;
+  EXPECT_TRUE(Contains(LastStatusLine(r.err), "retries 0 / 0")) << r.err;
+  EXPECT_FALSE(PortStillExclusive());
+  std::ifstream history(Path("history.jsonl"));
+  std::string record;
+  ASSERT_TRUE(std::getline(history, record));
+  EXPECT_TRUE(Contains(record, "\"retries\":0,\"exchangeFailures\":0")) << record;
+  EXPECT_TRUE(Contains(record, "\"message\":\"" + std::string(c.line))) << record;
+}
+
+const char kWhileProgramming[] = "Update INTERRUPTED by SIGINT while Programming (";
+const char kDuringTheLastCheck[] =
+    "Update INTERRUPTED by SIGINT during the last check: every block and the end of transfer "
+    "were acknowledged, but the check that no late refusal follows was cut short. Run the "
+    "update again to be sure; running it again is safe.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, StopInAWait,
+    ::testing::Values(
+        WaitCase{"block_read", {LostBlockAck(20)}, false, std::chrono::milliseconds(1000),
+                 kWhileProgramming},
+        WaitCase{"late_reply_read", {LostBlockAck(20)}, false, std::chrono::milliseconds(4500),
+                 kWhileProgramming},
+        WaitCase{"last_check", {}, true, std::chrono::milliseconds(300), kDuringTheLastCheck}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A second signal while the program stops (Ctrl-C pressed again, a supervisor's second SIGTERM)
+// changes nothing: the final line, the record and the release of the port all still come, and
+// the program ends with the first signal's status.
+TEST_F(HostileInput, ASecondSignalDuringTheStopCutsNothingOff) {
+  StartPlc("TN5", 40'000, /*pace=*/true, {LostBlockAck(20)});
+  ChildProcess cli(Args("TN5", {"--history-file", Path("history.jsonl")}), SpawnOptions{});
   ASSERT_TRUE(plc_->WaitUntil([](const sim::SimPlc& p) { return p.counters().repliesDropped >= 1; },
                               seconds(60)));
   cli.Signal(SIGTERM);
-  // Taken, so that the second is a signal of its own (sent while the 3000 ms read goes on).
+  // Taken, so that the second is a signal of its own.
   ASSERT_TRUE(WaitUntilSignalTaken(cli.Pid(), SIGTERM, seconds(5)));
-  cli.Signal(SIGTERM);
+  cli.Signal(SIGINT);
   const ProcessResult r = cli.Finish(seconds(20));
-  EXPECT_TRUE(r.signaled);
-  EXPECT_EQ(r.exitStatus, 128 + SIGTERM);
-  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.exitStatus, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(LastLine(r.out).rfind("Update INTERRUPTED by SIGTERM while Programming (", 0), 0u)
+      << r.out;
+  EXPECT_FALSE(PortStillExclusive());
+  std::ifstream history(Path("history.jsonl"));
+  std::string record;
+  ASSERT_TRUE(std::getline(history, record));
+  EXPECT_TRUE(Contains(record, "\"interrupted\":\"SIGTERM\"")) << record;
 }
 
 // A signal while a prompt waits for Enter: the prompt does not hold the program.

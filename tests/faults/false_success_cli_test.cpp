@@ -176,5 +176,57 @@ INSTANTIATE_TEST_SUITE_P(StrayAckAheadOfARefusal, FalseSuccessCli,
                          ::testing::ValuesIn(StrayAckCases()),
                          [](const auto& param) { return param.param.name; });
 
+// The line goes away while the host waits for the quiet line after the last ACK: a line that
+// is gone has not shown that no refusal is coming, so the update ends unconfirmed, never
+// successful, whether the PLC holds the image whole or not. The erase cases are the stray 0x06
+// ahead of a refused ERASE step, the refusal 400 or 2,900 ms behind it, with the PLC's end
+// closing 140 ms after its last ACK (once "SUCCESSFUL" over an erase closed one step short).
+class HangUpInTheLastCheck : public FalseSuccessCli {};
+
+const std::string kUnconfirmed =
+    "Firmware update is UNCONFIRMED: every block and the end of transfer were acknowledged, but "
+    "the line went away before the last check ended, so a late refusal may have been missed. "
+    "The image may be whole; run the update again to be sure.";
+
+TEST_P(HangUpInTheLastCheck, EndsUnconfirmedAndRecordsIt) {
+  const Finished f = Update(GetParam());
+  EXPECT_EQ(f.cli.exitStatus, 1) << f.cli.out << f.cli.err;
+  EXPECT_EQ(LastLine(f.cli.out), kUnconfirmed) << f.cli.err;
+  std::ifstream history(Path("history.jsonl"));
+  std::string record;
+  ASSERT_TRUE(std::getline(history, record));
+  EXPECT_NE(record.find("\"success\":false"), std::string::npos) << record;
+  EXPECT_NE(record.find(kUnconfirmed), std::string::npos) << record;
+}
+
+std::vector<Case> HangUpCases() {
+  std::vector<Case> cases;
+  for (int step : {1, 2, 3}) {
+    for (int gap : {400, 2900}) {
+      const std::string at = "@" + std::to_string(step);
+      cases.push_back({"EraseStep" + std::to_string(step) + "RefusedAfter" + std::to_string(gap) +
+                           "msThenClosed",
+                       4096,
+                       {"--fault", "loader-erase:stray=06/" + std::to_string(gap) + at,
+                        "--fault", "loader-erase:wrong-ack=15" + at, "--fault",
+                        "end-of-transfer:close-after=140"},
+                       true, false});
+    }
+  }
+  // A stray 0x06 ahead of the last block's ordinary ACK: the host, one reply behind from then
+  // on, takes that ACK for the end of transfer's, and the PLC's end closes instead of answering.
+  cases.push_back({"LastBlockStrayAckThenClosedInPlaceOfTheLastReply", 4096,
+                   {"--fault", "block:stray=06/400@32", "--fault", "end-of-transfer:late=700",
+                    "--fault", "end-of-transfer:hang-up"},
+                   false, false});
+  // Nothing wrong but the close: the image is whole, and still not confirmed.
+  cases.push_back({"WholeImageThenClosed", 4096, {"--fault", "end-of-transfer:close-after=140"},
+                   false, true});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, HangUpInTheLastCheck, ::testing::ValuesIn(HangUpCases()),
+                         [](const auto& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace norvane::testing

@@ -38,6 +38,7 @@ class CountingLink final : public Link {
     return buffer.size();
   }
   std::size_t DiscardInput() override { return 0; }
+  bool Gone() const override { return false; }
 
  private:
   Counts& counts_;
@@ -72,7 +73,9 @@ TEST(RunStop, TheLinksGoSilentAndClosedAndOpenNoMoreOnceStopped) {
   EXPECT_EQ(opened.link->Write(byte), 1u);
   EXPECT_EQ(opened.link->Read(byte), 1u);
 
+  EXPECT_FALSE(opened.link->Gone());
   stop.Request();
+  EXPECT_TRUE(opened.link->Gone());  // a stopped link is one that went away
   EXPECT_EQ(opened.link->Write(byte), 0u);
   EXPECT_EQ(opened.link->Read(byte), 0u);
   const Counts& counts = *inner.opened.front();

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdint>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -195,6 +196,79 @@ TEST_F(SerialLinkTest, AHungUpLineFailsAtOnceInsteadOfSpinning) {
   EXPECT_EQ(ReadInto(buffer), 0u);
   EXPECT_EQ(link->Write(frame), 0u);
   EXPECT_LT(Clock::now() - start, milliseconds(1500));
+}
+
+// What ends a read that waits, and whether the link says the line went away: a silent line's
+// time-out leaves it there; the far end hanging up, or the wake raised (a stop) from another
+// thread while the read waits under the late-reply profile (7 s, unscaled), end it and leave it
+// gone, and every later read and write moves nothing.
+struct ReadEndCase {
+  const char* name;
+  bool hangUp;
+  bool wake;
+  bool gone;
+};
+
+class ReadEndTest : public SerialLinkTest, public ::testing::WithParamInterface<ReadEndCase> {};
+
+TEST_P(ReadEndTest, TheLinkIsGoneOnlyWhenTheLineWentAway) {
+  const ReadEndCase& c = GetParam();
+  int wake[2] = {-1, -1};
+  ASSERT_EQ(::pipe(wake), 0);
+  link.reset();
+  OpenResult r = OpenSerialPort(pty.SlavePath(), c.wake ? 1 : kDivisor, LinkWake{wake[0]});
+  ASSERT_TRUE(r.link) << r.reason;
+  link = std::move(r.link);
+  link->SetTimeouts(TimeoutProfile::LateReply);
+  std::thread other([&] {
+    std::this_thread::sleep_for(milliseconds(50));
+    if (c.hangUp) pty.CloseMaster();
+    if (c.wake) {
+      const char byte = 1;
+      ASSERT_EQ(::write(wake[1], &byte, 1), 1);
+    }
+  });
+  Bytes buffer(4);
+  EXPECT_EQ(ReadInto(buffer), 0u);
+  other.join();
+  EXPECT_EQ(link->Gone(), c.gone);
+  if (c.gone) {
+    const Bytes frame{1, 2, 3};
+    EXPECT_EQ(ReadInto(buffer), 0u);
+    EXPECT_EQ(link->Write(frame), c.hangUp ? 0u : frame.size());  // the wake leaves the line
+    EXPECT_TRUE(link->Gone());
+  }
+  ::close(wake[0]);
+  ::close(wake[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ReadEndTest,
+                         ::testing::Values(ReadEndCase{"time_out", false, false, false},
+                                           ReadEndCase{"hang_up", true, false, true},
+                                           ReadEndCase{"wake", false, true, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The wake ends a read at once, but bytes already waiting are still the read's: a reply that
+// came before the stop is not lost unseen.
+TEST_F(SerialLinkTest, BytesWaitingBeforeTheWakeAreStillRead) {
+  int wake[2] = {-1, -1};
+  ASSERT_EQ(::pipe(wake), 0);
+  link.reset();
+  OpenResult r = OpenSerialPort(pty.SlavePath(), kDivisor, LinkWake{wake[0]});
+  ASSERT_TRUE(r.link) << r.reason;
+  link = std::move(r.link);
+  const char byte = 1;
+  ASSERT_EQ(::write(wake[1], &byte, 1), 1);
+  pty.WriteToSlave({0x06, 0x15});
+  ASSERT_TRUE(pty.WaitUntilSlaveHas(2));
+  Bytes buffer(4);
+  ASSERT_EQ(ReadInto(buffer), 2u);
+  EXPECT_EQ(buffer[0], 0x06);
+  EXPECT_EQ(buffer[1], 0x15);
+  EXPECT_EQ(ReadInto(buffer), 0u);  // and now the wait for more ends at the wake
+  EXPECT_TRUE(link->Gone());
+  ::close(wake[0]);
+  ::close(wake[1]);
 }
 
 TEST_F(SerialLinkTest, AWriteHandsEveryByteToTheDevice) {

@@ -65,7 +65,7 @@ struct LoaderPass : Plc {
     if (SendErase_B(state, *link) != 0) return "SendErase_B";
     if (SendUpdate(state, *link) != 0) return "SendUpdate";
     if (SendFW(state, *link) != 0) return "SendFW";
-    if (!LineStaysQuiet(state, *link)) return "quiet line";
+    if (WaitForQuietLine(state, *link) != QuietLine::Kept) return "quiet line";
     return "";
   }
 

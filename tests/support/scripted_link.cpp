@@ -33,6 +33,11 @@ void ScriptedLink::SetTimeouts(TimeoutProfile profile) {
 }
 
 std::size_t ScriptedLink::Write(std::span<const std::uint8_t> bytes) {
+  if (Gone()) {
+    events_.push_back(
+        {Event::Kind::Write, now_, Bytes(bytes.begin(), bytes.end()), 0, {}, {}, {}});
+    return 0;
+  }
   Answer answer;
   if (!script_.empty()) {
     answer = std::move(script_.front());
@@ -55,12 +60,13 @@ std::size_t ScriptedLink::Read(std::span<std::uint8_t> buffer) {
   std::vector<Arrival> arrivals;
   const auto waiting = static_cast<std::size_t>(std::count_if(
       pending_.begin(), pending_.end(), [this](const Pending& p) { return p.at <= now_; }));
-  if (wanted == 0) {
+  if (wanted == 0 || Gone()) {
     got = 0;
   } else if (waiting > 0) {
     got = Take(buffer, std::min(wanted, waiting), arrivals);
   } else {
-    const VirtualTime deadline = now_ + TimeoutsOf(timeouts_).readTotal;
+    VirtualTime deadline = now_ + TimeoutsOf(timeouts_).readTotal;
+    if (hangUpAt_) deadline = std::min(deadline, std::max(now_, *hangUpAt_));
     if (pending_.size() >= wanted && pending_[wanted - 1].at <= deadline) {
       Wait(pending_[wanted - 1].at);
       got = Take(buffer, wanted, arrivals);

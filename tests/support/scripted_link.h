@@ -84,6 +84,9 @@ class ScriptedLink final : public Link {
   ScriptedLink& Then(std::size_t times, const Answer& answer);
   void SetResponder(Responder responder);            // after the queue runs out
   void Arrive(Bytes bytes, VirtualTime delay = VirtualTime{0});  // bytes nobody asked for
+  // The far end hangs up `delay` from now: a read that waits past that moment ends there with
+  // what arrived, and from then on the link is Gone() and moves nothing.
+  void HangUpAfter(VirtualTime delay) { hangUpAt_ = now_ + delay; }
   // The host is busy elsewhere for `duration`: the clock moves on, no link call is made.
   void Idle(VirtualTime duration) { now_ += duration; }
 
@@ -94,6 +97,7 @@ class ScriptedLink final : public Link {
   std::size_t Read(std::span<std::uint8_t> buffer) override;
   // Recorded only when it drops something.
   std::size_t DiscardInput() override;
+  bool Gone() const override { return hangUpAt_ && now_ >= *hangUpAt_; }
 
   // ---- Record ----
   VirtualTime Now() const { return now_; }
@@ -108,6 +112,7 @@ class ScriptedLink final : public Link {
   VirtualTime LongestWait() const { return longestWait_; }
 
  private:
+  std::optional<VirtualTime> hangUpAt_;
   struct Pending {
     VirtualTime at;
     std::uint8_t byte;

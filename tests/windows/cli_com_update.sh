@@ -17,6 +17,9 @@
 #                    Wine's console reads) in the middle of the transfer, with --trace: exit 130,
 #                    the update recorded as interrupted by Ctrl-C in its phase with the counters
 #                    as they stood, the trace closed whole and saying why it ends.
+# CASE ctrl-c-twice: Ctrl-C typed twice, 0.3 s apart, while the program waits for the ACK of a
+#                    block the PLC lost (its read under way ends at the first): the second
+#                    changes nothing; exit 130, one record, the trace whole and saying why.
 # CASE prompt-ctrl-c: Ctrl-C on that terminal while the power-cycle prompt waits for Enter: the
 #                    prompt stops waiting, exit 130, recorded as interrupted before the erase.
 # CASE ctrl-break:   Ctrl-Break in the middle of the transfer, with --json: exit 149, the JSON
@@ -99,13 +102,20 @@ pid, fd = pty.fork()
 if pid == 0:
     os.execvp(sys.argv[2], sys.argv[2:])
 typed = False
+# CTRL_C_AFTER: seconds from the marker to the first Ctrl-C; CTRL_C_TWICE: a second 0.3 s later.
+after = float(os.environ.get("CTRL_C_AFTER", "0"))
+twice = os.environ.get("CTRL_C_TWICE", "") == "1"
 deadline = time.monotonic() + 240
 while time.monotonic() < deadline:
     if not typed:
         try:
             with open("trace.txt", "rb") as trace:
                 if marker in trace.read():
+                    time.sleep(after)
                     os.write(fd, b"\x03")
+                    if twice:
+                        time.sleep(0.3)
+                        os.write(fd, b"\x03")
                     typed = True
         except FileNotFoundError:
             pass
@@ -189,6 +199,19 @@ case $case in
       fail "the trace was cut mid-line"
     tr -d '\r' <trace.txt | tail -n 1 | grep -q "trace ends" || fail "the trace has no end"
     grep -q "interrupted: Update INTERRUPTED by Ctrl-C" trace.txt || fail "the trace says no stop"
+    ;;
+  ctrl-c-twice)
+    start_sim "$com" --pace --fault block:drop@20
+    CTRL_C_AFTER=1 CTRL_C_TWICE=1 run_cli_on_terminal " block 20 (" --port "COM$com" \
+      --model TN5 --image "$(windows_path "$work/image.bin")" --yes
+    [ "$cli_status" -eq 130 ] || fail "exit status $cli_status, expected 130"
+    grep -q '"message":"Update INTERRUPTED by Ctrl-C while Programming (' history.jsonl ||
+      fail "record's message: $(cat history.jsonl)"
+    grep -q "interrupted: Update INTERRUPTED by Ctrl-C" trace.txt || fail "the trace says no stop"
+    [ "$(wc -l <history.jsonl)" -eq 1 ] || fail "not one record: $(cat history.jsonl)"
+    grep -q '"retries":0,"exchangeFailures":0,"interrupted":"Ctrl-C","phase":"Programming",' \
+      history.jsonl || fail "record: $(cat history.jsonl)"
+    tr -d '\r' <trace.txt | tail -n 1 | grep -q "trace ends" || fail "the trace has no end"
     ;;
   prompt-ctrl-c)
     # An MR5-R-V2 closes its link for the power cycle and asks for Enter: ^C then.

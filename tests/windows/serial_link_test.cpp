@@ -89,6 +89,7 @@ TEST(Win32SerialLinkSilent, ReadReturnsNothingAfterTheScaledProfileTimeOut) {
     // Windows timers run in steps of about 16 ms.
     EXPECT_GE(waited, c.scaled - std::chrono::milliseconds(20));
     EXPECT_LT(waited, std::chrono::seconds(10)) << "hang guard";
+    EXPECT_FALSE(link->Gone()) << "a time-out on a silent line is no line gone away";
   }
 }
 

@@ -2,6 +2,7 @@
 // caption and icon, the moment the seconds timer stops, and the clean-up after it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,6 +65,19 @@ auto LoaderVersionBytes(std::uint8_t b1, std::uint8_t b2) {
   };
 }
 void Nothing(SimConfig&) {}
+// The PLC answers the request, then its end closes `after` later (a reset, the cable pulled).
+auto ClosesAfterItsReply(Request r, std::chrono::milliseconds after) {
+  FaultRule rule;
+  rule.request = r;
+  rule.kind = sim::FaultKind::HangUp;
+  rule.afterReply = true;
+  rule.delay = after;
+  return With(rule);
+}
+constexpr char kUnconfirmed[] =
+    "Firmware update is UNCONFIRMED: every block and the end of transfer were acknowledged, but "
+    "the line went away before the last check ended, so a late refusal may have been missed. "
+    "The image may be whole; run the update again to be sure.";
 
 const PlcMode App = PlcMode::Application;
 const PlcMode Loader = PlcMode::Loader;
@@ -172,6 +186,12 @@ const MessageCase kCases[] = {
      "Flash write error, maybe due to flash write protection. RE-POWER PLC and update FW again"},
     {"Transfer_stops_acknowledging", "TN5", "COM7", Loader,
      [](SimConfig& c) { c.blockFaults.push_back({2, 6, false}); }, "Firmware update is FAILED"},
+    // The line goes away during the quiet wait after the last ACK: nothing showed that no
+    // refusal was coming, so the update is not confirmed, over either kind of link.
+    {"Transfer_acknowledged_then_the_line_closes", "TN5", "COM7", Loader,
+     ClosesAfterItsReply(Request::EndOfTransfer, std::chrono::milliseconds(140)), kUnconfirmed},
+    {"Transfer_acknowledged_then_the_usb_device_leaves", "HU", "USB", Loader,
+     ClosesAfterItsReply(Request::EndOfTransfer, std::chrono::milliseconds(2900)), kUnconfirmed},
     {"Success_over_usb", "HU", "USB", Loader, Nothing,
      "Firmware update is SUCCESSFUL!, please REPLUG the USB cable", "Information",
      MessageIcon::Information},
