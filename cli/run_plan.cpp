@@ -8,6 +8,7 @@
 #include "core/model_catalogue.h"
 #include "core/model_selection.h"
 #include "core/shared_state.h"
+#include "records/history.h"
 #include "records/path_clash.h"
 
 namespace norvane::cli {
@@ -80,6 +81,11 @@ PlannedRun PlanRun(const CliOptions& o) {
   if (plan.ports.empty()) plan.ports.emplace_back();  // the USB device search
   for (const std::optional<std::string>& port : plan.ports) {
     if (run.error = records::PathClash(NamedFilesOf(o, port)); !run.error.empty()) return run;
+  }
+  // A history that can take no record is refused now, not found out after the update (a look
+  // keeps no record).
+  if (const std::string history = HistoryPathOf(o); !o.identify && !history.empty()) {
+    if (run.error = records::HistoryPlaceRefusal(history); !run.error.empty()) return run;
   }
   if (o.imagePath) {
     plan.image = ReadImageFile(*o.imagePath);

@@ -69,6 +69,12 @@ std::optional<HistoryRecord> ParseHistoryLine(std::string_view line);
 // Returns why it could not, in a sentence; empty when the record is on disk.
 std::string AppendHistory(const std::string& path, const HistoryRecord& record);
 
+// Why `path` can take no record, known before an update begins: it is a folder, a pipe, a
+// device, a socket or a symbolic link, or a file that cannot be opened for writing. Empty when it
+// is a plain file the append can open, or not there yet. Opens nothing for writing but the
+// plain file itself (and creates nothing).
+std::string HistoryPlaceRefusal(const std::string& path);
+
 // The most of a history that is read: its newest 64 MiB, more than a station collects in years.
 inline constexpr std::uint64_t kMostHistoryBytes = 64u << 20;
 

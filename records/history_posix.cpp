@@ -84,6 +84,22 @@ bool EndsInsideALine(int fd, off_t size) {
 
 }  // namespace
 
+std::string HistoryPlaceRefusal(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    // Not there yet: the append makes it (and says so when its folder cannot be made).
+    return errno == ENOENT ? std::string() : OpenFailure(path, errno);
+  }
+  if (S_ISLNK(info.st_mode)) return OpenFailure(path, ELOOP);
+  if (!S_ISREG(info.st_mode)) return NotPlainFile(path, info);
+  // A plain file the append could not open (no write permission, a read-only disk) is known
+  // now too; opened without creating anything, without following a link, and closed again.
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenFailure(path, errno);
+  ::close(fd);
+  return {};
+}
+
 std::string AppendHistory(const std::string& path, const HistoryRecord& record) {
   if (path.empty()) {
     return "There is no place for the history: neither XDG_STATE_HOME nor HOME is set (name a "

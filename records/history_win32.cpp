@@ -118,6 +118,33 @@ bool ReadAt(HANDLE file, std::uint64_t offset, std::uint64_t length, std::string
 
 }  // namespace
 
+std::string HistoryPlaceRefusal(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    // Not there yet: the append makes it (and says so when its folder cannot be made).
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    return "The history file " + path + " could not be opened: " + SystemReason(error) + ".";
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "The history file " + path + " is a folder, not a file (name a file with "
+           "--history-file).";
+  }
+  // Opened as the append opens it, without creating anything, to find a pipe or a device
+  // behind the name and a file that cannot be written.
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return "The history file " + path + " could not be opened: " +
+           SystemReason(GetLastError()) + ".";
+  }
+  std::string refusal = CheckPlainFile(file, path);
+  CloseHandle(file);
+  return refusal;
+}
+
 std::string AppendHistory(const std::string& path, const HistoryRecord& record) {
   if (path.empty()) {
     return "There is no place for the history: LOCALAPPDATA is not set (name a file with "

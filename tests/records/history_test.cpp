@@ -184,6 +184,11 @@ TEST(JsonString, WritesUtf8AsItIsAndEscapesControls) {
       {"q\"b\\s/", "\"q\\\"b\\\\s/\""},
       {"\n\r\t\x07\x1b[2J\x7f", "\"\\n\\r\\t\\u0007\\u001b[2J\\u007f\""},
       {"\xc2\x9b" "2J \xc2\x85", "\"\\u009b2J \\u0085\""},                  // C1 controls
+      // Bidirectional and line-separating controls: they would reorder what a terminal shows.
+      {"a\xe2\x80\xae" "exe.jpg", "\"a\\u202eexe.jpg\""},
+      {"\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9\xd8\x9c\xe2\x80\xa8",
+       "\"\\u200e\\u200f\\u202a\\u2066\\u2069\\u061c\\u2028\""},
+      {"\xe2\x80\x8d \xe2\x80\xad", "\"\xe2\x80\x8d \\u202d\""},  // a joiner stays
       {"\xff a \xc3", "\"\xef\xbf\xbd a \xef\xbf\xbd\""},                   // no UTF-8
       {"\xc0\xaf \xed\xa0\x80",  // an overlong slash, a surrogate
        "\"\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
