@@ -480,11 +480,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, PortNameWithControlCharacter,
                                            "\x1b[2J", "\x7f"));
 // A right-to-left override, an isolate and a C1 control: named by what they are, since the
 // characters would act on the terminal that lists the tests.
+std::string LayoutCaseName(const ::testing::TestParamInfo<const char*>& param) {
+  const char* names[] = {"U202E", "U2066", "U009B"};
+  return names[param.index];
+}
 INSTANTIATE_TEST_SUITE_P(Layout, PortNameWithControlCharacter,
                          ::testing::Values("\xe2\x80\xae" "0SSYTtyt", "\xe2\x81\xa6", "\xc2\x9b"),
-                         [](const auto& info) {
-                           return std::vector<std::string>{"U202E", "U2066", "U009B"}[info.index];
-                         });
+                         LayoutCaseName);
 
 // ---- Characters that reorder what the terminal shows ----------------------------------------
 
