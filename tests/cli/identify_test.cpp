@@ -93,6 +93,12 @@ class Identify : public ::testing::Test {
   std::map<std::string, std::unique_ptr<ChildProcess>> plcs_;
 };
 
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 struct LookCase {
   const char* name;
   std::string image;             // the model of the image
@@ -129,6 +135,11 @@ const LookCase kLooks[] = {
     {"AnotherModel", "TN5", {"--model", "PH5"}, 1,
      "running its firmware, PH5 (ID code 0x000F): may not take the image IMAGE: "
      "NO RESPONSE @ State 2"},
+    // A port full of 0x06: bytes come, none of them a reply. It is not silent.
+    {"FloodsAcks", "TN5",
+     {"--model", "TN5", "--fault", "handshake:garbage=" + Repeated("06", 19) + "@1+0"},
+     1, "answers with bytes that are no reply: may not take the image IMAGE: "
+        "NO RESPONSE @ State 1"},
 };
 
 TEST_P(IdentifyLook, SaysWhatThePlcIsAndLeavesItUntouched) {
