@@ -83,11 +83,13 @@ struct HistoryContents {
   // newest lines that fit `mostBytes`.
   std::vector<std::string> lines;
   std::uint64_t olderLeftOut = 0;  // the lines before those, not read
+  std::uint64_t tooLong = 0;       // lines among them too long to be a record, left out
   std::string error;               // why the history could not be read; empty when it was
 };
 // Reads the history at `path` from its end: its newest lines within `mostBytes`, and never the
 // part of a line that is cut by that limit. A history that does not exist yet is empty, not an
-// error.
+// error. Holds every line it gives: for a history of any size, records/history_reader.h gives
+// them one at a time in bounded memory.
 HistoryContents ReadHistory(const std::string& path, std::uint64_t mostBytes = kMostHistoryBytes);
 
 // Where the history is kept when no --history-file names it: the per-user state folder

@@ -372,6 +372,32 @@ TEST_F(CliRecords, ALargeHistoryShowsItsNewestRecords) {
       << json.err;
 }
 
+// One record, then 66 MiB without a line end (a file copied over the history, a disk that lost
+// its line ends): the record is found and shown, the rest counted as no record.
+TEST_F(CliRecords, ARecordBeforeALineWithoutEndIsShown) {
+  const std::string path = Path("history.jsonl");
+  HistoryRecord r;
+  r.end = "2026-12-21T09:00:10Z";
+  r.port = "/dev/ttyS4";
+  r.model = "TN5";
+  r.message = "Firmware update is SUCCESSFUL";
+  r.success = true;
+  ASSERT_EQ(AppendHistory(path, r), "");
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    const std::string mebibyte(1u << 20, 'z');
+    for (int i = 0; i < 66; ++i) out << mebibyte;
+  }
+  const ProcessResult table = RunCli({"--history", "--history-file", path}, seconds(60));
+  EXPECT_EQ(table.exitStatus, 0) << table.err;
+  ASSERT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 2) << table.out.substr(0, 500);
+  EXPECT_NE(table.out.find("/dev/ttyS4"), std::string::npos) << table.out;
+  EXPECT_EQ(table.err, "1 line(s) of " + path + " are no update record and were left out.\n");
+  const ProcessResult json = RunCli({"--history", "--json", "--history-file", path}, seconds(60));
+  EXPECT_EQ(json.exitStatus, 0) << json.err;
+  EXPECT_EQ(json.out, HistoryLine(r));
+}
+
 // Two of image, trace and history that are one file (also through a link, also the usual history),
 // or a trace or history that is the port: a usage error before anything is written, and every
 // file as it was.
