@@ -82,14 +82,14 @@ PlannedRun PlanRun(const CliOptions& o) {
   for (const std::optional<std::string>& port : plan.ports) {
     if (run.error = records::PathClash(NamedFilesOf(o, port)); !run.error.empty()) return run;
   }
+  if (o.imagePath) {
+    plan.image = ReadImageFile(*o.imagePath);
+    if (run.error = plan.image.error; !run.error.empty()) return run;
+  }
   // A history that can take no record is refused now, not found out after the update (a look
   // keeps no record).
   if (const std::string history = HistoryPathOf(o); !o.identify && !history.empty()) {
     if (run.error = records::HistoryPlaceRefusal(history); !run.error.empty()) return run;
-  }
-  if (o.imagePath) {
-    plan.image = ReadImageFile(*o.imagePath);
-    if (run.error = plan.image.error; !run.error.empty()) return run;
   }
   return run;
 }
