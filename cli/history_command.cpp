@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <vector>
+#include <string_view>
 
 #include "cli/exit_status.h"
 #include "text/terminal_text.h"
 #include "records/history.h"
+#include "records/history_reader.h"
 
 namespace norvane::cli {
 
@@ -52,63 +53,70 @@ std::string HistoryWarning(const std::string& why) {
 
 int ShowHistory(Console& console, const CliOptions& options) {
   const std::string path = HistoryPathOf(options);
-  const records::HistoryContents contents = records::ReadHistory(path);
-  if (!contents.error.empty() && contents.lines.empty()) {
-    console.Err(contents.error);
+  // Read from the end in bounded memory: one record at a time, twice for the table (once for
+  // the width of its PORT column, once to print it), whatever the size of the history.
+  records::HistoryReader history(path);
+  if (!history.Error().empty()) {
+    console.Err(history.Error());
     return kExitFailure;
   }
-  std::vector<records::HistoryRecord> shown;
-  std::size_t unreadable = 0;
-  for (const std::string& line : contents.lines) {
-    if (std::optional<records::HistoryRecord> r = records::ParseHistoryLine(line)) {
-      shown.push_back(std::move(*r));
-    } else {
+  std::uint64_t lines = 0;
+  std::uint64_t shown = 0;
+  std::uint64_t unreadable = 0;
+  std::size_t portWidth = 5;
+  bool read = history.EachLine([&](std::string_view line) {
+    ++lines;
+    const std::optional<records::HistoryRecord> r = records::ParseHistoryLine(line);
+    if (!r) {
       ++unreadable;
+      return;
     }
-  }
-  if (options.json) {
-    // Each record as this version writes it: valid JSON, the keys of today whatever the line
-    // was stored with.
-    for (const records::HistoryRecord& r : shown) {
-      std::string line = records::HistoryLine(r);
-      line.pop_back();
-      console.Out(line);
+    ++shown;
+    if (options.json) {
+      // Each record as this version writes it: valid JSON, the keys of today whatever the line
+      // was stored with.
+      std::string stored = records::HistoryLine(*r);
+      stored.pop_back();
+      console.Out(stored);
+    } else {
+      portWidth = std::max(portWidth, TerminalText(r->port).size() + 1);
     }
-  } else if (shown.empty()) {
+  });
+  const std::uint64_t tooLong = history.TooLong();
+  if (read && !options.json && shown == 0) {
     console.Err("The history " + path + " holds no update yet.");
-  } else {
-    std::size_t portWidth = 5;
-    for (const records::HistoryRecord& r : shown) {
-      portWidth = std::max(portWidth, TerminalText(r.port).size() + 1);
-    }
+  } else if (read && !options.json) {
     portWidth = std::min(portWidth, kWidestPort);
     console.Out(Fit("END (UTC)", 21) + Fit("RESULT", 12) + Fit("PORT", portWidth) +
                 Fit("MODEL", 15) + Fit("SECONDS", 8) + Fit("RETRIES", 8) +
                 Fit("IMAGE SHA-256", 14) + "MESSAGE");
-    for (const records::HistoryRecord& r : shown) {
+    read = history.EachLine([&](std::string_view line) {
+      const std::optional<records::HistoryRecord> r = records::ParseHistoryLine(line);
+      if (!r) return;
       char seconds[16];
-      std::snprintf(seconds, sizeof seconds, "%.0f", r.elapsedSeconds);
+      std::snprintf(seconds, sizeof seconds, "%.0f", r->elapsedSeconds);
       // Every text of the record is shown escaped before it is fitted, so that its width is
       // the width on the screen.
-      const char* result = r.Interrupted() ? "INTERRUPTED" : r.success ? "success" : "FAILED";
-      console.Out(Fit(TerminalText(r.end), 21) + Fit(result, 12) +
-                  FitEnd(TerminalText(r.port), portWidth) + Fit(TerminalText(r.model), 15) +
-                  Fit(seconds, 8) + Fit(std::to_string(r.retries), 8) +
-                  Fit(TerminalText(r.imageSha256.substr(0, 12)), 14) + TerminalText(r.message));
-    }
+      const char* result = r->Interrupted() ? "INTERRUPTED" : r->success ? "success" : "FAILED";
+      console.Out(Fit(TerminalText(r->end), 21) + Fit(result, 12) +
+                  FitEnd(TerminalText(r->port), portWidth) + Fit(TerminalText(r->model), 15) +
+                  Fit(seconds, 8) + Fit(std::to_string(r->retries), 8) +
+                  Fit(TerminalText(r->imageSha256.substr(0, 12)), 14) +
+                  TerminalText(r->message));
+    });
   }
-  if (contents.olderLeftOut > 0) {
+  if (history.OlderLeftOut() > 0) {
     console.Err("The history " + path + " is larger than " +
                 std::to_string(records::kMostHistoryBytes >> 20) + " MiB: its newest " +
-                std::to_string(contents.lines.size()) + " line(s) are shown, " +
-                std::to_string(contents.olderLeftOut) + " older line(s) were left out.");
+                std::to_string(lines + tooLong) + " line(s) are shown, " +
+                std::to_string(history.OlderLeftOut()) + " older line(s) were left out.");
   }
-  if (unreadable > 0) {
-    console.Err(std::to_string(unreadable) + " line(s) of " + path +
+  if (unreadable + tooLong > 0) {
+    console.Err(std::to_string(unreadable + tooLong) + " line(s) of " + path +
                 " are no update record and were left out.");
   }
-  if (!contents.error.empty()) console.Err(contents.error);
-  return contents.error.empty() ? kExitSuccess : kExitFailure;
+  if (!read) console.Err(history.Error());
+  return read ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace norvane::cli

@@ -23,6 +23,7 @@ constexpr StateWords kStates[] = {
     {PlcFound::Loader, "in its loader", "loader"},
     {PlcFound::RunMode, "in RUN mode", "run-mode"},
     {PlcFound::Silent, "answers nothing", "silent"},
+    {PlcFound::NoReply, "answers with bytes that are no reply", "noise"},
     {PlcFound::Refused, "refuses the handshake", "refused"},
 };
 

@@ -8,6 +8,7 @@
 #include "core/model_catalogue.h"
 #include "core/model_selection.h"
 #include "core/shared_state.h"
+#include "records/history.h"
 #include "records/path_clash.h"
 
 namespace norvane::cli {
@@ -84,6 +85,11 @@ PlannedRun PlanRun(const CliOptions& o) {
   if (o.imagePath) {
     plan.image = ReadImageFile(*o.imagePath);
     if (run.error = plan.image.error; !run.error.empty()) return run;
+  }
+  // A history that can take no record is refused now, not found out after the update (a look
+  // keeps no record).
+  if (const std::string history = HistoryPathOf(o); !o.identify && !history.empty()) {
+    if (run.error = records::HistoryPlaceRefusal(history); !run.error.empty()) return run;
   }
   return run;
 }

@@ -27,6 +27,9 @@ struct PlcReport {
   std::optional<ReportedValue> loaderVersion;
   // The ID code in the loader's last acknowledged reply to "ID".
   std::optional<std::uint16_t> loaderIdCode;
+  // The bytes that came in the reads of the handshake (sub-command 0x01), usable or not: a
+  // handshake without a usable reply is silence only when this is 0.
+  std::uint64_t handshakeBytes = 0;
 };
 
 }  // namespace norvane

@@ -43,6 +43,9 @@ Identification IdentifyPlc(SharedState& state, LinkProvider& links) {
   DummyComm(state, link);
   id.handshake = ConfirmComm(state, link);
   id.found = FoundBy(id.handshake);
+  if (id.found == PlcFound::Silent && state.reported.handshakeBytes > 0) {
+    id.found = PlcFound::NoReply;
+  }
   std::optional<Refusal> check;
   if (id.found == PlcFound::Application) {
     check = CheckApplicationMode(state, link);

@@ -19,7 +19,8 @@ enum class PlcFound {
   Application,  // running its firmware
   Loader,       // already in its loader
   RunMode,      // running its program in RUN mode: it refuses the handshake
-  Silent,       // no usable reply to the handshake
+  Silent,       // no reply to the handshake: not a byte came
+  NoReply,      // bytes came, but none of them a usable reply (a line full of noise)
   Refused,      // another refusal of the handshake
 };
 

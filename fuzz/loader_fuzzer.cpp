@@ -142,7 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     fz::OperationWatch watch(link);
     const ResultCode r = norvane::SendUpdate(state, link);
-    watch.Check("SendUpdate", fz::LoaderBudget(1));
+    // One read more: the quiet line after its ACK, before the line changes.
+    fz::Budget budget = fz::LoaderBudget(1);
+    budget.reads += 1;
+    watch.Check("SendUpdate", budget);
     fz::Trace("SendUpdate %u", r);
     FUZZ_CHECK(r == 0 || r == 16, "SendUpdate returned %u", r);
     CheckEnd(session, watch, r, false, "SendUpdate");

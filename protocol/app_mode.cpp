@@ -77,7 +77,8 @@ ResultCode ConfirmComm(SharedState& state, Link& link) {
   ApplyApplicationLine(state, link);
   link.SetTimeouts(TimeoutProfile::Standard);
   Reply64 reply{};
-  auto judge = [](std::span<std::uint8_t> r, std::size_t n) {
+  auto judge = [&state](std::span<std::uint8_t> r, std::size_t n) {
+    state.reported.handshakeBytes += n;
     if (!DecodeReply(r, n)) return Verdict::ReadFailure;
     const std::uint8_t status = r[kStatusPos];
     return (status == ApplicationMode || status == BootloaderMode) ? Verdict::Accept

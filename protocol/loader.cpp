@@ -112,10 +112,15 @@ ResultCode SendErase_B(SharedState& state, Link& link) {
 ResultCode SendUpdate(SharedState& state, Link& link) {
   link.SetTimeouts(TimeoutProfile::Standard);
   if (!ExchangeForAck(state, link, AsciiBytes(kUpdateCommand))) return kLoaderExhausted;
-  // The loader now listens at 115200 baud 8N1; a USB link gets the settings too, unchecked.
-  // Nothing behind the ACK makes "UPDATE" go out again: the loader would not hear it at the
-  // old line settings. A byte behind it is still one that no frame was owed, which the first
-  // block finds.
+  // The ACK changes the line: from it on the loader listens at 115200 baud 8N1 only, and
+  // "UPDATE" cannot go out again. A stray byte taken for the ACK, with the loader's real reply
+  // (a refusal) behind it, would leave the loader in its command mode, where it takes the blocks
+  // for commands and answers none of them: the transfer would find that out only after six
+  // silent attempts of a block. So the ACK counts only once the line has stayed quiet for as long
+  // as the PLC may answer "UPDATE" (the standard read time-out); a byte in that time is one that
+  // no frame was owed, and "UPDATE" fails at once, on the line it was sent on.
+  if (!LineStaysQuiet(state, link)) return kLoaderExhausted;
+  // A USB link gets the settings too, unchecked.
   link.ConfigureLine(LineProfile::Transfer);
   Set(state.errCounter, 0);
   return kSuccess;

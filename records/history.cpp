@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "text/flat_json_reader.h"
-#include "records/history_text.h"
 #include "text/json_string.h"
 
 namespace norvane::records {
@@ -151,25 +150,6 @@ std::optional<HistoryRecord> ParseHistoryLine(std::string_view line) {
   }
   if (!complete) return std::nullopt;
   return r;
-}
-
-void TakeNewestLines(std::string_view newest, bool cutInTwo, std::uint64_t newlinesBefore,
-                     HistoryContents& contents) {
-  contents.olderLeftOut = newlinesBefore;
-  std::size_t begin = 0;
-  if (cutInTwo) {
-    const std::size_t end = newest.find('\n');
-    begin = end == std::string_view::npos ? newest.size() : end + 1;
-    ++contents.olderLeftOut;
-  }
-  while (begin < newest.size()) {
-    std::size_t end = newest.find('\n', begin);
-    if (end == std::string_view::npos) end = newest.size();
-    std::size_t stop = end;
-    if (stop > begin && newest[stop - 1] == '\r') --stop;  // a history edited on Windows
-    if (stop > begin) contents.lines.emplace_back(newest.substr(begin, stop - begin));
-    begin = end + 1;
-  }
 }
 
 std::string UtcText(std::chrono::system_clock::time_point at) {

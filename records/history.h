@@ -69,6 +69,12 @@ std::optional<HistoryRecord> ParseHistoryLine(std::string_view line);
 // Returns why it could not, in a sentence; empty when the record is on disk.
 std::string AppendHistory(const std::string& path, const HistoryRecord& record);
 
+// Why `path` can take no record, known before an update begins: it is a folder, a pipe, a
+// device, a socket or a symbolic link, or a file that cannot be opened for writing. Empty when it
+// is a plain file the append can open, or not there yet. Opens nothing for writing but the
+// plain file itself (and creates nothing).
+std::string HistoryPlaceRefusal(const std::string& path);
+
 // The most of a history that is read: its newest 64 MiB, more than a station collects in years.
 inline constexpr std::uint64_t kMostHistoryBytes = 64u << 20;
 
@@ -77,11 +83,13 @@ struct HistoryContents {
   // newest lines that fit `mostBytes`.
   std::vector<std::string> lines;
   std::uint64_t olderLeftOut = 0;  // the lines before those, not read
+  std::uint64_t tooLong = 0;       // lines among them too long to be a record, left out
   std::string error;               // why the history could not be read; empty when it was
 };
 // Reads the history at `path` from its end: its newest lines within `mostBytes`, and never the
 // part of a line that is cut by that limit. A history that does not exist yet is empty, not an
-// error.
+// error. Holds every line it gives: for a history of any size, records/history_reader.h gives
+// them one at a time in bounded memory.
 HistoryContents ReadHistory(const std::string& path, std::uint64_t mostBytes = kMostHistoryBytes);
 
 // Where the history is kept when no --history-file names it: the per-user state folder

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "records/history.h"
-#include "records/history_text.h"
+#include "records/history_file.h"
 
 namespace norvane::records {
 
@@ -84,6 +84,22 @@ bool EndsInsideALine(int fd, off_t size) {
 
 }  // namespace
 
+std::string HistoryPlaceRefusal(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    // Not there yet: the append makes it (and says so when its folder cannot be made).
+    return errno == ENOENT ? std::string() : OpenFailure(path, errno);
+  }
+  if (S_ISLNK(info.st_mode)) return OpenFailure(path, ELOOP);
+  if (!S_ISREG(info.st_mode)) return NotPlainFile(path, info);
+  // A plain file the append could not open (no write permission, a read-only disk) is known
+  // now too; opened without creating anything, without following a link, and closed again.
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenFailure(path, errno);
+  ::close(fd);
+  return {};
+}
+
 std::string AppendHistory(const std::string& path, const HistoryRecord& record) {
   if (path.empty()) {
     return "There is no place for the history: neither XDG_STATE_HOME nor HOME is set (name a "
@@ -131,73 +147,48 @@ std::string AppendHistory(const std::string& path, const HistoryRecord& record) 
   return error;
 }
 
-namespace {
-
-// Reads `length` bytes at `offset` into `into`; false (with errno) when the file could not give
-// them.
-bool ReadAt(int fd, std::uint64_t offset, std::uint64_t length, std::string& into) {
-  into.resize(length);
-  std::uint64_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pread(fd, into.data() + done, length - done,
-                              static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;  // cut shorter meanwhile
-    done += static_cast<std::uint64_t>(n);
-  }
-  into.resize(done);
-  return true;
-}
-
-// The line ends in the first `length` bytes, read a piece at a time.
-bool CountLineEnds(int fd, std::uint64_t length, std::uint64_t& count) {
-  constexpr std::uint64_t kPiece = 1u << 20;
-  std::string piece;
-  for (std::uint64_t at = 0; at < length; at += kPiece) {
-    if (!ReadAt(fd, at, std::min(kPiece, length - at), piece)) return false;
-    count += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\n'));
-  }
-  return true;
-}
-
-}  // namespace
-
-HistoryContents ReadHistory(const std::string& path, std::uint64_t mostBytes) {
-  HistoryContents contents;
+HistoryFile::HistoryFile(const std::string& path) : path_(path) {
   if (path.empty()) {
-    contents.error = "There is no place for the history: neither XDG_STATE_HOME nor HOME is set.";
-    return contents;
+    error_ = "There is no place for the history: neither XDG_STATE_HOME nor HOME is set.";
+    return;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno != ENOENT) contents.error = OpenFailure(path, errno);
-    return contents;
+    if (errno != ENOENT) error_ = OpenFailure(path, errno);
+    return;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    contents.error = NotPlainFile(path, info);
-    return contents;
+    error_ = NotPlainFile(path, info);
+    return;
   }
-  // Up to the size seen now: a record appended meanwhile belongs to the next look.
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  const std::uint64_t start = NewestPartStart(size, mostBytes);
-  std::string newest;
-  std::string before;
-  std::uint64_t newlinesBefore = 0;
-  bool read = ReadAt(fd, start, size - start, newest);
-  if (read && start > 0) {
-    read = ReadAt(fd, start - 1, 1, before) && CountLineEnds(fd, start, newlinesBefore);
+  handle_ = fd;
+  size_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+HistoryFile::~HistoryFile() {
+  if (IsOpen()) ::close(static_cast<int>(handle_));
+}
+
+bool HistoryFile::ReadAt(std::uint64_t offset, std::size_t length, std::string& into) {
+  into.resize(length);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(static_cast<int>(handle_), into.data() + done, length - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = "The history file " + path_ + " could not be read: " + SystemReason(errno) + ".";
+      return false;
+    }
+    if (n == 0) {
+      error_ = "The history file " + path_ + " became shorter while it was read.";
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
   }
-  if (!read) {
-    contents.error = "The history file " + path + " could not be read: " + SystemReason(errno) +
-                     ".";
-    newest.clear();
-  }
-  ::close(fd);
-  TakeNewestLines(newest, start > 0 && before != "\n", newlinesBefore, contents);
-  return contents;
+  return true;
 }
 
 std::string DefaultHistoryPath() {

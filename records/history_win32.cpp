@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "records/history.h"
-#include "records/history_text.h"
+#include "records/history_file.h"
 #include "text/wide_text_win32.h"
 
 namespace norvane::records {
@@ -95,7 +95,7 @@ bool LockEnd(HANDLE file, OVERLAPPED& at) {
   }
 }
 
-// Reads `length` bytes (at most the 64 MiB of the newest part, or a 1 MiB piece) at `offset`.
+// Reads `length` bytes at `offset`, fewer at the end of the file.
 bool ReadAt(HANDLE file, std::uint64_t offset, std::uint64_t length, std::string& into) {
   into.resize(static_cast<std::size_t>(length));
   std::uint64_t done = 0;
@@ -117,6 +117,33 @@ bool ReadAt(HANDLE file, std::uint64_t offset, std::uint64_t length, std::string
 }
 
 }  // namespace
+
+std::string HistoryPlaceRefusal(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    // Not there yet: the append makes it (and says so when its folder cannot be made).
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    return "The history file " + path + " could not be opened: " + SystemReason(error) + ".";
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "The history file " + path + " is a folder, not a file (name a file with "
+           "--history-file).";
+  }
+  // Opened as the append opens it, without creating anything, to find a pipe or a device
+  // behind the name and a file that cannot be written.
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return "The history file " + path + " could not be opened: " +
+           SystemReason(GetLastError()) + ".";
+  }
+  std::string refusal = CheckPlainFile(file, path);
+  CloseHandle(file);
+  return refusal;
+}
 
 std::string AppendHistory(const std::string& path, const HistoryRecord& record) {
   if (path.empty()) {
@@ -173,11 +200,10 @@ std::string AppendHistory(const std::string& path, const HistoryRecord& record) 
   return error;
 }
 
-HistoryContents ReadHistory(const std::string& path, std::uint64_t mostBytes) {
-  HistoryContents contents;
+HistoryFile::HistoryFile(const std::string& path) : path_(path) {
   if (path.empty()) {
-    contents.error = "There is no place for the history: LOCALAPPDATA is not set.";
-    return contents;
+    error_ = "There is no place for the history: LOCALAPPDATA is not set.";
+    return;
   }
   HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING,
@@ -185,37 +211,39 @@ HistoryContents ReadHistory(const std::string& path, std::uint64_t mostBytes) {
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-      contents.error = "The history file " + path + " could not be opened: " +
-                       SystemReason(error) + ".";
+      error_ = "The history file " + path + " could not be opened: " + SystemReason(error) + ".";
     }
-    return contents;
+    return;
   }
-  contents.error = CheckPlainFile(file, path);
-  std::string newest;
-  std::string before;
-  std::uint64_t newlinesBefore = 0;
-  std::uint64_t start = 0;
   LARGE_INTEGER size{};
-  if (contents.error.empty() && GetFileSizeEx(file, &size)) {
-    const auto total = static_cast<std::uint64_t>(size.QuadPart);
-    start = NewestPartStart(total, mostBytes);
-    bool read = ReadAt(file, start, total - start, newest);
-    if (read && start > 0) read = ReadAt(file, start - 1, 1, before);
-    std::string piece;
-    constexpr std::uint64_t kPiece = 1u << 20;
-    for (std::uint64_t at = 0; read && at < start; at += kPiece) {
-      read = ReadAt(file, at, std::min(kPiece, start - at), piece);
-      newlinesBefore += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\n'));
-    }
-    if (!read) {
-      contents.error = "The history file " + path + " could not be read: " +
-                       SystemReason(GetLastError()) + ".";
-      newest.clear();
-    }
+  error_ = CheckPlainFile(file, path);
+  if (error_.empty() && !GetFileSizeEx(file, &size)) {
+    error_ = "The history file " + path + " could not be read: " +
+             SystemReason(GetLastError()) + ".";
   }
-  CloseHandle(file);
-  TakeNewestLines(newest, start > 0 && before != "\n", newlinesBefore, contents);
-  return contents;
+  if (!error_.empty()) {
+    CloseHandle(file);
+    return;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  size_ = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+HistoryFile::~HistoryFile() {
+  if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool HistoryFile::ReadAt(std::uint64_t offset, std::size_t length, std::string& into) {
+  if (!records::ReadAt(reinterpret_cast<HANDLE>(handle_), offset, length, into)) {
+    error_ = "The history file " + path_ + " could not be read: " +
+             SystemReason(GetLastError()) + ".";
+    return false;
+  }
+  if (into.size() != length) {
+    error_ = "The history file " + path_ + " became shorter while it was read.";
+    return false;
+  }
+  return true;
 }
 
 std::string DefaultHistoryPath() {

@@ -42,7 +42,8 @@ std::string DesktopPathClash(const std::optional<std::string>& trace,
     const std::string usual = DefaultHistoryPath();
     if (!usual.empty()) files.history = usual;
   }
-  return PathClash(files);
+  if (std::string clash = PathClash(files); !clash.empty()) return clash;
+  return files.history ? HistoryPlaceRefusal(*files.history) : std::string();
 }
 
 }  // namespace norvane::records

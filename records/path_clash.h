@@ -23,7 +23,8 @@ struct NamedFiles {
 std::string PathClash(const NamedFiles& files);
 
 // The desktop programs' check, before their trace is opened: the trace, the history (the one
-// --history-file names, or the usual one) and the port named on their command line.
+// --history-file names, or the usual one) and the port named on their command line; then the
+// history's place (HistoryPlaceRefusal: a folder, a pipe, a device, a link).
 std::string DesktopPathClash(const std::optional<std::string>& trace,
                              const std::optional<std::string>& historyFile,
                              const std::optional<std::string>& port);

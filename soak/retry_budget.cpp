@@ -29,8 +29,9 @@ microseconds RetryBudget(int passes, std::uint32_t eraseSteps, std::uint32_t blo
   const microseconds pass = wakeUp + kExchangesPerPass * exchange + eraseRequest +
                             microseconds(kLongestReconnectWait);
   const long long loaderExchanges = static_cast<long long>(eraseSteps) + 1 + blocks + 1;
-  // After the end of transfer the line must stay quiet for one standard read.
-  return passes * pass + loaderExchanges * exchange + standard.readTotal;
+  // After the ACK of "UPDATE" and after the end of transfer the line must stay quiet for one
+  // standard read each.
+  return passes * pass + loaderExchanges * exchange + 2 * standard.readTotal;
 }
 
 }  // namespace norvane::soak

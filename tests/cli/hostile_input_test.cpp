@@ -561,6 +561,39 @@ TEST_P(PortNameWithControlCharacter, IsAUsageErrorBeforeAnythingIsOpened) {
 INSTANTIATE_TEST_SUITE_P(Cases, PortNameWithControlCharacter,
                          ::testing::Values("\n", "\nFirmware update is SUCCESSFUL", "\r", "\t",
                                            "\x1b[2J", "\x7f"));
+// A right-to-left override, an isolate and a C1 control: named by what they are, since the
+// characters would act on the terminal that lists the tests.
+std::string LayoutCaseName(const ::testing::TestParamInfo<const char*>& param) {
+  const char* names[] = {"U202E", "U2066", "U009B"};
+  return names[param.index];
+}
+INSTANTIATE_TEST_SUITE_P(Layout, PortNameWithControlCharacter,
+                         ::testing::Values("\xe2\x80\xae" "0SSYTtyt", "\xe2\x81\xa6", "\xc2\x9b"),
+                         LayoutCaseName);
+
+// ---- Characters that reorder what the terminal shows ----------------------------------------
+
+// A right-to-left override or an isolate in a name the program says back (a usage error, the
+// announcement of an update) reaches the terminal as an escape, never as the character.
+TEST_F(HostileInput, BidirectionalControlsInNamesSaidBackAreEscaped) {
+  const std::string override = "\xe2\x80\xae";
+  const ProcessResult usage =
+      RunProcess({kCli, "--model", "TN5" + override + "6NT", "--port", "/dev/null"}, seconds(20));
+  EXPECT_EQ(usage.exitStatus, 2);
+  EXPECT_TRUE(Contains(usage.err, "There is no model named \"TN5\\u202e6NT\"")) << usage.err;
+
+  StartPlc("TN5", 4097);
+  const std::string image = Path("image" + override + "nib.exe");
+  fs::copy_file(ImagePath(), image);
+  const ProcessResult update = RunProcess(
+      {kCli, "--model", "TN5", "--port", plc_->SlavePath(), "--image", image}, seconds(60));
+  EXPECT_EQ(update.exitStatus, 0) << update.err;
+  EXPECT_TRUE(Contains(update.err, "image\\u202enib.exe")) << update.err;
+  for (const std::string* said : {&usage.out, &usage.err, &update.out, &update.err}) {
+    EXPECT_FALSE(Contains(*said, override)) << *said;
+    EXPECT_FALSE(Contains(*said, "\xe2\x81\xa6")) << *said;
+  }
+}
 
 // ---- A device the user may not open ---------------------------------------------------------
 

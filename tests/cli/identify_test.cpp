@@ -93,6 +93,12 @@ class Identify : public ::testing::Test {
   std::map<std::string, std::unique_ptr<ChildProcess>> plcs_;
 };
 
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 struct LookCase {
   const char* name;
   std::string image;             // the model of the image
@@ -129,6 +135,11 @@ const LookCase kLooks[] = {
     {"AnotherModel", "TN5", {"--model", "PH5"}, 1,
      "running its firmware, PH5 (ID code 0x000F): may not take the image IMAGE: "
      "NO RESPONSE @ State 2"},
+    // A port full of 0x06: bytes come, none of them a reply. It is not silent.
+    {"FloodsAcks", "TN5",
+     {"--model", "TN5", "--fault", "handshake:garbage=" + Repeated("06", 19) + "@1+0"},
+     1, "answers with bytes that are no reply: may not take the image IMAGE: "
+        "NO RESPONSE @ State 1"},
 };
 
 TEST_P(IdentifyLook, SaysWhatThePlcIsAndLeavesItUntouched) {
@@ -157,15 +168,18 @@ TEST_F(Identify, SeveralPlcsAtOnceAsJson) {
   const std::string good = StartPlc("good", {"--model", "TN5"});
   const std::string run = StartPlc("run", {"--model", "TN5", "--run-mode"});
   const std::string silent = StartPlc("silent", {"--model", "TN5", "--silent"});
-  const ProcessResult r = Cli({"--identify", "--json", "--model", "TN5", "--image", image_,
-                               "--port", good, "--port", run, "--port", silent});
+  const std::string noise = StartPlc(
+      "noise", {"--model", "TN5", "--fault", "handshake:garbage=" + Repeated("06", 19) + "@1+0"});
+  const ProcessResult r =
+      Cli({"--identify", "--json", "--model", "TN5", "--image", image_, "--port", good, "--port",
+           run, "--port", silent, "--port", noise});
   EXPECT_EQ(r.exitStatus, 1) << r.err;
   const std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 4u) << r.out;
-  const std::string ports[] = {good, run, silent};
-  const std::string states[] = {"application", "run-mode", "silent"};
-  const std::string verdicts[] = {"true", "false", "false"};
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  const std::string ports[] = {good, run, silent, noise};
+  const std::string states[] = {"application", "run-mode", "silent", "noise"};
+  const std::string verdicts[] = {"true", "false", "false", "false"};
+  for (int i = 0; i < 4; ++i) {
     const std::string& o = lines[i];
     EXPECT_TRUE(IsJsonObject(o)) << o;
     EXPECT_EQ(Member(o, "event"), "identify") << o;
@@ -179,7 +193,8 @@ TEST_F(Identify, SeveralPlcsAtOnceAsJson) {
   EXPECT_EQ(Member(lines[0], "message"), "<none>");
   EXPECT_EQ(Member(lines[1], "message"), "PLC in RUN MODE");
   EXPECT_EQ(Member(lines[2], "message"), "NO RESPONSE @ State 1");
-  EXPECT_EQ(lines[3], R"({"event":"summary","mayWrite":1,"mayNotWrite":2,"exitStatus":1})");
+  EXPECT_EQ(Member(lines[3], "message"), "NO RESPONSE @ State 1");
+  EXPECT_EQ(lines[4], R"({"event":"summary","mayWrite":1,"mayNotWrite":3,"exitStatus":1})");
   for (const std::string& port : ports) {
     EXPECT_EQ(LastLine(StopPlc(port).out), std::string("norvane-plcsim: ") + kUntouched);
   }

@@ -228,5 +228,40 @@ std::vector<Case> HangUpCases() {
 INSTANTIATE_TEST_SUITE_P(Closes, HangUpInTheLastCheck, ::testing::ValuesIn(HangUpCases()),
                          [](const auto& param) { return param.param.name; });
 
+// A stray 0x06 ahead of the PLC's refusal of "UPDATE", `gap` ms behind it: the loader stays in
+// its command mode, where it would take the blocks for commands and answer none. The ACK of
+// "UPDATE" counts only over a quiet line, so the run ends in "UPDATE" with its own message, as
+// the refusal arrives, and no block goes out (without the quiet line: 48 s, six silent block 1
+// attempts, "Firmware update is FAILED").
+class RefusedUpdateCli : public FalseSuccessCli {};
+
+TEST_P(RefusedUpdateCli, EndsInUpdateBeforeAnyBlockGoesOut) {
+  const Finished f = Update(GetParam());
+  EXPECT_EQ(f.cli.exitStatus, 1) << f.cli.out << f.cli.err;
+  EXPECT_EQ(LastLine(f.cli.out), "PLC DOES NOT respond to the update signal") << f.cli.err;
+  EXPECT_NE((f.plc.out + f.plc.err).find(" and 0 block frames came"), std::string::npos)
+      << f.plc.out << f.plc.err;
+}
+
+std::vector<Case> RefusedUpdateCases() {
+  std::vector<Case> cases;
+  for (const char* reply : {"15", "06"}) {  // a refusal, or a second ACK: one no frame was owed
+    for (int gap : {0, 400, 2500}) {
+      const std::string ms = std::to_string(gap);
+      cases.push_back({std::string(reply == std::string("15") ? "Nak" : "SecondAck") + "After" +
+                           ms + "ms",
+                       4097,
+                       {"--fault", "update:stray=06/" + ms, "--fault",
+                        std::string("update:wrong-ack=") + reply},
+                       true});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(StrayAckAheadOfUpdate, RefusedUpdateCli,
+                         ::testing::ValuesIn(RefusedUpdateCases()),
+                         [](const auto& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace norvane::testing

@@ -170,12 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {Fault::WrongAck(Request::EndOfTransfer, 0x15),
                    Fault::StrayAhead(Request::EndOfTransfer, 1, {0x06}, kScaledTimeout / 2)},
                   "Firmware update is FAILED", false, true},
-        // The refusal of an ERASE step comes when the transfer is under way or done: the
-        // erase went on from a step the PLC did not carry out.
+        // The refusal of an ERASE step comes after the erase went on from a step the PLC did
+        // not carry out: while the line is watched after the ACK of "UPDATE", which then
+        // fails, before any block goes out.
         FaultCase{"StrayAckBeforeTheNakOfAnEraseStep",
                   {Fault::WrongAck(Request::LoaderErase, 0x15, 2),
                    Fault::StrayAhead(Request::LoaderErase, 2, {0x06}, kScaledTimeout / 2)},
-                  "Firmware update is FAILED", false, true}),
+                  "PLC DOES NOT respond to the update signal", false, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

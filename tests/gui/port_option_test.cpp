@@ -1,6 +1,7 @@
 // The desktop program's command line (--port, the arguments it ignores, --help and --version,
 // Qt's own options left to Qt, a trace that is the history or the port refused), and what a
 // named port does to the window's port list and to the link an update opens.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -166,13 +167,18 @@ TEST(DesktopOptions, HelpAndVersionArePrintedWithoutADisplay) {
   }
 }
 
-// A trace and a history that are one file, or a trace that is the port named, end the program
-// before its window opens and before anything is written.
+// A trace and a history that are one file, a trace that is the port named, or a history that can
+// take no record (a folder, a pipe) end the program before its window opens and before anything
+// is written.
 TEST(DesktopOptions, TheProgramRefusesATraceThatIsItsHistoryOrThePort) {
   const std::string history = (std::filesystem::temp_directory_path() /
                                ("norvane-desktop-clash-" + std::to_string(::getpid()) + ".jsonl"))
                                   .string();
   { std::ofstream(history) << "{}\n"; }
+  const std::string folder = history + ".folder";
+  const std::string fifo = history + ".fifo";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     QStringList arguments;
     std::string error;
@@ -183,6 +189,10 @@ TEST(DesktopOptions, TheProgramRefusesATraceThatIsItsHistoryOrThePort) {
       {{"--port", "/dev/null", "--trace=/dev/null", "--history-file",
         QString::fromStdString(history)},
        "The trace file /dev/null is the port /dev/null"},
+      {{"--history-file", QString::fromStdString(folder)},
+       "The history file " + folder + " is a folder, not a file"},
+      {{"--history-file=" + QString::fromStdString(fifo)},
+       "The history file " + fifo + " is not a plain file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -197,6 +207,8 @@ TEST(DesktopOptions, TheProgramRefusesATraceThatIsItsHistoryOrThePort) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{}\n");
   }
   std::filesystem::remove(history);
+  std::filesystem::remove(folder);
+  std::filesystem::remove(fifo);
 }
 
 // Records which link each open asks for; every open fails.

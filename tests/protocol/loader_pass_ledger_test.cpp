@@ -98,7 +98,8 @@ TEST(LoaderPassLedger, TheLastAckIsFollowedByAQuietLine) {
     LoaderPass pass;
     pass.Answering(Frame::EndOfTransfer, Answer({kAckByte}));
     EXPECT_EQ(pass.Run(), "");
-    EXPECT_EQ(pass.link->Now(), milliseconds(3000));
+    // 3000 ms after the ACK of "UPDATE", 3000 ms after the last one.
+    EXPECT_EQ(pass.link->Now(), milliseconds(6000));
     EXPECT_EQ(Get(pass.state.progress), 100);
     EXPECT_EQ(Get(pass.state.totalErrCounter), 0);
   }
@@ -110,25 +111,46 @@ TEST(LoaderPassLedger, TheLastAckIsFollowedByAQuietLine) {
   }
 }
 
-// After "UPDATE" is acknowledged the loader listens at the transfer line only, so a repeat of
-// "UPDATE" could never be answered: a byte right behind its ACK does not send it again. The
-// byte is still one that no frame was owed (a USB loader that refused "UPDATE" behind a stray
-// ACK would take the bytes of a block for commands and may answer an 0x04 among them), so the
-// transfer ends at its first block instead of giving up on "UPDATE" after six silent repeats.
-TEST(LoaderPassLedger, UpdateTakesItsAckAndTheTransferFindsTheByteBehindIt) {
+// After "UPDATE" is acknowledged the loader listens at the transfer line only, so "UPDATE"
+// cannot go out again, and a refusal behind a stray ACK would leave the loader in its command
+// mode, taking the blocks for commands. The ACK counts once the line has stayed quiet for the
+// PLC's 3000 ms; a byte in that time (the refusal, a second ACK, anything) ends the pass in
+// "UPDATE", at the moment it arrives, on the line "UPDATE" went out on and before any block.
+TEST(LoaderPassLedger, UpdateCountsItsAckOnlyOverAQuietLine) {
+  const struct {
+    int gap;  // behind the stray ACK
+    Bytes real;
+  } cases[] = {{0, {kNak}},    {1, {kNak}},     {25, {kNak}},      {400, {kNak}},
+               {900, {kNak}},  {2500, {kNak}},  {2999, {kNak}},    {400, {kAckByte}},
+               {0, {0xFF}},    {2999, {0x16}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "reply " << int{c.real[0]} << " " << c.gap
+                                      << " ms behind the stray ACK");
+    LoaderPass pass;
+    int updates = 0;
+    pass.link->SetResponder([&](std::span<const std::uint8_t> w) {
+      const Bytes frame(w.begin(), w.end());
+      if (frame == ToBytes("ID")) return Answer({kAckByte, 0x00, 0x0E});
+      if (frame != ToBytes("UPDATE")) return Answer({kAckByte});
+      ++updates;
+      return TwoParts({kAckByte}, milliseconds(c.gap), c.real);
+    });
+    EXPECT_EQ(pass.Run(), "SendUpdate");
+    EXPECT_EQ(updates, 1);
+    EXPECT_NE(pass.link->Line(), LineProfile::Transfer) << "the line was switched";
+    EXPECT_EQ(pass.link->Writes().back(), ToBytes("UPDATE")) << "no block went out";
+    EXPECT_EQ(pass.link->Now(), milliseconds(c.gap));
+    EXPECT_EQ(Get(pass.state.errCounter), 1);
+  }
+  // The real ACK alone: the line is switched once the 3000 ms have passed quietly.
   LoaderPass pass;
-  int updates = 0;
-  pass.link->SetResponder([&](std::span<const std::uint8_t> w) {
-    const Bytes frame(w.begin(), w.end());
-    if (frame == ToBytes("ID")) return Answer({kAckByte, 0x00, 0x0E});
-    if (frame != ToBytes("UPDATE")) return Answer({kAckByte});
-    return ++updates == 1 ? Answer({kAckByte, 0xFF}) : ScriptedLink::Silence();
-  });
-  EXPECT_EQ(pass.Run(), "SendFW");
-  EXPECT_EQ(updates, 1);
+  pass.Answering(Frame::EndOfTransfer, Answer({kAckByte}));
+  ASSERT_EQ(CheckID_B(pass.state, *pass.link), 0);
+  ASSERT_EQ(SendErase_B(pass.state, *pass.link), 0);
+  EXPECT_EQ(SendUpdate(pass.state, *pass.link), 0);
+  EXPECT_EQ(pass.link->Now(), milliseconds(3000));
   EXPECT_EQ(pass.link->Line(), LineProfile::Transfer);
-  EXPECT_EQ(pass.link->Now(), milliseconds(0));
-  EXPECT_EQ(pass.link->Writes().back(), ToBytes("UPDATE"));
+  EXPECT_EQ(Get(pass.state.totalErrCounter), 0);
 }
 
 }  // namespace

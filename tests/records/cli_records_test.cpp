@@ -6,11 +6,13 @@
 // opened in the record, --version with the SHA-256.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -129,19 +131,87 @@ TEST_F(CliRecords, TraceOfAFailingUpdateShowsItsFramesItsTimeOutsAndItsEnd) {
   EXPECT_LE(record->start, record->end);
 }
 
+// A history whose folder cannot be made (found only when the record is written): a warning,
+// and the result as it was. Run as another user, for whom the folder above it is read-only.
 TEST_F(CliRecords, AHistoryThatCannotBeWrittenWarnsAndLeavesTheSuccess) {
   auto plc = StartPlc({});
   ASSERT_TRUE(fs::exists(Path("plc")));
-  fs::create_directories(Path("folder"));
-  const ProcessResult r = Update({"--history-file", Path("folder")});
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(Path("image.bin"), fs::perms::all);
+  fs::permissions(fs::canonical(Path("plc")), fs::perms::all);
+  fs::create_directories(Path("read-only"));
+  fs::permissions(Path("read-only"), fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+  const std::string history = Path("read-only/state/history.jsonl");
+  std::vector<std::string> argv;
+  if (::geteuid() == 0) {  // root makes folders anywhere: the update runs as nobody
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  argv.insert(argv.end(), {kCli, "--model", "MR5-R-V2", "--port", Path("plc"), "--image",
+                           Path("image.bin"), "--yes", "--history-file", history});
+  testing::SpawnOptions options;
+  options.stateHome = dir_.string();
+  const ProcessResult r = RunProcess(argv, seconds(120), options);
   const ProcessResult sim = plc->Finish(seconds(10));
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(r.out, "Firmware update is SUCCESSFUL\n");
-  EXPECT_NE(r.err.find("Warning: this update is not in the history: The history file " +
-                       Path("folder") + " is a folder"),
+  EXPECT_NE(r.err.find("Warning: this update is not in the history: The folder " +
+                       Path("read-only/state") + " for the history file " + history +
+                       " could not be made"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(sim.exitStatus, 0) << sim.err;
+}
+
+// A history that can take no record is refused before the port is opened, with the sentence
+// the append would have given after the update: a usage error, and the PLC never asked.
+TEST_F(CliRecords, AHistoryThatIsNoPlainFileIsRefusedBeforeTheUpdate) {
+  auto plc = StartPlc({});
+  ASSERT_TRUE(fs::exists(Path("plc")));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  fs::create_directories(Path("folder"));
+  std::ofstream(Path("elsewhere")) << "someone else's file\n";
+  fs::create_symlink(Path("elsewhere"), Path("link"));
+  std::ofstream(Path("plain")) << "x";
+  const struct {
+    std::string history;
+    std::string says;
+  } cases[] = {
+      {Path("fifo"), "The history file " + Path("fifo") + " is not a plain file"},
+      {Path("folder"), "The history file " + Path("folder") + " is a folder, not a file"},
+      {Path("link"), "The history file " + Path("link") + " is a symbolic link"},
+      {"/dev/full", "The history file /dev/full is not a plain file"},
+      {Path("plain") + "/history.jsonl", "The history file " + Path("plain") +
+                                              "/history.jsonl could not be opened: Not a "
+                                              "directory."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.history);
+    for (const bool json : {false, true}) {
+      std::vector<std::string> more{"--history-file", c.history};
+      if (json) more.push_back("--json");
+      const ProcessResult r = Update(more);
+      EXPECT_EQ(r.exitStatus, 2) << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("Updating"), std::string::npos) << r.err;
+      if (json) {
+        EXPECT_NE(r.out.find("\"result\":\"usage-error\""), std::string::npos) << r.out;
+      }
+    }
+  }
+  EXPECT_EQ(ReadFile(Path("elsewhere")), "someone else's file\n");
+  // --identify keeps no record, so its history is not looked at.
+  const ProcessResult look = RunCli({"--model", "MR5-R-V2", "--port", Path("plc"), "--image",
+                                     Path("image.bin"), "--identify", "--history-file",
+                                     Path("folder")},
+                                    seconds(60));
+  EXPECT_EQ(look.exitStatus, 0) << look.err;
+  plc->Signal(SIGTERM);
+  const ProcessResult sim = plc->Finish(seconds(10));
+  EXPECT_NE(sim.out.find("untouched: no loader request, no erase and no write came"),
+            std::string::npos)
+      << sim.out;
 }
 
 TEST_F(CliRecords, ATraceThatCannotBeWrittenIsAUsageErrorAndNoUpdate) {
@@ -197,7 +267,7 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
   ASSERT_EQ(AppendHistory(path, r), "");
   r.port = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2.2:1.0-port0";
   // A record with text that would act on the terminal or split the row.
-  r.message = "clear\x1b[2J\nsecond line \xc2\x9b" "31m";
+  r.message = "clear\x1b[2J\nsecond line \xc2\x9b" "31m \xe2\x80\xae" "DELIAF";
   ASSERT_EQ(AppendHistory(path, r), "");
   r.end = "2026-12-21T09:05:00Z";
   r.message = "Update INTERRUPTED by SIGTERM while Programming (40 %)";
@@ -220,7 +290,7 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
       "2026-12-21T09:00:10Z FAILED      ~h/pci-0000:00:14.0-usb-0:2.1:1.0-port0 TN5            "
       "186     6       0123456789ab  Firmware update is FAILED\n"
       "2026-12-21T09:00:10Z FAILED      ~h/pci-0000:00:14.0-usb-0:2.2:1.0-port0 TN5            "
-      "186     6       0123456789ab  clear\\x1b[2J\\x0asecond line \\u009b31m\n"
+      "186     6       0123456789ab  clear\\x1b[2J\\x0asecond line \\u009b31m \\u202eDELIAF\n"
       "2026-12-21T09:05:00Z INTERRUPTED ~h/pci-0000:00:14.0-usb-0:2.2:1.0-port0 TN5            "
       "186     1       0123456789ab  Update INTERRUPTED by SIGTERM while Programming (40 %)\n";
   EXPECT_EQ(table.out, expected);
@@ -245,7 +315,8 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
   EXPECT_EQ(ParseHistoryLine(lines[0])->imageLength, 4097u);
   EXPECT_NE(lines[0].find("\"plcModel\":\"TN5\",\"plcVersion\":\"V2.00\""), std::string::npos)
       << lines[0];
-  EXPECT_NE(lines[3].find("clear\\u001b[2J\\nsecond line \\u009b31m"), std::string::npos)
+  EXPECT_NE(lines[3].find("clear\\u001b[2J\\nsecond line \\u009b31m \\u202eDELIAF"),
+            std::string::npos)
       << lines[3];
   EXPECT_EQ(ParseHistoryLine(lines[4])->interrupted, "SIGTERM");
   EXPECT_NE(json.err.find("2 line(s) of " + path + " are no update record"), std::string::npos)
@@ -299,6 +370,32 @@ TEST_F(CliRecords, ALargeHistoryShowsItsNewestRecords) {
                           std::to_string(lines - shown) + " older line(s) were left out."),
             std::string::npos)
       << json.err;
+}
+
+// One record, then 66 MiB without a line end (a file copied over the history, a disk that lost
+// its line ends): the record is found and shown, the rest counted as no record.
+TEST_F(CliRecords, ARecordBeforeALineWithoutEndIsShown) {
+  const std::string path = Path("history.jsonl");
+  HistoryRecord r;
+  r.end = "2026-12-21T09:00:10Z";
+  r.port = "/dev/ttyS4";
+  r.model = "TN5";
+  r.message = "Firmware update is SUCCESSFUL";
+  r.success = true;
+  ASSERT_EQ(AppendHistory(path, r), "");
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    const std::string mebibyte(1u << 20, 'z');
+    for (int i = 0; i < 66; ++i) out << mebibyte;
+  }
+  const ProcessResult table = RunCli({"--history", "--history-file", path}, seconds(60));
+  EXPECT_EQ(table.exitStatus, 0) << table.err;
+  ASSERT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 2) << table.out.substr(0, 500);
+  EXPECT_NE(table.out.find("/dev/ttyS4"), std::string::npos) << table.out;
+  EXPECT_EQ(table.err, "1 line(s) of " + path + " are no update record and were left out.\n");
+  const ProcessResult json = RunCli({"--history", "--json", "--history-file", path}, seconds(60));
+  EXPECT_EQ(json.exitStatus, 0) << json.err;
+  EXPECT_EQ(json.out, HistoryLine(r));
 }
 
 // Two of image, trace and history that are one file (also through a link, also the usual history),

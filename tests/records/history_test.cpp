@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "records/history.h"
+#include "records/history_reader.h"
 #include "text/json_string.h"
 #include "records/path_clash.h"
 #include "text/sha256.h"
@@ -184,6 +185,11 @@ TEST(JsonString, WritesUtf8AsItIsAndEscapesControls) {
       {"q\"b\\s/", "\"q\\\"b\\\\s/\""},
       {"\n\r\t\x07\x1b[2J\x7f", "\"\\n\\r\\t\\u0007\\u001b[2J\\u007f\""},
       {"\xc2\x9b" "2J \xc2\x85", "\"\\u009b2J \\u0085\""},                  // C1 controls
+      // Bidirectional and line-separating controls: they would reorder what a terminal shows.
+      {"a\xe2\x80\xae" "exe.jpg", "\"a\\u202eexe.jpg\""},
+      {"\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9\xd8\x9c\xe2\x80\xa8",
+       "\"\\u200e\\u200f\\u202a\\u2066\\u2069\\u061c\\u2028\""},
+      {"\xe2\x80\x8d \xe2\x80\xad", "\"\xe2\x80\x8d \\u202d\""},  // a joiner stays
       {"\xff a \xc3", "\"\xef\xbf\xbd a \xef\xbf\xbd\""},                   // no UTF-8
       {"\xc0\xaf \xed\xa0\x80",  // an overlong slash, a surrogate
        "\"\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
@@ -353,6 +359,81 @@ TEST_F(HistoryFiles, ALargeHistoryIsReadFromItsEnd) {
     EXPECT_EQ(read.error, "");
     EXPECT_EQ(read.lines, c.lines) << c.most;
     EXPECT_EQ(read.olderLeftOut, c.older) << c.most;
+  }
+}
+
+// Lines that are no record because they are too long (a file with no line end in it): skipped
+// without counting against the limit, so that the records before them are still found, and
+// counted as such.
+TEST_F(HistoryFiles, ALineTooLongForARecordIsSkippedAndTheRecordsBeforeItFound) {
+  const std::string longLine(kMostRecordBytes + 1, 'x');
+  const struct {
+    const char* name;
+    std::string text;
+    std::uint64_t most;
+    std::vector<std::string> lines;
+    std::uint64_t tooLong;
+    std::uint64_t older;
+  } cases[] = {
+      {"one record, then no line end", "record\n" + longLine, 1000, {"record"}, 1, 0},
+      {"between two records", "a\n" + longLine + "\nb\n", 1000, {"a", "b"}, 1, 0},
+      {"longer than the limit itself", "a\n" + longLine + longLine, 100, {"a"}, 1, 0},
+      {"the limit stops before it", "a\nbb\n" + longLine + "\ncc\n", 5, {"cc"}, 1, 2},
+      {"just short enough", "a\n" + std::string(kMostRecordBytes, 'y') + "\n", 2u << 20,
+       {"a", std::string(kMostRecordBytes, 'y')}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("history.jsonl");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+    const HistoryContents read = ReadHistory(path, c.most);
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.lines, c.lines);
+    EXPECT_EQ(read.tooLong, c.tooLong);
+    EXPECT_EQ(read.olderLeftOut, c.older);
+  }
+}
+
+// The reader reads a piece at a time, backwards to find the newest part and forwards to give
+// it: lines that straddle its pieces, CR LF, empty lines and a last line without its end come
+// out as a whole read of the file cuts them, for limits from nothing to everything.
+TEST_F(HistoryFiles, PiecesGiveTheLinesOfAWholeRead) {
+  std::string text;
+  std::vector<std::string> all;  // each line with its end, as written
+  unsigned seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; text.size() < (600u << 10); ++i) {
+    const std::size_t length = next() % 5 == 0 ? 65536 + next() % 70000 : next() % 300;
+    std::string line(length, static_cast<char>('a' + i % 26));
+    line += next() % 7 == 0 ? "\r\n" : "\n";
+    if (next() % 11 == 0) line = "\n";
+    all.push_back(line);
+    text += line;
+  }
+  all.push_back("last without its end");
+  text += all.back();
+  const std::string path = Path("history.jsonl");
+  std::ofstream(path, std::ios::binary) << text;
+  for (const std::uint64_t most :
+       {std::uint64_t{0}, std::uint64_t{20}, std::uint64_t{65536}, std::uint64_t{200000},
+        std::uint64_t{400000}, std::uint64_t{1} << 30}) {
+    SCOPED_TRACE(most);
+    // The newest lines that fit, counted from the end.
+    std::vector<std::string> expected;
+    std::uint64_t kept = 0;
+    std::size_t first = all.size();
+    while (first > 0 && kept + all[first - 1].size() <= most) kept += all[--first].size();
+    for (std::size_t i = first; i < all.size(); ++i) {
+      std::string line = all[i];
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) expected.push_back(line);
+    }
+    const HistoryContents read = ReadHistory(path, most);
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.olderLeftOut, first);
+    ASSERT_EQ(read.lines.size(), expected.size());
+    EXPECT_TRUE(read.lines == expected);
   }
 }
 

@@ -297,12 +297,16 @@ TEST_P(DesktopProgramWithPort, ListsTheNamedPortBesideUsbAndSelectsIt) {
 INSTANTIATE_TEST_SUITE_P(BothSpellings, DesktopProgramWithPort,
                          ::testing::Values("--port COM13", "--port=COM13"));
 
-// A history that cannot be written (here a folder): the final box comes as ever, and the
-// warning only once the run has ended, with Start enabled again; nothing holds up the worker.
+// A history that cannot be written, found only when the record is (its folder cannot be made:
+// a drive that is not there; a folder as the history is refused at start-up, below): the final
+// box comes as ever, and the warning only once the run has ended, with Start enabled again;
+// nothing holds up the worker.
+constexpr const char* kHistoryOnNoDrive = "Q:\\norvane-no-such-drive\\history.jsonl";
+
 class DesktopProgramWithUnwritableHistory : public DesktopProgram {
  protected:
   std::string Arguments() const override {
-    return " \"--history-file=" + state_.Folder() + "\"";
+    return std::string(" \"--history-file=") + kHistoryOnNoDrive + "\"";
   }
 };
 
@@ -322,8 +326,10 @@ TEST_F(DesktopProgramWithUnwritableHistory, SaysTheUnkeptRecordOnceTheWindowIsId
     return warning != nullptr;
   })) << "no warning box";
   EXPECT_TRUE(startEnabled) << "the warning came before the run had ended";
-  EXPECT_EQ(MessageBoxText(warning).rfind("This update is not in the history: The history file " +
-                                              state_.Folder(),
+  EXPECT_EQ(MessageBoxText(warning).rfind(std::string("This update is not in the history: The "
+                                                      "folder Q:\\norvane-no-such-drive for the "
+                                                      "history file ") +
+                                              kHistoryOnNoDrive,
                                           0),
             0u)
       << MessageBoxText(warning);
@@ -359,6 +365,29 @@ TEST(DesktopCommandLine, APortOptionGivenWronglyIsRefusedBeforeTheWindowIsShown)
   EXPECT_EQ(WindowText(search.found), "ERROR");
   EXPECT_EQ(MessageBoxText(search.found),
             "--port needs the name of a serial port, for example --port COM3.");
+  EXPECT_EQ(FindWindowA("WindowsApp", kTitle), nullptr) << "the window was shown";
+  PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(program.WaitForExit(), 2);
+}
+
+// A history that can take no record (here a folder) is refused before the window is shown, as
+// two names for one file are, instead of being found out after an update.
+TEST(DesktopCommandLine, AHistoryThatIsAFolderIsRefusedBeforeTheWindowIsShown) {
+  const char* exe = std::getenv("NORVANE_DESKTOP_EXE");
+  ASSERT_NE(exe, nullptr);
+  norvane::test::OwnLocalAppData state;
+  const std::string folder = state.Folder();
+  norvane::test::DesktopProcess program;
+  ASSERT_EQ(program.Start(exe, "\"--history-file=" + folder + "\""), "");
+  ProcessDialogSearch search{GetProcessId(program.handle()), nullptr};
+  ASSERT_TRUE(WaitFor([&] {
+    EnumWindows(FindProcessDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found != nullptr;
+  })) << "no message box";
+  EXPECT_EQ(WindowText(search.found), "ERROR");
+  EXPECT_EQ(MessageBoxText(search.found),
+            "The history file " + folder + " is a folder, not a file (name a file with "
+            "--history-file).");
   EXPECT_EQ(FindWindowA("WindowsApp", kTitle), nullptr) << "the window was shown";
   PostMessageA(search.found, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(program.WaitForExit(), 2);

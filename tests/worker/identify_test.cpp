@@ -72,6 +72,14 @@ const IdentifyCase kCases[] = {
      PlcFound::RunMode, "PLC in RUN MODE", "", "", {Request::AppId}},
     {"Silent", "TN5", "TN5", [](SimConfig& c) { c.silent = true; }, PlcFound::Silent,
      "NO RESPONSE @ State 1", "", "", {Request::AppId}},
+    // Every read of the handshake full of 0x06: bytes, but no reply; not silence.
+    {"AnswersWithBytesThatAreNoReply", "TN5", "TN5",
+     [](SimConfig& c) {
+       c.faults.push_back(sim::Fault::Garbage(Request::Handshake,
+                                              std::vector<std::uint8_t>(19, 0x06), 1,
+                                              sim::kEveryOccurrence));
+     },
+     PlcFound::NoReply, "NO RESPONSE @ State 1", "", "", {Request::AppId}},
     {"InItsLoader", "BT600", "BT600", [](SimConfig& c) { c.startMode = PlcMode::Loader; },
      PlcFound::Loader, "", "BT600 or BT600-AIO or BT600-TO-BT700", "loader V1.2"},
     {"QitLoaderReportsTheCodeWithoutBit15", "QIT-MR5-V2", "QIT-MR5-V2",
