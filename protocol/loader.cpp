@@ -119,7 +119,7 @@ ResultCode SendUpdate(SharedState& state, Link& link) {
   // silent attempts of a block. So the ACK counts only once the line has stayed quiet for as long
   // as the PLC may answer "UPDATE" (the standard read time-out); a byte in that time is one that
   // no frame was owed, and "UPDATE" fails at once, on the line it was sent on.
-  if (!LineStaysQuiet(state, link)) return kLoaderExhausted;
+  if (WaitForQuietLine(state, link) != QuietLine::Kept) return kLoaderExhausted;
   // A USB link gets the settings too, unchecked.
   link.ConfigureLine(LineProfile::Transfer);
   Set(state.errCounter, 0);

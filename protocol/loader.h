@@ -12,7 +12,7 @@ ResultCode CheckID_B(SharedState& state, Link& link);
 ResultCode read_fu_version_B(SharedState& state);  // works on state.hSerial
 ResultCode SendErase_B(SharedState& state, Link& link);
 // The ACK of "UPDATE" counts once the line has stayed quiet after it for the standard read
-// time-out (LineStaysQuiet); only then is the line switched to the transfer profile.
+// time-out (WaitForQuietLine); only then is the line switched to the transfer profile.
 ResultCode SendUpdate(SharedState& state, Link& link);
 
 }  // namespace norvane

@@ -180,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P(StrayAckAheadOfARefusal, FalseSuccessCli,
 // is gone has not shown that no refusal is coming, so the update ends unconfirmed, never
 // successful, whether the PLC holds the image whole or not. The erase cases are the stray 0x06
 // ahead of a refused ERASE step, the refusal 400 or 2,900 ms behind it, with the PLC's end
-// closing 140 ms after its last ACK (once "SUCCESSFUL" over an erase closed one step short).
+// closing 140 ms after its last ACK (once "SUCCESSFUL" over an erase closed one step short):
+// the refusal, one reply behind, now comes while "UPDATE"'s ACK waits for its quiet line, so
+// those runs end there, before any block goes out, with "UPDATE"'s message.
 class HangUpInTheLastCheck : public FalseSuccessCli {};
 
 const std::string kUnconfirmed =
@@ -190,13 +192,16 @@ const std::string kUnconfirmed =
 
 TEST_P(HangUpInTheLastCheck, EndsUnconfirmedAndRecordsIt) {
   const Finished f = Update(GetParam());
+  // A refused ERASE step is found at "UPDATE"; the others reach the last check.
+  const std::string last =
+      GetParam().refused ? "PLC DOES NOT respond to the update signal" : kUnconfirmed;
   EXPECT_EQ(f.cli.exitStatus, 1) << f.cli.out << f.cli.err;
-  EXPECT_EQ(LastLine(f.cli.out), kUnconfirmed) << f.cli.err;
+  EXPECT_EQ(LastLine(f.cli.out), last) << f.cli.err;
   std::ifstream history(Path("history.jsonl"));
   std::string record;
   ASSERT_TRUE(std::getline(history, record));
   EXPECT_NE(record.find("\"success\":false"), std::string::npos) << record;
-  EXPECT_NE(record.find(kUnconfirmed), std::string::npos) << record;
+  EXPECT_NE(record.find(last), std::string::npos) << record;
 }
 
 std::vector<Case> HangUpCases() {
