@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "records/history.h"
-#include "text/json_string.h"
+#include "text/json.h"
 #include "records/path_clash.h"
 #include "text/sha256.h"
 #include "records/update_recorder.h"
