@@ -8,6 +8,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,16 @@ class ChildProcess {
   bool Collect(long long waitMs);
   bool WaitForText(const std::string& collected, std::string_view text,
                    std::chrono::milliseconds limit);
+
+  // The command line's JSON lines (on stdout, or in the regular file it went to) and the
+  // records it appended to its history, checked against the record format's schemas
+  // (records/schema): a line that does not follow them fails the test that ran it.
+  void CheckJsonOutput(const ProcessResult& result) const;
+
+  std::vector<std::string> argv_;
+  StdStream outStream_;
+  std::string historyFile_;       // --history-file, when given
+  std::uintmax_t historyAt_ = 0;  // its size at the start: what follows is this run's
 
   int pid_ = -1;
   int in_ = -1;
