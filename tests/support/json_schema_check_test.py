@@ -58,7 +58,7 @@ class JsonSchemaCheck(unittest.TestCase):
         faults = [
             ("history-record.schema.json", RECORD.replace('"formatVersion":1,', ""), "formatVersion"),
             ("history-record.schema.json", RECORD.replace('"retries":0', '"retries":"0"'), "retries"),
-            ("history-record.schema.json", RECORD.replace('"ab', '"AB'), "imageSha256"),
+            ("history-record.schema.json", RECORD.replace('"imageLength":2076672', '"imageLength":-1'), "imageLength"),
             ("history-record.schema.json", RECORD.replace(',"phase":"Idle"', ""), "phase"),
             ("history-record.schema.json", RECORD.replace('"success":false', '"success":true'), "success"),
             ("history-record.schema.json", RECORD.replace('"image_length"', "x").replace(
