@@ -215,8 +215,11 @@ std::string FileFrom(const std::string& path, std::uintmax_t at) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// Checks `lines` with tests/support/json_schema_check.py against `schema`.
-void CheckLines(const std::string& lines, const std::string& schema, const std::string& what) {
+}  // namespace
+
+void ExpectJsonLinesFollow(const std::string& schema, const std::string& text,
+                           const std::string& what) {
+  const std::string lines = JsonLines(text);
   if (lines.empty()) return;
   static int checks = 0;
   const std::filesystem::path scratch =
@@ -231,8 +234,6 @@ void CheckLines(const std::string& lines, const std::string& schema, const std::
     ADD_FAILURE() << what << " does not follow records/schema/" << schema << ":\n" << check.err;
   }
 }
-
-}  // namespace
 
 void ChildProcess::CheckJsonOutput(const ProcessResult& result) const {
   if (argv_.empty() || std::filesystem::path(argv_[0]).filename() != "norvane-fwupdate-cli") {
@@ -249,11 +250,11 @@ void ChildProcess::CheckJsonOutput(const ProcessResult& result) const {
       std::filesystem::is_regular_file(outStream_.path, error)) {
     printed = FileFrom(outStream_.path, 0);
   }
-  CheckLines(JsonLines(printed), stdoutSchema, "A line the command line printed");
+  ExpectJsonLinesFollow(stdoutSchema, printed, "A line the command line printed");
   if (!historyFile_.empty() && !has("--history") &&
       std::filesystem::is_regular_file(historyFile_, error)) {
-    CheckLines(JsonLines(FileFrom(historyFile_, historyAt_)), "history-record.schema.json",
-               "A record the command line appended to " + historyFile_);
+    ExpectJsonLinesFollow("history-record.schema.json", FileFrom(historyFile_, historyAt_),
+                          "A record the command line appended to " + historyFile_);
   }
 }
 

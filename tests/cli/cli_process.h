@@ -107,6 +107,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
 // rather than one merged with the first. False when it was still pending after `limit`.
 bool WaitUntilSignalTaken(int pid, int signal, std::chrono::milliseconds limit);
 
+// Fails the running test when a line of `text` that is a JSON object (starts with '{') does not
+// follow records/schema/`schema` (history-record.schema.json, cli-event.schema.json, ...), as
+// tests/support/json_schema_check.py judges it; `what` names the lines in the failure.
+void ExpectJsonLinesFollow(const std::string& schema, const std::string& text,
+                           const std::string& what);
+
 // The last line of `text` (without its line end).
 std::string LastLine(const std::string& text);
 
