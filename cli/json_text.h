@@ -10,6 +10,9 @@
 
 namespace norvane::cli {
 
+// An object's text, and `text` as a JSON string, quotes included (the writer the history uses
+// too).
+using text::JsonString;
 using text::JsonText;
 
 text::Json StatusEvent(const StatusSample& s);
