@@ -64,10 +64,6 @@ std::string ReadingPart(const Reading& r) {
          (r.meaning.empty() ? "" : " (" + r.meaning + ")");
 }
 
-std::string Member(std::string_view name, const std::string& value) {
-  return JsonString(name) + ":" + value;
-}
-
 }  // namespace
 
 std::string IdentifyLine(const IdentifyFacts& f) {
@@ -85,36 +81,34 @@ std::string IdentifyEvent(const IdentifyFacts& f) {
   const Identification& id = *f.found;
   const PlcReport& report = id.report;
   const ModelFacts& selected = ModelRowFacts(f.selectedRow);
-  std::string out = "{" + Member("event", JsonString("identify")) + "," +
-                    Member("port", JsonString(f.port)) + "," +
-                    Member("state", JsonString(WordsFor(id.found).json));
-  if (id.found != PlcFound::NotOpened) {
-    out += "," + Member("handshakeResult", std::to_string(id.handshake));
-  }
+  text::Json out;
+  out["event"] = "identify";
+  out["port"] = f.port;
+  out["state"] = WordsFor(id.found).json;
+  if (id.found != PlcFound::NotOpened) out["handshakeResult"] = id.handshake;
   if (const std::string model = ReportedModel(selected, report); !model.empty()) {
-    out += "," + Member("model", JsonString(model));
+    out["model"] = model;
   }
-  if (report.idCode) out += "," + Member("idCode", std::to_string(*report.idCode));
-  if (report.loaderIdCode) {
-    out += "," + Member("loaderIdCode", std::to_string(*report.loaderIdCode));
-  }
-  std::string readings;
+  if (report.idCode) out["idCode"] = *report.idCode;
+  if (report.loaderIdCode) out["loaderIdCode"] = *report.loaderIdCode;
+  text::Json readings = text::Json::array();
   for (const Reading& r : ReadingsOf(selected, report)) {
-    if (!readings.empty()) readings += ",";
-    readings += "{" + Member("name", JsonString(r.name)) + "," +
-                Member("value", std::to_string(r.value.value)) + "," +
-                Member("answered", r.value.answered ? "true" : "false") + "," +
-                Member("meaning", JsonString(r.meaning)) + "}";
+    text::Json reading;
+    reading["name"] = r.name;
+    reading["value"] = r.value.value;
+    reading["answered"] = r.value.answered;
+    reading["meaning"] = r.meaning;
+    readings.push_back(std::move(reading));
   }
-  out += "," + Member("readings", "[" + readings + "]");
+  out["readings"] = std::move(readings);
   if (const std::string version = ReportedVersion(selected, report); !version.empty()) {
-    out += "," + Member("version", JsonString(version));
+    out["version"] = version;
   }
-  out += "," + Member("image", JsonString(f.image)) + "," +
-         Member("mayWrite", id.mayWrite ? "true" : "false");
-  if (!id.mayWrite) out += "," + Member("message", JsonString(id.message));
-  if (!id.reason.empty()) out += "," + Member("reason", JsonString(id.reason));
-  return out + "}";
+  out["image"] = f.image;
+  out["mayWrite"] = id.mayWrite;
+  if (!id.mayWrite) out["message"] = id.message;
+  if (!id.reason.empty()) out["reason"] = id.reason;
+  return JsonText(out);
 }
 
 }  // namespace norvane::cli

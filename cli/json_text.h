@@ -6,15 +6,17 @@
 
 #include "cli/status_text.h"
 #include "engine/operator.h"
-#include "text/json_string.h"
+#include "text/json.h"
 
 namespace norvane::cli {
 
-// `text` as a JSON string, quotes included (the one writer the history uses too).
+// An object's text, and `text` as a JSON string, quotes included (the writer the history uses
+// too).
 using text::JsonString;
+using text::JsonText;
 
-std::string StatusEvent(const StatusSample& s);
-std::string PromptEvent(std::string_view text, std::string_view caption);
+text::Json StatusEvent(const StatusSample& s);
+text::Json PromptEvent(std::string_view text, std::string_view caption);
 
 struct ResultFields {
   std::string_view result;    // "success", "failure", "usage-error" or "interrupted"
@@ -28,6 +30,6 @@ struct ResultFields {
   bool hasIcon = false;
   MessageIcon icon = MessageIcon::Error;
 };
-std::string ResultEvent(const ResultFields& fields);
+text::Json ResultEvent(const ResultFields& fields);
 
 }  // namespace norvane::cli

@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "text/json.h"
+
 namespace norvane::cli {
 
 // "PORT: line"; `line` itself when `label` is empty.
 std::string LabelledLine(const std::string& label, const std::string& line);
 
-// `object` (a JSON object's text) with {"port":"PORT", ...} first; `object` itself when
-// `label` is empty.
-std::string LabelledObject(const std::string& label, const std::string& object);
+// The text of `object` with {"port":"PORT", ...} first; of `object` itself when `label` is
+// empty.
+std::string LabelledObject(const std::string& label, const text::Json& object);
 
 }  // namespace norvane::cli

@@ -54,11 +54,13 @@ class OutcomeWriter {
   void Summary(const Tally& t, int status, bool identify, bool withInterrupted) {
     if (identify) {
       if (json_) {
-        std::string summary = "{\"event\":\"summary\",\"mayWrite\":" +
-                              std::to_string(t.succeeded) + ",\"mayNotWrite\":" +
-                              std::to_string(t.failed);
-        if (t.interrupted > 0) summary += ",\"interrupted\":" + std::to_string(t.interrupted);
-        console_.Out(summary + ",\"exitStatus\":" + std::to_string(status) + "}");
+        text::Json summary;
+        summary["event"] = "summary";
+        summary["mayWrite"] = t.succeeded;
+        summary["mayNotWrite"] = t.failed;
+        if (t.interrupted > 0) summary["interrupted"] = t.interrupted;
+        summary["exitStatus"] = status;
+        console_.Out(JsonText(summary));
       } else {
         std::string summary = std::to_string(t.succeeded) + " may take the image, " +
                               std::to_string(t.failed) + " may not";
@@ -68,13 +70,13 @@ class OutcomeWriter {
       return;
     }
     if (json_) {
-      std::string summary = "{\"event\":\"summary\",\"succeeded\":" + std::to_string(t.succeeded) +
-                            ",\"failed\":" + std::to_string(t.failed);
-      if (withInterrupted || t.interrupted > 0) {
-        summary += ",\"interrupted\":" + std::to_string(t.interrupted);
-      }
-      summary += ",\"exitStatus\":" + std::to_string(status) + "}";
-      console_.Out(summary);
+      text::Json summary;
+      summary["event"] = "summary";
+      summary["succeeded"] = t.succeeded;
+      summary["failed"] = t.failed;
+      if (withInterrupted || t.interrupted > 0) summary["interrupted"] = t.interrupted;
+      summary["exitStatus"] = status;
+      console_.Out(JsonText(summary));
     } else {
       std::string summary =
           std::to_string(t.succeeded) + " succeeded, " + std::to_string(t.failed) + " failed";

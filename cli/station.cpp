@@ -104,9 +104,11 @@ void Station::Tell(const frontend::SlotTold& told) {
   if (settings_.onSlotEvent) settings_.onSlotEvent(told);
   const std::string state(frontend::NoticeName(told.notice));
   if (settings_.run.json) {
-    std::string object = "{\"event\":\"slot\",\"state\":" + JsonString(state);
-    if (!told.device.empty()) object += ",\"device\":" + JsonString(told.device);
-    object += ",\"message\":" + JsonString(told.message) + "}";
+    text::Json object;
+    object["event"] = "slot";
+    object["state"] = state;
+    if (!told.device.empty()) object["device"] = told.device;
+    object["message"] = told.message;
     console_.Out(LabelledObject(told.slot, object));
   } else {
     console_.Err(LabelledLine(told.slot, told.device.empty()

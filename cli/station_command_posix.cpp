@@ -120,8 +120,11 @@ int RunStationCommand(Console& console, const CliOptions& o) {
   }
   // Said once the device events are watched: from here on every PLC plugged in is seen.
   if (o.json) {
-    console.Out("{\"event\":\"station\",\"state\":\"listening\",\"model\":" +
-                JsonString(plan.model) + "}");
+    text::Json listening;
+    listening["event"] = "station";
+    listening["state"] = "listening";
+    listening["model"] = plan.model;
+    console.Out(JsonText(listening));
   } else {
     console.Err("Station: updating every " + plan.model +
                 " plugged into a USB port of this computer; unplug a PLC when its slot says "

@@ -92,7 +92,7 @@ int RefuseImage(Console& console, bool json, const std::string& refusal) {
     fields.result = "failure";
     fields.exitStatus = kExitFailure;
     fields.message = refusal;
-    console.Out(ResultEvent(fields));
+    console.Out(JsonText(ResultEvent(fields)));
   } else {
     console.Out(refusal);
   }

@@ -12,7 +12,7 @@ int UsageError(Console& console, bool json, const std::string& sentence) {
     fields.result = "usage-error";
     fields.exitStatus = kExitUsage;
     fields.message = sentence;
-    console.Out(ResultEvent(fields));
+    console.Out(JsonText(ResultEvent(fields)));
   }
   return kExitUsage;
 }

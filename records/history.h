@@ -59,6 +59,10 @@ inline constexpr const char* kCommandLine = "command line";
 inline constexpr const char* kLinuxWindow = "Linux window";
 inline constexpr const char* kWindowsWindow = "Windows window";
 
+// The format of the records this version writes, its "formatVersion" member
+// (records/schema/history-record.schema.json). Records without the member are of format 1.
+inline constexpr int kHistoryFormatVersion = 1;
+
 // The record as one line of the history, newline included.
 std::string HistoryLine(const HistoryRecord& record);
 

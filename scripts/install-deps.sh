@@ -11,6 +11,7 @@ packages=(
   cmake ninja-build g++ pkg-config python3
   libgtest-dev libgmock-dev
   libudev-dev umockdev libumockdev-dev
+  nlohmann-json3-dev libssl-dev libcli11-dev python3-jsonschema
   qt6-base-dev xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine64 wine wine32:i386

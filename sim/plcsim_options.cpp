@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cstdlib>
+#include <functional>
 
 #include "sim/sim_model.h"
 
@@ -186,117 +189,152 @@ bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error
   return true;
 }
 
-bool ParsePlcsimOptions(const std::vector<std::string>& args, PlcsimOptions& o,
-                        std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value; see --help";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    auto bad = [&](const std::string& v, const char* what) {
-      error = a + " " + v + ": " + what;
-      return false;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--once") {
-      o.once = true;
-    } else if (a == "--quiet") {
-      o.quiet = true;
-    } else if (a == "--pace") {
-      o.config.pace = true;
-    } else if (a == "--silent") {
-      o.config.silent = true;
-    } else if (a == "--run-mode") {
-      o.config.faults.push_back(RunModeFault());
-    } else if (a == "--model") {
-      if (!value(v)) return false;
-      if (!FindSimModel(v)) return bad(v, ("is no model; use one of " + SimModelNames()).c_str());
-      o.config.model = v;
-    } else if (a == "--mode") {
-      if (!value(v)) return false;
+namespace {
+
+// A value that is wrong for its option: `error` holds the sentence already.
+struct WrongValue {};
+
+// The options of the program on one CLI11 parser. Each option acts as it is read, so that the
+// repeatable faults keep the order of the command line; a wrong value leaves its sentence in
+// `error`. The help is PlcsimHelp's, which lays the options out in groups.
+class PlcsimParser {
+ public:
+  PlcsimParser(PlcsimOptions& o, std::string& error) : o_(o), error_(error) {
+    app_.set_help_flag();
+    app_.allow_extras();
+    Flag("-h,--help", [this] { o_.help = true; });
+    Flag("--once", [this] { o_.once = true; });
+    Flag("--quiet", [this] { o_.quiet = true; });
+    Flag("--pace", [this] { o_.config.pace = true; });
+    Flag("--silent", [this] { o_.config.silent = true; });
+    Flag("--run-mode", [this] { o_.config.faults.push_back(RunModeFault()); });
+    Flag("--version", [this] { o_.version = true; });
+    Flag("--list-models", [this] { o_.listModels = true; });
+    Value("--model", [this](const std::string& v) {
+      if (!FindSimModel(v)) Bad("--model", v, "is no model; use one of " + SimModelNames());
+      o_.config.model = v;
+    });
+    Value("--mode", [this](const std::string& v) {
       if (v == "app") {
-        o.config.startMode = PlcMode::Application;
+        o_.config.startMode = PlcMode::Application;
       } else if (v == "loader") {
-        o.config.startMode = PlcMode::Loader;
+        o_.config.startMode = PlcMode::Loader;
       } else {
-        return bad(v, "write app or loader");
+        Bad("--mode", v, "write app or loader");
       }
-    } else if (a == "--link") {
-      // PATH is optional: without one (the last argument, or another option next) the link
-      // goes to the user's own default.
-      if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
-        o.linkPath = args[++i];
-      } else {
-        o.linkPath = DefaultLinkPath();
-      }
-    } else if (a == "--save-image") {
-      if (!value(o.saveImage)) return false;
-    } else if (a == "--expect-image") {
-      if (!value(o.expectImageFile)) return false;
-      o.lengthGiven = true;
-    } else if (a == "--image-length") {
+    });
+    // PATH is optional: without one (the last argument, or another option next) the link goes
+    // to the user's own default.
+    app_.add_option_function<std::string>("--link", [this](const std::string& v) {
+          o_.linkPath = v.empty() ? DefaultLinkPath() : v;
+        })
+        ->expected(0, 1)
+        ->trigger_on_parse();
+    Value("--save-image", [this](const std::string& v) { o_.saveImage = v; });
+    Value("--expect-image", [this](const std::string& v) {
+      o_.expectImageFile = v;
+      o_.lengthGiven = true;
+    });
+    Value("--image-length", [this](const std::string& v) {
       std::uint32_t n = 0;
-      if (!value(v)) return false;
-      if (!Number(v, n, 0xFFFFFFFFul)) return bad(v, "write the length in bytes");
-      o.config.imageLength = n;
-      o.lengthGiven = true;
-    } else if (a == "--app-id" || a == "--loader-id" || a == "--d1386" || a == "--d1001" ||
-               a == "--d1148") {
-      std::uint16_t n = 0;
-      if (!value(v)) return false;
-      if (!Number(v, n, 0xFFFF)) return bad(v, "write a 16-bit number, for example 0x3010");
-      if (a == "--app-id") o.config.appId = n;
-      if (a == "--loader-id") o.config.loaderId = n;
-      if (a == "--d1386") o.config.d1386 = n;
-      if (a == "--d1001") o.config.d1001 = n;
-      if (a == "--d1148") o.config.d1148 = n;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--list-models") {
-      o.listModels = true;
-    } else if (a == "--loader-version") {
-      if (!value(v)) return false;
+      if (!Number(v, n, 0xFFFFFFFFul)) Bad("--image-length", v, "write the length in bytes");
+      o_.config.imageLength = n;
+      o_.lengthGiven = true;
+    });
+    Word("--app-id", o_.config.appId);
+    Word("--loader-id", o_.config.loaderId);
+    Word("--d1386", o_.config.d1386);
+    Word("--d1001", o_.config.d1001);
+    Word("--d1148", o_.config.d1148);
+    Value("--loader-version", [this](const std::string& v) {
       const auto comma = v.find(',');
-      if (comma == std::string::npos || !Number(v.substr(0, comma), o.config.versionByte1, 255) ||
-          !Number(v.substr(comma + 1), o.config.versionByte2, 255)) {
-        return bad(v, "write the two VERSION bytes, for example 0x01,0x20");
+      if (comma == std::string::npos ||
+          !Number(v.substr(0, comma), o_.config.versionByte1, 255) ||
+          !Number(v.substr(comma + 1), o_.config.versionByte2, 255)) {
+        Bad("--loader-version", v, "write the two VERSION bytes, for example 0x01,0x20");
       }
-    } else if (a == "--app-version") {
+    });
+    Value("--app-version", [this](const std::string& v) {
       std::uint8_t n = 0;
-      if (!value(v)) return false;
-      if (!Number(v, n, 255)) return bad(v, "write one byte, for example 0x12");
-      o.config.appVersion = n;
-    } else if (a == "--fault") {
+      if (!Number(v, n, 255)) Bad("--app-version", v, "write one byte, for example 0x12");
+      o_.config.appVersion = n;
+    });
+    Value("--fault", [this](const std::string& v) {
       FaultRule rule;
-      if (!value(v) || !ParseFaultRule(v, rule, error)) return false;
-      o.config.faults.push_back(rule);
-    } else if (a == "--nak" || a == "--flash-error") {
+      if (!ParseFaultRule(v, rule, error_)) throw WrongValue{};
+      o_.config.faults.push_back(rule);
+    });
+    Value("--nak", [this](const std::string& v) {
       BlockFault fault;
-      if (!value(v)) return false;
       const auto colon = v.find(':');
-      if (a == "--nak") {
-        if (colon == std::string::npos || !Number(v.substr(0, colon), fault.index, 10'000'000) ||
-            !Number(v.substr(colon + 1), fault.naks, 1000)) {
-          return bad(v, "write BLOCK:K, the 0-based block and the number of NAKs");
-        }
-      } else {
-        if (!Number(v, fault.index, 10'000'000)) return bad(v, "write the 0-based block");
-        fault.flashError = true;
+      if (colon == std::string::npos || !Number(v.substr(0, colon), fault.index, 10'000'000) ||
+          !Number(v.substr(colon + 1), fault.naks, 1000)) {
+        Bad("--nak", v, "write BLOCK:K, the 0-based block and the number of NAKs");
       }
-      o.config.blockFaults.push_back(fault);
-    } else {
-      error = "unknown option " + a + "; see --help";
+      o_.config.blockFaults.push_back(fault);
+    });
+    Value("--flash-error", [this](const std::string& v) {
+      BlockFault fault;
+      if (!Number(v, fault.index, 10'000'000)) Bad("--flash-error", v, "write the 0-based block");
+      fault.flashError = true;
+      o_.config.blockFaults.push_back(fault);
+    });
+  }
+
+  bool Parse(const std::vector<std::string>& args) {
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+      app_.parse(reversed);
+    } catch (const WrongValue&) {
+      return false;
+    } catch (const CLI::ArgumentMismatch& e) {
+      // "--model: 1 required TEXT missing": the option named first.
+      const std::string what = e.what();
+      error_ = what.substr(0, what.find(':')) + " needs a value; see --help";
+      return false;
+    } catch (const CLI::ParseError& e) {
+      error_ = std::string(e.what()) + "; see --help";
       return false;
     }
+    if (const std::vector<std::string> extra = app_.remaining(); !extra.empty()) {
+      error_ = "unknown option " + extra.front() + "; see --help";
+      return false;
+    }
+    return true;
   }
-  return true;
+
+ private:
+  void Flag(const std::string& name, std::function<void()> act) {
+    app_.add_flag_callback(name, std::move(act))->trigger_on_parse();
+  }
+  void Value(const std::string& name, std::function<void(const std::string&)> act) {
+    app_.add_option_function<std::string>(name, std::move(act))->trigger_on_parse();
+  }
+  // A 16-bit register or ID code.
+  void Word(const std::string& name, std::optional<std::uint16_t>& into) {
+    Value(name, [this, name, &into](const std::string& v) {
+      std::uint16_t n = 0;
+      if (!Number(v, n, 0xFFFF)) Bad(name, v, "write a 16-bit number, for example 0x3010");
+      into = n;
+    });
+  }
+  [[noreturn]] void Bad(const std::string& option, const std::string& value,
+                        const std::string& what) {
+    error_ = option + " " + value + ": " + what;
+    throw WrongValue{};
+  }
+
+  CLI::App app_{"A simulated PLC on a pseudo-terminal", "norvane-plcsim"};
+  PlcsimOptions& o_;
+  std::string& error_;
+};
+
+}  // namespace
+
+bool ParsePlcsimOptions(const std::vector<std::string>& args, PlcsimOptions& o,
+                        std::string& error) {
+  return PlcsimParser(o, error).Parse(args);
 }
 
 std::string PlcsimHelp(const std::string& defaultModel) {

@@ -1,6 +1,10 @@
 #include "soak/soak_options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
+#include <cstdint>
+#include <vector>
 
 namespace norvane::soak {
 
@@ -12,58 +16,60 @@ bool ToNumber(std::string_view text, T& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// A value that is wrong for its option: the parsed options' error holds the sentence already.
+struct WrongValue {};
+
+// A number option: its value read into `into` and held to `valid`.
+template <class T, class Valid>
+void Number(CLI::App& app, ParsedSoakOptions& parsed, const std::string& name, T& into,
+            Valid valid) {
+  app.add_option_function<std::string>(
+         name,
+         [&parsed, name, &into, valid](const std::string& value) {
+           if (!ToNumber(value, into) || !valid(into)) {
+             parsed.error = "\"" + value + "\" is no valid value for " + name + "; see --help.";
+             throw WrongValue{};
+           }
+         })
+      ->trigger_on_parse();
+}
+
 }  // namespace
 
 ParsedSoakOptions ParseSoakOptions(std::span<const std::string_view> args) {
   ParsedSoakOptions parsed;
   SoakOptions& o = parsed.options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view word = args[i];
-    if (word == "--help") {
-      parsed.help = true;
-      continue;
-    }
-    if (word == "--late-replies") {
-      o.lateReplies = true;
-      continue;
-    }
-    if (word == "--stray-bytes") {
-      o.strayBytes = true;
-      continue;
-    }
-    if (word == "--paced") {
-      o.paced = true;
-      continue;
-    }
-    if (i + 1 >= args.size()) {
-      parsed.error = "\"" + std::string(word) + "\" needs a number after it, or is unknown.";
-      return parsed;
-    }
-    const std::string_view value = args[++i];
-    bool ok = false;
-    if (word == "--runs") {
-      ok = ToNumber(value, o.runs) && o.runs > 0;
-    } else if (word == "--seed") {
-      ok = ToNumber(value, o.seed);
-    } else if (word == "--max-image") {
-      ok = ToNumber(value, o.maxImage) && o.maxImage >= 4097;
-    } else if (word == "--full-every") {
-      ok = ToNumber(value, o.fullEvery) && o.fullEvery >= 0;
-    } else if (word == "--pty-runs") {
-      ok = ToNumber(value, o.ptyRuns) && o.ptyRuns >= 0;
-    } else if (word == "--late-until") {
-      ok = ToNumber(value, o.lateUntilMs) && o.lateUntilMs > 3001;
-    } else if (word == "--report-every") {
-      ok = ToNumber(value, o.reportEvery) && o.reportEvery >= 0;
-    } else {
-      parsed.error = "Unknown option \"" + std::string(word) + "\"; see --help.";
-      return parsed;
-    }
-    if (!ok) {
-      parsed.error = "\"" + std::string(value) + "\" is no valid value for " +
-                     std::string(word) + "; see --help.";
-      return parsed;
-    }
+  CLI::App app{"Many complete updates against the simulated PLC", "norvane-soak"};
+  app.set_help_flag();  // SoakUsage is the help
+  app.allow_extras();
+  app.add_flag("--help", parsed.help);
+  app.add_flag("--late-replies", o.lateReplies);
+  app.add_flag("--stray-bytes", o.strayBytes);
+  app.add_flag("--paced", o.paced);
+  Number(app, parsed, "--runs", o.runs, [](int n) { return n > 0; });
+  Number(app, parsed, "--seed", o.seed, [](std::uint64_t) { return true; });
+  Number(app, parsed, "--max-image", o.maxImage, [](std::uint32_t n) { return n >= 4097; });
+  Number(app, parsed, "--full-every", o.fullEvery, [](int n) { return n >= 0; });
+  Number(app, parsed, "--pty-runs", o.ptyRuns, [](int n) { return n >= 0; });
+  Number(app, parsed, "--late-until", o.lateUntilMs, [](int n) { return n > 3001; });
+  Number(app, parsed, "--report-every", o.reportEvery, [](int n) { return n >= 0; });
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const WrongValue&) {
+    return parsed;
+  } catch (const CLI::ArgumentMismatch& e) {
+    // "--runs: 1 required TEXT missing": the option named first.
+    const std::string what = e.what();
+    parsed.error = "\"" + what.substr(0, what.find(':')) + "\" needs a number after it; see --help.";
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    parsed.error = std::string(e.what()) + "; see --help.";
+    return parsed;
+  }
+  if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+    parsed.error = "Unknown option \"" + extra.front() + "\"; see --help.";
   }
   return parsed;
 }

@@ -1,9 +1,10 @@
-// SHA-256 of a byte string, for naming the image an update wrote in its record.
+// SHA-256 of a byte string, for naming the image an update wrote in its record: the platform's
+// own implementation (libcrypto's EVP on Linux, CNG on Windows).
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -12,17 +13,17 @@ namespace norvane::text {
 class Sha256 {
  public:
   Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
   void Update(std::span<const std::uint8_t> bytes);
   // The digest of everything given so far; the object must not be updated afterwards.
   std::array<std::uint8_t, 32> Finish();
 
  private:
-  void Compress(const std::uint8_t* block);
-
-  std::array<std::uint32_t, 8> h_;
-  std::array<std::uint8_t, 64> pending_{};
-  std::size_t pendingLength_ = 0;
-  std::uint64_t totalLength_ = 0;
+  struct State;  // the platform's hash object
+  std::unique_ptr<State> state_;
 };
 
 // The digest of `bytes` as 64 lower-case hexadecimal digits.

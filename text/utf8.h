@@ -1,4 +1,4 @@
-// The one rule for reading UTF-8 that the JSON writer and the terminal text share: which byte
+// The rule for reading UTF-8 that the terminal text applies: which byte
 // sequences are characters, and which characters are controls.
 #pragma once
 

@@ -1,9 +1,11 @@
 #include "tests/cli/cli_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -14,6 +16,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -63,6 +67,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const SpawnOpti
 }
 
 void ChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  argv_ = argv;
+  outStream_ = options.out;
+  for (std::size_t i = 0; i + 1 < argv.size(); ++i) {
+    if (argv[i] == "--history-file") historyFile_ = argv[i + 1];
+  }
+  std::error_code error;
+  if (!historyFile_.empty() && std::filesystem::is_regular_file(historyFile_, error)) {
+    historyAt_ = std::filesystem::file_size(historyFile_, error);
+  }
   Pipe in, out, err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -179,7 +192,70 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
   pid_ = -1;
   result.signaled = WIFSIGNALED(status);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  CheckJsonOutput(result);
   return result;
+}
+
+namespace {
+
+// The lines of `text` that are JSON objects (those that start with '{').
+std::string JsonLines(std::string_view text) {
+  std::string lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    if (text.front() == '{') lines.append(text.substr(0, end)).append("\n");
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
+std::string FileFrom(const std::string& path, std::uintmax_t at) {
+  std::ifstream file(path, std::ios::binary);
+  file.seekg(static_cast<std::streamoff>(at));
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+}  // namespace
+
+void ExpectJsonLinesFollow(const std::string& schema, const std::string& text,
+                           const std::string& what) {
+  const std::string lines = JsonLines(text);
+  if (lines.empty()) return;
+  static int checks = 0;
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() /
+      ("norvane-json-check-" + std::to_string(::getpid()) + "-" + std::to_string(++checks));
+  std::ofstream(scratch, std::ios::binary) << lines;
+  const ProcessResult check =
+      RunProcess({NORVANE_PYTHON, NORVANE_JSON_SCHEMA_CHECK, schema, scratch.string()},
+                 std::chrono::seconds(120));
+  std::filesystem::remove(scratch);
+  if (check.exitStatus != 0) {
+    ADD_FAILURE() << what << " does not follow records/schema/" << schema << ":\n" << check.err;
+  }
+}
+
+void ChildProcess::CheckJsonOutput(const ProcessResult& result) const {
+  if (argv_.empty() || std::filesystem::path(argv_[0]).filename() != "norvane-fwupdate-cli") {
+    return;
+  }
+  const auto has = [&](std::string_view option) {
+    return std::find(argv_.begin() + 1, argv_.end(), option) != argv_.end();
+  };
+  const std::string stdoutSchema =
+      has("--history") ? "history-record.schema.json" : "cli-event.schema.json";
+  std::string printed = result.out;
+  std::error_code error;
+  if (outStream_.kind == StdStream::Kind::File &&
+      std::filesystem::is_regular_file(outStream_.path, error)) {
+    printed = FileFrom(outStream_.path, 0);
+  }
+  ExpectJsonLinesFollow(stdoutSchema, printed, "A line the command line printed");
+  if (!historyFile_.empty() && !has("--history") &&
+      std::filesystem::is_regular_file(historyFile_, error)) {
+    ExpectJsonLinesFollow("history-record.schema.json", FileFrom(historyFile_, historyAt_),
+                          "A record the command line appended to " + historyFile_);
+  }
 }
 
 bool ChildProcess::Collect(long long waitMs) {

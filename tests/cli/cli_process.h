@@ -8,6 +8,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,16 @@ class ChildProcess {
   bool WaitForText(const std::string& collected, std::string_view text,
                    std::chrono::milliseconds limit);
 
+  // The command line's JSON lines (on stdout, or in the regular file it went to) and the
+  // records it appended to its history, checked against the record format's schemas
+  // (records/schema): a line that does not follow them fails the test that ran it.
+  void CheckJsonOutput(const ProcessResult& result) const;
+
+  std::vector<std::string> argv_;
+  StdStream outStream_;
+  std::string historyFile_;       // --history-file, when given
+  std::uintmax_t historyAt_ = 0;  // its size at the start: what follows is this run's
+
   int pid_ = -1;
   int in_ = -1;
   int out_ = -1;
@@ -95,6 +106,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
 // any of its threads. A second signal of the same kind sent after that is a signal of its own
 // rather than one merged with the first. False when it was still pending after `limit`.
 bool WaitUntilSignalTaken(int pid, int signal, std::chrono::milliseconds limit);
+
+// Fails the running test when a line of `text` that is a JSON object (starts with '{') does not
+// follow records/schema/`schema` (history-record.schema.json, cli-event.schema.json, ...), as
+// tests/support/json_schema_check.py judges it; `what` names the lines in the failure.
+void ExpectJsonLinesFollow(const std::string& schema, const std::string& text,
+                           const std::string& what);
 
 // The last line of `text` (without its line end).
 std::string LastLine(const std::string& text);

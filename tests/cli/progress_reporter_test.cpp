@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,11 +137,10 @@ TEST(ProgressJson, UnpacedUpdateGivesEveryPercentOfEachPhase) {
   std::vector<int> every(101);
   std::iota(every.begin(), every.end(), 0);
   for (const std::string phase : {"Erasing", "Programming"}) {
-    const std::regex status("\"phase\":\"" + phase + "\",\"progress\":([0-9]+)");
+    const std::string status = "\"phase\":\"" + phase + "\",\"progress\":";
     std::vector<int> percent;
-    for (auto m = std::sregex_iterator(r.out.begin(), r.out.end(), status);
-         m != std::sregex_iterator(); ++m) {
-      percent.push_back(std::stoi((*m)[1]));
+    for (auto at = r.out.find(status); at != std::string::npos; at = r.out.find(status, at + 1)) {
+      percent.push_back(std::stoi(r.out.substr(at + status.size(), 3)));
     }
     EXPECT_EQ(percent, every) << phase << "\n" << r.out;
   }

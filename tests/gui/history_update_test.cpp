@@ -18,6 +18,7 @@
 #include "app/qt/window_history.h"
 #include "link/posix/scaled_link_provider.h"
 #include "records/history.h"
+#include "tests/cli/cli_process.h"
 #include "text/sha256.h"
 #include "sim/pty_server.h"
 #include "tests/gui/gui_fixture.h"
@@ -137,6 +138,9 @@ TEST_F(WindowHistoryTest, AnUpdateThroughTheWindowLeavesItsRecord) {
   const records::HistoryContents history = records::ReadHistory(path);
   ASSERT_EQ(history.error, "");
   ASSERT_EQ(history.lines.size(), 2u);
+  ExpectJsonLinesFollow("history-record.schema.json",
+                        history.lines[0] + "\n" + history.lines[1],
+                        "A record the window appended");
   const auto r = records::ParseHistoryLine(history.lines[0]);
   ASSERT_TRUE(r) << history.lines[0];
   EXPECT_EQ(r->program, "norvane-fwupdate");

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "records/history.h"
-#include "text/json_string.h"
+#include "text/json.h"
 #include "text/sha256.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"

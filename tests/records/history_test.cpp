@@ -21,7 +21,7 @@
 
 #include "records/history.h"
 #include "records/history_reader.h"
-#include "text/json_string.h"
+#include "text/json.h"
 #include "records/path_clash.h"
 #include "text/sha256.h"
 #include "records/update_recorder.h"
@@ -221,6 +221,38 @@ TEST(HistoryLine, ReadsTheKeysOfEarlierVersions) {
     EXPECT_NE(today.find(key), std::string::npos) << key << " in " << today;
   }
   EXPECT_EQ(HistoryLine(*ParseHistoryLine(today.substr(0, today.size() - 1))), today);
+}
+
+// Lines exactly as the version before the format's version wrote them (a success, a refused
+// size, a stopped update, a failure with counted retries and an image file of its own, a port
+// that is no UTF-8 and holds a quote and a backslash with the system's reason): each reads, and written again it is
+// the same bytes with the version in front.
+TEST(HistoryLine, ReadsTheLinesOfTheVersionBeforeAndWritesThemAgainByteForByte) {
+  std::ifstream file(NORVANE_HISTORY_BEFORE_FORMAT_VERSION);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 6u);
+  std::vector<HistoryRecord> read;
+  for (const std::string& line : lines) {
+    const auto r = ParseHistoryLine(line);
+    ASSERT_TRUE(r) << line;
+    EXPECT_EQ(HistoryLine(*r), "{\"formatVersion\":1," + line.substr(1) + "\n");
+    read.push_back(*r);
+  }
+  EXPECT_TRUE(read[0].success);
+  EXPECT_EQ(read[0].plcVersion, "loader V1.2");
+  EXPECT_DOUBLE_EQ(read[0].elapsedSeconds, 9.4);
+  EXPECT_EQ(read[0].frontEnd, kCommandLine);
+  EXPECT_EQ(read[1].message, "The file size EXCEEDS the MAXIMUM size (2 * 1024 * 240)");
+  EXPECT_EQ(read[3].interrupted, "SIGTERM");
+  EXPECT_EQ(read[3].phase, "Idle");
+  EXPECT_FALSE(read[3].success);
+  EXPECT_EQ(read[4].retries, 6);
+  EXPECT_EQ(read[4].message, "NO RESPONSE @ State 1");
+  EXPECT_EQ(read[4].imageLength, 8192u);
+  EXPECT_EQ(read[5].port, "/tmp/no-such-\xef\xbf\xbd-\"q\"\\b-\xc3\xa9");
+  EXPECT_EQ(read[5].reason,
+            "Cannot open the serial port " + read[5].port + ": No such file or directory.");
 }
 
 TEST_F(HistoryFiles, AppendsOneLinePerRecordCreatingTheFolders) {
