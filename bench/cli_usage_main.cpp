@@ -1,7 +1,8 @@
 // What the command-line front end costs the machine while it waits on the line:
 //
 //   silent  a handshake against a PLC that never answers (the wake-up, then six 3-second reads):
-//           CPU time of the whole run, against `--version` as the floor of starting at all;
+//           CPU time of the whole run, against `--version` as the floor of starting at all, and
+//           its peak memory against `--list-models`, which has no business with the image;
 //   paced   a whole update of the simulated PLC pacing its line at the real rates: CPU time as a
 //           share of wall time, and the peak resident memory, set against the silent run's
 //           (which never touches the image) to show that the image is read where it lies.
@@ -109,32 +110,43 @@ double WakeUpCostSeconds(int wakeUps) {
 
 struct SilentResult {
   ChildUsage floor;
+  ChildUsage listing;  // --list-models: the memory of the program that never looks at the image
   ChildUsage run;
 };
 
 SilentResult Silent(const Options& o, Verdict& verdict) {
   SilentResult r;
   r.floor = RunChild({o.cli, "--version"}, 30);
+  r.listing = RunChild({o.cli, "--list-models"}, 30);
   // The master end stays open and silent: the CLI's link sees a line on which nobody answers.
   PseudoTerminal pty;
   r.run = RunChild({o.cli, "--port", pty.slavePath}, 90);
   std::printf("\nHandshake against a silent PLC (wake-up: ten 0.2 s reads; handshake: six 3 s "
               "reads)\n");
   PrintUsage("--version (floor)", r.floor);
+  PrintUsage("--list-models", r.listing);
   PrintUsage("silent handshake", r.run);
   const double extra = (r.run.cpuSeconds() - r.floor.cpuSeconds()) * 1e3;
   std::printf("  CPU of the silent run %.2f ms in %.1f s (goal < 10 ms); above the floor %.2f ms\n",
               r.run.cpuSeconds() * 1e3, r.run.wallSeconds, extra);
   std::printf("  final message: \"%s\"\n", LastLine(r.run.output).c_str());
-  // Neither run reads the embedded image (its digest was worked out by the build, and loading it
-  // only sets a pointer): the silent run's peak stays at the floor's, far below the image.
-  std::printf("  peak RSS of the silent run above the floor: %ld KiB (the embedded image is "
-              "%zu KiB: its pages stay unread)\n",
-              r.run.peakRssKiB - r.floor.peakRssKiB, kFullImage / 1024);
-  verdict.Check("--version ends with status 0", r.floor.exitStatus == 0 && !r.floor.timedOut);
+  // Neither --version nor the silent run reads the embedded image (its digest was worked out by
+  // the build, and loading it only sets a pointer): their peaks stay near that of
+  // --list-models, far below the image's size.
+  std::printf("  peak RSS above --list-models: --version %ld KiB, the silent run %ld KiB (the "
+              "embedded image is %zu KiB)\n",
+              r.floor.peakRssKiB - r.listing.peakRssKiB, r.run.peakRssKiB - r.listing.peakRssKiB,
+              kFullImage / 1024);
+  verdict.Check("--version and --list-models end with status 0",
+                r.floor.exitStatus == 0 && !r.floor.timedOut && r.listing.exitStatus == 0);
   verdict.Check("the silent run ends with status 1 (no response)",
                 r.run.exitStatus == 1 && !r.run.timedOut);
   verdict.Goal("CPU of the silent run < 10 ms", r.run.cpuSeconds() * 1e3 < 10);
+  const long half = static_cast<long>(kFullImage / 1024 / 2);
+  verdict.Goal("--version and the silent run leave the image unread (peak RSS above "
+               "--list-models < half the image)",
+               r.floor.peakRssKiB - r.listing.peakRssKiB < half &&
+                   r.run.peakRssKiB - r.listing.peakRssKiB < half);
   const double wake = WakeUpCostSeconds(20);
   std::printf("  one timed wake-up costs %.1f us of CPU on this machine (measured); the run's %ld "
               "wake-ups (%.1f per second) at that price: %.2f ms\n",
@@ -198,7 +210,7 @@ void Paced(const Options& o, const SilentResult* silent, Verdict& verdict) {
                 blocks / 4, imageLength / 1024);
     // The argument needs a silent run that left the image's pages unread.
     verdict.Check("the silent run read less than half of the image's pages",
-                  silent->run.peakRssKiB - silent->floor.peakRssKiB <
+                  silent->run.peakRssKiB - silent->listing.peakRssKiB <
                       static_cast<long>(imageLength / 1024 / 2));
     verdict.Goal("the image is not copied (peak RSS above the silent run < the image)",
                  grown < static_cast<long>(imageLength / 1024));
