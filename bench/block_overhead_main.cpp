@@ -53,22 +53,16 @@ struct Options {
   bool checksOnly = false;  // the status says whether the checks held, not the timing goal
 };
 
-void AddOptions(CLI::App& app, Options& o) {
-  app.description(
-      "Host overhead per block: SendFW against the cheapest stop-and-wait loop over the same\n"
-      "pseudo-terminal and the same peer, side by side.");
-  app.add_option("--blocks", o.blocks,
+void AddOptions(BenchOptions& options, Options& o, bool& oneByOne) {
+  options.Option("--blocks", o.blocks,
                  "256-byte blocks per transfer (default 8096, the BT600 image); the 128-byte\n"
-                 "case sends 2N blocks of the same bytes")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--rounds", o.rounds, "rounds of (a), (b) and (c) side by side (default 9)")
-      ->type_name("R")
-      ->check(CLI::PositiveNumber);
-  app.add_flag_function(
-      "--one-by-one", [&o](std::int64_t) { o.sideBySide = false; },
-      "run the three of a round one after the other (rotating order) instead");
-  app.add_flag("--checks-only", o.checksOnly,
+                 "case sends 2N blocks of the same bytes",
+                 1, 1 << 20);
+  options.Option("--rounds", o.rounds, "rounds of (a), (b) and (c) side by side (default 9)", 1,
+                 1000, "R");
+  options.Flag("--one-by-one", oneByOne,
+               "run the three of a round one after the other (rotating order) instead");
+  options.Flag("--checks-only", o.checksOnly,
                "the exit status says only whether every run and check held (no heap allocation\n"
                "inside SendFW, the counter sees a copy, the read cursor): the suite's smoke run");
 }
@@ -285,9 +279,13 @@ void Measure(const Case& c, const Options& o, Verdict& verdict) {
 int main(int argc, char** argv) {
   using namespace norvane::bench;
   Options o;
-  CLI::App app{"", "norvane-bench-block-overhead"};
-  AddOptions(app, o);
-  if (const int status = ParseOptions(app, argc, argv); status >= 0) return status;
+  bool oneByOne = false;
+  BenchOptions options("norvane-bench-block-overhead",
+                       "Host overhead per block: SendFW against the cheapest stop-and-wait loop "
+                       "over the same\npseudo-terminal and the same peer, side by side.");
+  AddOptions(options, o, oneByOne);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
+  o.sideBySide = !oneByOne;
   std::printf("Host overhead per block over a pseudo-terminal; trivial peer: whole frame in, "
               "0x06 out\n");
   Verdict verdict;

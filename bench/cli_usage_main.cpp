@@ -43,26 +43,19 @@ struct Options {
   bool paced = true;
 };
 
-void AddOptions(CLI::App& app, Options& o) {
-  app.description(
-      "What the command line costs the machine while it waits on the line: a handshake with a\n"
-      "silent PLC, and a whole update of the simulated PLC pacing its line.");
-  CLI::Option* blocks =
-      app.add_option("--blocks", o.blocks,
-                     "the paced update sends N blocks of 256 bytes (default 400, ~9 s of\n"
-                     "transfer at 115200 baud); the image is given with --image")
-          ->type_name("N")
-          ->check(CLI::PositiveNumber);
-  app.add_flag("--full", o.full,
-               "the paced update sends the embedded 2,076,672-byte image (~3.4 min)")
-      ->excludes(blocks);
-  CLI::Option* onlySilent = app.add_flag_function(
-      "--only-silent", [&o](std::int64_t) { o.paced = false; },
-      "only the handshake against a silent PLC (~20 s)");
-  app.add_flag_function("--only-paced", [&o](std::int64_t) { o.silent = false; },
-                        "only the paced update")
-      ->excludes(onlySilent);
-  AddProgramOptions(app, o.cli, &o.sim);
+void AddOptions(BenchOptions& options, Options& o, bool& onlySilent, bool& onlyPaced) {
+  const int blocks = options.Option(
+      "--blocks", o.blocks,
+      "the paced update sends N blocks of 256 bytes (default 400, ~9 s of\n"
+      "transfer at 115200 baud); the image is given with --image",
+      std::size_t{1}, std::size_t{8096});
+  options.Excludes(options.Flag("--full", o.full, "the paced update sends the embedded "
+                                                  "2,076,672-byte image (~3.4 min)"),
+                   blocks);
+  options.Excludes(
+      options.Flag("--only-silent", onlySilent, "only the handshake against a silent PLC (~20 s)"),
+      options.Flag("--only-paced", onlyPaced, "only the paced update"));
+  options.ProgramPaths(o.cli, &o.sim);
 }
 
 void PrintUsage(const char* what, const ChildUsage& u) {
@@ -223,9 +216,15 @@ void Paced(const Options& o, const SilentResult* silent, Verdict& verdict) {
 int main(int argc, char** argv) {
   using namespace norvane::bench;
   Options o;
-  CLI::App app{"", "norvane-bench-cli-usage"};
-  AddOptions(app, o);
-  if (const int status = ParseOptions(app, argc, argv); status >= 0) return status;
+  bool onlySilent = false, onlyPaced = false;
+  BenchOptions options("norvane-bench-cli-usage",
+                       "What the command line costs the machine while it waits on the line: a "
+                       "handshake with a\nsilent PLC, and a whole update of the simulated PLC "
+                       "pacing its line.");
+  AddOptions(options, o, onlySilent, onlyPaced);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
+  o.silent = !onlyPaced;
+  o.paced = !onlySilent;
   Verdict verdict;
   SilentResult silent;
   if (o.silent) silent = Silent(o, verdict);

@@ -207,29 +207,20 @@ int Main(int argc, char** argv) {
   double seconds = 10;
   int startups = 5;
   int rounds = 3;
-  CLI::App app{"The desktop program at rest: start-up to the first painted window, and the idle "
-               "window's CPU share.",
-               "norvane-bench-desktop"};
-  app.add_option("--platform", platform, "Qt's platform: offscreen (default) or xcb (the "
-                                         "display in $DISPLAY)")
-      ->type_name("NAME")
-      ->check(CLI::IsMember({"offscreen", "xcb"}));
-  app.add_option("--seconds", seconds, "idle time measured per round (default 10)")
-      ->type_name("S")
-      ->check(CLI::Range(1.0, 3600.0));
-  app.add_option("--rounds", rounds, "idle rounds (default 3)")
-      ->type_name("R")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--startups", startups, "start-ups timed (default 5)")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--program", program,
-                 "the shipped program measured from outside (default: this build's)")
-      ->type_name("PATH");
-  app.add_option("--baseline", baseline,
-                 "an earlier build of it, measured from outside in the same rounds")
-      ->type_name("PATH");
-  if (const int status = ParseOptions(app, argc, argv); status >= 0) return status;
+  BenchOptions options("norvane-bench-desktop",
+                       "The desktop program at rest: start-up to the first painted window, and "
+                       "the idle window's\nCPU share.");
+  options.Option("--platform", platform,
+                 "Qt's platform: offscreen (default) or xcb (the display in $DISPLAY)", "NAME",
+                 {"offscreen", "xcb"});
+  options.Option("--seconds", seconds, "idle time measured per round (default 10)", 1.0, 3600.0);
+  options.Option("--rounds", rounds, "idle rounds (default 3)", 1, 1000, "R");
+  options.Option("--startups", startups, "start-ups timed (default 5)", 1, 1000);
+  options.Option("--program", program,
+                 "the shipped program measured from outside (default: this build's)", "PATH");
+  options.Option("--baseline", baseline,
+                 "an earlier build of it, measured from outside in the same rounds", "PATH");
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   const std::string self = "/proc/self/exe";
   char selfPath[4096] = {};
   const ssize_t n = readlink(self.c_str(), selfPath, sizeof selfPath - 1);

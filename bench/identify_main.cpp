@@ -27,21 +27,13 @@ struct Options {
   int rounds = 3;
 };
 
-void AddOptions(CLI::App& app, Options& o) {
-  app.description(
-      "How long --identify takes per PLC: paced simulated PLCs, one alone and N at once; each\n"
-      "must say afterwards that nothing asked it to enter its loader, erase or write.");
-  app.add_option("--models", o.models,
-                 "the models looked at, each alone and N at once (default TN5,MR5-KW5-V4,BT600)")
-      ->type_name("A,B")
-      ->delimiter(',');
-  app.add_option("--plcs", o.count, "the number of PLCs looked at in one run (default 8)")
-      ->type_name("N")
-      ->check(CLI::Range(1, 64));
-  app.add_option("--rounds", o.rounds, "alone and N at once, R times each, interleaved (default 3)")
-      ->type_name("R")
-      ->check(CLI::Range(1, 20));
-  AddProgramOptions(app, o.cli, &o.sim);
+void AddOptions(BenchOptions& options, Options& o) {
+  options.List("--models", o.models,
+               "the models looked at, each alone and N at once (default TN5,MR5-KW5-V4,BT600)");
+  options.Option("--plcs", o.count, "the number of PLCs looked at in one run (default 8)", 1, 64);
+  options.Option("--rounds", o.rounds,
+                 "alone and N at once, R times each, interleaved (default 3)", 1, 20, "R");
+  options.ProgramPaths(o.cli, &o.sim);
 }
 
 struct LookResult {
@@ -83,9 +75,12 @@ int main(int argc, char** argv) {
   using namespace norvane::bench;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   Options o;
-  CLI::App app{"", "norvane-bench-identify"};
-  AddOptions(app, o);
-  if (const int status = ParseOptions(app, argc, argv); status >= 0) return status;
+  BenchOptions options("norvane-bench-identify",
+                       "How long --identify takes per PLC: paced simulated PLCs, one alone and N "
+                       "at once; each\nmust say afterwards that nothing asked it to enter its "
+                       "loader, erase or write.");
+  AddOptions(options, o);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   // An image that every model takes, so that each look can end with "may take the image".
   std::vector<std::uint8_t> bytes(8192);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i & 0xFF);

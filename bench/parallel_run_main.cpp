@@ -34,25 +34,18 @@ struct Options {
   int rounds = 1;
 };
 
-void AddOptions(CLI::App& app, Options& o) {
-  app.description(
-      "Several PLCs in one run of the command line against one alone: wall time and CPU per\n"
-      "PLC, measured in the same run, round after round.");
-  app.add_option("--plcs", o.counts,
-                 "the numbers of PLCs updated at once, each set against one alone (default 8,32)")
-      ->type_name("N,M")
-      ->delimiter(',')
-      ->check(CLI::Range(2, 64));
-  app.add_option("--seconds", o.seconds,
+void AddOptions(BenchOptions& options, Options& o) {
+  options.List("--plcs", o.counts,
+               "the numbers of PLCs updated at once, each set against one alone (default 8,32)",
+               2, 64);
+  options.Option("--seconds", o.seconds,
                  "an image whose transfer takes S seconds on the wire (default 8); the TN5's\n"
                  "largest image takes 44.5 s (--seconds 45 or more: the figures in\n"
-                 "docs/performance.md)")
-      ->type_name("S")
-      ->check(CLI::Range(1.0, 600.0));
-  app.add_option("--rounds", o.rounds, "alone and parallel, R times each, interleaved (default 1)")
-      ->type_name("R")
-      ->check(CLI::Range(1, 20));
-  AddProgramOptions(app, o.cli, &o.sim);
+                 "docs/performance.md)",
+                 1.0, 600.0);
+  options.Option("--rounds", o.rounds, "alone and parallel, R times each, interleaved (default 1)",
+                 1, 20, "R");
+  options.ProgramPaths(o.cli, &o.sim);
 }
 
 struct RunResult {
@@ -103,9 +96,11 @@ int main(int argc, char** argv) {
   using namespace norvane::bench;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   Options o;
-  CLI::App app{"", "norvane-bench-parallel-run"};
-  AddOptions(app, o);
-  if (const int status = ParseOptions(app, argc, argv); status >= 0) return status;
+  BenchOptions options("norvane-bench-parallel-run",
+                       "Several PLCs in one run of the command line against one alone: wall time "
+                       "and CPU per\nPLC, measured in the same run, round after round.");
+  AddOptions(options, o);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   // TN5: 128-byte blocks in 133-byte frames, 10 bits a byte at 115200 baud.
   // The TN5 takes at most 0x78800 bytes (3,856 blocks, 44.5 s on the wire): a longer transfer
   // is cut to that.

@@ -43,22 +43,14 @@ struct Options {
   bool lines = false;  // the station's prefixed lines instead of --json, shown after each round
 };
 
-void AddOptions(CLI::App& app, Options& o) {
-  app.description(
-      "The station: N PLCs plugged at once against one alone, over a umockdev testbed, with\n"
-      "stdin on /dev/null.");
-  app.add_option("--plcs", o.plcs, "PLCs plugged at once, against one alone (default 8)")
-      ->type_name("N")
-      ->check(CLI::Range(1, 64));
-  app.add_option("--seconds", o.seconds,
-                 "an image whose transfer takes S seconds on the wire (default 8)")
-      ->type_name("S")
-      ->check(CLI::Range(0.5, 600.0));
-  app.add_option("--rounds", o.rounds, "alone and at once, R times each, interleaved (default 1)")
-      ->type_name("R")
-      ->check(CLI::PositiveNumber);
-  app.add_flag("--lines", o.lines, "the station's lines instead of --json, shown after each round");
-  AddProgramOptions(app, o.cli, nullptr);
+void AddOptions(BenchOptions& options, Options& o) {
+  options.Option("--plcs", o.plcs, "PLCs plugged at once, against one alone (default 8)", 1, 64);
+  options.Option("--seconds", o.seconds,
+                 "an image whose transfer takes S seconds on the wire (default 8)", 0.5, 600.0);
+  options.Option("--rounds", o.rounds, "alone and at once, R times each, interleaved (default 1)",
+                 1, 1000, "R");
+  options.Flag("--lines", o.lines, "the station's lines instead of --json, shown after each round");
+  options.ProgramPaths(o.cli, nullptr);
 }
 
 struct Round {
@@ -186,9 +178,11 @@ int main(int argc, char** argv) {
   }
   ::unsetenv("NORVANE_UMOCKDEV_AGAIN");
   Options o;
-  CLI::App app{"", "norvane-bench-station"};
-  AddOptions(app, o);
-  if (const int status = ParseOptions(app, argc, argv); status >= 0) return status;
+  BenchOptions options("norvane-bench-station",
+                       "The station: N PLCs plugged at once against one alone, over a umockdev "
+                       "testbed, with\nstdin on /dev/null.");
+  AddOptions(options, o);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   // 10 bits a byte at 115200 baud; the blocks of 256 bytes, and the 4 KiB the loader keeps.
   const std::size_t blocks = static_cast<std::size_t>(o.seconds * 11520 / 256) + 1;
   const std::size_t length = blocks * 256 + kSector4kReserved;

@@ -86,13 +86,12 @@ Run Transfer(std::span<const std::uint8_t> image, const std::string& tracePath, 
 
 int Main(int argc, char** argv) {
   int rounds = 9;
-  CLI::App app{"The link trace on against off: SendFW of the full BT600 image, unpaced, side by "
-               "side.",
-               "norvane-bench-trace-overhead"};
-  app.add_option("--rounds", rounds, "rounds of trace off and trace on side by side (default 9)")
-      ->type_name("R")
-      ->check(CLI::PositiveNumber);
-  if (const int status = ParseOptions(app, argc, argv); status >= 0) return status;
+  BenchOptions options("norvane-bench-trace-overhead",
+                       "The link trace on against off: SendFW of the full BT600 image, unpaced, "
+                       "side by side.");
+  options.Option("--rounds", rounds, "rounds of trace off and trace on side by side (default 9)",
+                 1, 1000, "R");
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   const BenchImage image(kImageLength);
   const std::string tracePath = (std::filesystem::temp_directory_path() /
                                  ("norvane-bench-trace-" + std::to_string(::getpid()) + ".txt"))

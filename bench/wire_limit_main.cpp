@@ -219,22 +219,18 @@ int main(int argc, char** argv) {
   std::size_t blocks = 200;
   bool full = false;
   int rounds = 0;
-  CLI::App app{"The wire limit: SendFW against the simulated PLC pacing its line at 115200 baud "
-               "8N1, set against the wire time of its frames and ACKs.",
-               "norvane-bench-wire-limit"};
-  CLI::Option* blocksOption =
-      app.add_option("--blocks", blocks,
-                     "send N blocks of 256 bytes (default 200: about 4.6 s per transfer)")
-          ->type_name("N")
-          ->check(CLI::Range(1, 8096));
-  app.add_flag("--full", full,
-               "send the whole 2,076,672-byte BT600 image: 8,096 blocks, about 184 s")
-      ->excludes(blocksOption);
-  app.add_option("--rounds", rounds, "transfers of each sender, alternating (default 3; 1 with "
-                                     "--full)")
-      ->type_name("R")
-      ->check(CLI::PositiveNumber);
-  if (const int status = ParseOptions(app, argc, argv); status >= 0) return status;
+  BenchOptions options("norvane-bench-wire-limit",
+                       "The wire limit: SendFW against the simulated PLC pacing its line at "
+                       "115200 baud 8N1, set\nagainst the wire time of its frames and ACKs.");
+  const int blocksOption = options.Option(
+      "--blocks", blocks, "send N blocks of 256 bytes (default 200: about 4.6 s per transfer)",
+      std::size_t{1}, std::size_t{8096});
+  options.Excludes(options.Flag("--full", full, "send the whole 2,076,672-byte BT600 image: "
+                                                "8,096 blocks, about 184 s"),
+                   blocksOption);
+  options.Option("--rounds", rounds,
+                 "transfers of each sender, alternating (default 3; 1 with --full)", 1, 1000, "R");
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   const std::size_t imageLength = full ? kFullImage : blocks * 256 + kSector4kReserved;
   if (rounds == 0) rounds = full ? 1 : 3;
   return Run(imageLength, rounds);

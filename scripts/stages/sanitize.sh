@@ -22,7 +22,10 @@ sanitizer=$1
 shift
 jobs=${NORVANE_JOBS:-$(nproc)}
 
-bash "$root/scripts/build.sh" "$dir" -DNORVANE_SANITIZE="$sanitizer"
+# Only what the suite runs is built (no desktop demo, no benchmark but the smoke-tested one), with
+# line tables for the reports' stacks in place of full debug information.
+bash "$root/scripts/build.sh" "$dir" -DNORVANE_SANITIZE="$sanitizer" -DNORVANE_ONLY_TESTED=ON \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 
 # Every instrumented program reads its suppression file, the ones the tests run as an
 # unprivileged user too (tests/faults). A checkout in a private directory (mode 0700: /root, any
