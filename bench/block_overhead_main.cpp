@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <latch>
 #include <thread>
@@ -23,6 +22,8 @@
 #include "bench/ack_peer.h"
 #include "bench/allocation_count.h"
 #include "bench/bench_image.h"
+#include "bench/bench_options.h"
+#include "bench/goal_verdict.h"
 #include "bench/pseudo_terminal.h"
 #include "bench/sample_stats.h"
 #include "core/firmware_image.h"
@@ -49,32 +50,21 @@ struct Options {
   std::size_t blocks = 8096;  // blocks of 256 bytes; the 128-byte case sends twice as many
   int rounds = 9;
   bool sideBySide = true;  // false: one after the other, in rotating order
+  bool checksOnly = false;  // the status says whether the checks held, not the timing goal
 };
 
-void Usage() {
-  std::puts(
-      "usage: norvane-bench-block-overhead [--blocks N] [--rounds R]\n"
-      "  --blocks N   256-byte blocks per transfer (default 8096, the BT600 image); the\n"
-      "               128-byte case sends 2N blocks of the same bytes\n"
-      "  --rounds R   rounds of (a), (b) and (c) side by side (default 9)\n"
-      "  --one-by-one run the three of a round one after the other (rotating order) instead");
-}
-
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if ((arg == "--blocks" || arg == "--rounds") && i + 1 < argc) {
-      const long v = std::strtol(argv[++i], nullptr, 10);
-      if (v <= 0) return false;
-      if (arg == "--blocks") o.blocks = static_cast<std::size_t>(v);
-      else o.rounds = static_cast<int>(v);
-    } else if (arg == "--one-by-one") {
-      o.sideBySide = false;
-    } else {
-      return false;
-    }
-  }
-  return true;
+void AddOptions(BenchOptions& options, Options& o, bool& oneByOne) {
+  options.Option("--blocks", o.blocks,
+                 "256-byte blocks per transfer (default 8096, the BT600 image); the 128-byte\n"
+                 "case sends 2N blocks of the same bytes",
+                 1, 1 << 20);
+  options.Option("--rounds", o.rounds, "rounds of (a), (b) and (c) side by side (default 9)", 1,
+                 1000, "R");
+  options.Flag("--one-by-one", oneByOne,
+               "run the three of a round one after the other (rotating order) instead");
+  options.Flag("--checks-only", o.checksOnly,
+               "the exit status says only whether every run and check held (no heap allocation\n"
+               "inside SendFW, the counter sees a copy, the read cursor): the suite's smoke run");
 }
 
 struct Run {
@@ -198,7 +188,7 @@ bool CounterSeesACopy(std::span<const std::uint8_t> image) {
   return tally.count == 1 && tally.largest == image.size();
 }
 
-int Measure(const Case& c, const Options& o) {
+void Measure(const Case& c, const Options& o, Verdict& verdict) {
   const std::size_t blocks = o.blocks * 256 / c.blockSize;
   const std::size_t sent = blocks * c.blockSize;
   const std::size_t imageLength = sent + (c.sector4k ? kSector4kReserved : 0);
@@ -265,15 +255,22 @@ int Measure(const Case& c, const Options& o) {
               Median(linkRatio), mb / mc);
   std::printf("  (b) also exchanges the final 0x04 and its ACK: one round trip in %zu, %.3f %%\n",
               blocks + 1, 100.0 / static_cast<double>(blocks + 1));
+  const std::string model = c.model;
   if (AllocationCountingAvailable()) {
+    const bool seesCopy = CounterSeesACopy(image.bytes());
     std::printf("  heap allocations inside SendFW: %zu (largest %zu bytes; the image is %zu); "
                 "the counter sees a copy of the image: %s\n",
-                worst.count, worst.largest, imageLength,
-                CounterSeesACopy(image.bytes()) ? "yes" : "NO");
+                worst.count, worst.largest, imageLength, seesCopy ? "yes" : "NO");
+    verdict.Check(model + ": heap allocations inside SendFW: 0", worst.count == 0);
+    verdict.Check(model + ": the counter sees a copy", seesCopy);
+  } else {
+    std::printf("  heap allocations inside SendFW: not counted in this build (a sanitizer owns "
+                "malloc)\n");
   }
   std::printf("  read cursor after SendFW at image + %zu: %s\n", sent, cursorOk ? "yes" : "NO");
-  if (!allOk) std::printf("  SOME RUNS FAILED: the figures above are not valid\n");
-  return allOk && cursorOk ? 0 : 1;
+  verdict.Check(model + ": read cursor after SendFW at the end of what was sent", cursorOk);
+  verdict.Check(model + ": every run succeeded with every frame acknowledged", allOk);
+  if (!o.checksOnly) verdict.Goal(model + ": b/a median of rounds <= 1.05", Median(ratio) <= 1.05);
 }
 
 }  // namespace
@@ -282,13 +279,16 @@ int Measure(const Case& c, const Options& o) {
 int main(int argc, char** argv) {
   using namespace norvane::bench;
   Options o;
-  if (!Parse(argc, argv, o)) {
-    Usage();
-    return 2;
-  }
+  bool oneByOne = false;
+  BenchOptions options("norvane-bench-block-overhead",
+                       "Host overhead per block: SendFW against the cheapest stop-and-wait loop "
+                       "over the same\npseudo-terminal and the same peer, side by side.");
+  AddOptions(options, o, oneByOne);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
+  o.sideBySide = !oneByOne;
   std::printf("Host overhead per block over a pseudo-terminal; trivial peer: whole frame in, "
               "0x06 out\n");
-  int status = 0;
-  for (const Case& c : kCases) status |= Measure(c, o);
-  return status;
+  Verdict verdict;
+  for (const Case& c : kCases) Measure(c, o, verdict);
+  return verdict.Finish();
 }

@@ -165,4 +165,17 @@ std::string SimulatorPort(Child& sim, double timeLimitSeconds) {
   return path.substr(0, path.find_first_of(" \t\r)"));
 }
 
+PlcVerdict StopSimulator(Child& sim, double timeLimitSeconds) {
+  PlcVerdict v;
+  if (!sim.started()) return v;
+  kill(sim.pid(), SIGTERM);  // our own child, by its id
+  v.usage = sim.Wait(timeLimitSeconds);
+  const std::string& said = v.usage.output;
+  const bool clean = v.usage.exitStatus == 0 && !v.usage.timedOut &&
+                     said.find("violation:") == std::string::npos;
+  v.intact = clean && said.find("received the image byte for byte") != std::string::npos;
+  v.untouched = clean && said.find("untouched: no loader request") != std::string::npos;
+  return v;
+}
+
 }  // namespace norvane::bench

@@ -62,6 +62,17 @@ class Child {
 // names it within `timeLimitSeconds`; empty when it did not start or did not report one.
 std::string SimulatorPort(Child& sim, double timeLimitSeconds = 10);
 
+// What a simulated PLC said once it was stopped.
+struct PlcVerdict {
+  ChildUsage usage;
+  bool intact = false;  // it received the image byte for byte, without a violation
+  bool untouched = false;  // nothing asked it to enter its loader, erase or write
+};
+
+// Stops a simulated PLC that stays on its line (norvane-plcsim without --once), as a PLC does
+// after its update, with SIGTERM (by its id), and reads what it said.
+PlcVerdict StopSimulator(Child& sim, double timeLimitSeconds = 10);
+
 // Starts, waits and returns the usage in one go.
 ChildUsage RunChild(const std::vector<std::string>& argv, double timeLimitSeconds,
                     const std::vector<std::string>& extraEnv = {});

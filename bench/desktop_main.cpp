@@ -32,7 +32,9 @@
 
 #include "app/qt/main_window.h"
 #include "app/qt/status_panel.h"
+#include "bench/bench_options.h"
 #include "bench/child_process.h"
+#include "bench/goal_verdict.h"
 #include "bench/sample_stats.h"
 #include "link/clock.h"
 #include "core/shared_state.h"
@@ -205,37 +207,24 @@ int Main(int argc, char** argv) {
   double seconds = 10;
   int startups = 5;
   int rounds = 3;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--platform" && i + 1 < argc) {
-      platform = argv[++i];
-    } else if (arg == "--seconds" && i + 1 < argc) {
-      seconds = std::atof(argv[++i]);
-    } else if (arg == "--startups" && i + 1 < argc) {
-      startups = std::atoi(argv[++i]);
-    } else if (arg == "--rounds" && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--program" && i + 1 < argc) {
-      program = argv[++i];
-    } else if (arg == "--baseline" && i + 1 < argc) {
-      baseline = argv[++i];
-    } else {
-      std::puts("usage: norvane-bench-desktop [--platform offscreen|xcb] [--seconds S] "
-                "[--rounds R] [--startups N] [--program PATH] [--baseline PATH]\n"
-                "  --seconds S   idle time measured per round (default 10)\n"
-                "  --rounds R    idle rounds (default 3)\n"
-                "  --startups N  start-ups timed (default 5)\n"
-                "  --program P   the shipped program measured from outside (default: this "
-                "build's)\n"
-                "  --baseline B  an earlier build of it, measured from outside in the same "
-                "rounds");
-      return 2;
-    }
-  }
+  BenchOptions options("norvane-bench-desktop",
+                       "The desktop program at rest: start-up to the first painted window, and "
+                       "the idle window's\nCPU share.");
+  options.Option("--platform", platform,
+                 "Qt's platform: offscreen (default) or xcb (the display in $DISPLAY)", "NAME",
+                 {"offscreen", "xcb"});
+  options.Option("--seconds", seconds, "idle time measured per round (default 10)", 1.0, 3600.0);
+  options.Option("--rounds", rounds, "idle rounds (default 3)", 1, 1000, "R");
+  options.Option("--startups", startups, "start-ups timed (default 5)", 1, 1000);
+  options.Option("--program", program,
+                 "the shipped program measured from outside (default: this build's)", "PATH");
+  options.Option("--baseline", baseline,
+                 "an earlier build of it, measured from outside in the same rounds", "PATH");
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   const std::string self = "/proc/self/exe";
   char selfPath[4096] = {};
   const ssize_t n = readlink(self.c_str(), selfPath, sizeof selfPath - 1);
-  if (n <= 0) return 1;
+  if (n <= 0) return kRunBroke;
   std::vector<std::string> env{"QT_QPA_PLATFORM=" + platform};
   if (std::getenv("XDG_RUNTIME_DIR") == nullptr) env.push_back("XDG_RUNTIME_DIR=/tmp");
 
@@ -245,7 +234,8 @@ int Main(int argc, char** argv) {
     const StartupSample s = MeasureStartup(selfPath, env);
     if (s.toPaint < 0) {
       std::printf("  start-up %d: no painted window within 30 s\n%s", i + 1, s.output.c_str());
-      return 1;
+      std::printf("verdict: no window was painted, nothing was measured (exit %d)\n", kRunBroke);
+      return kRunBroke;
     }
     startup.push_back(s.toPaint);
     const std::size_t at = s.output.find("in-process:");
@@ -290,7 +280,8 @@ int Main(int argc, char** argv) {
     if (at == std::string::npos) {
       std::printf("  round %d: the instrumented window gave no figure\n%s", r + 1,
                   u.output.c_str());
-      return 1;
+      std::printf("verdict: the idle figure is missing (exit %d)\n", kRunBroke);
+      return kRunBroke;
     }
     const std::size_t shareAt = u.output.find("CPU share ", at);
     if (shareAt != std::string::npos) {
@@ -309,7 +300,13 @@ int Main(int argc, char** argv) {
   std::printf("  idle CPU share, median of %d rounds: shipped program %.3f %%, instrumented "
               "window %.3f %%   (goal <= 1 %% of one core)\n",
               rounds, Median(shipped), Median(instrumented));
-  return 0;
+  Verdict verdict;
+  if (!program.empty()) {
+    verdict.Goal("idle CPU share of the shipped program <= 1 % of one core", Median(shipped) <= 1);
+  }
+  verdict.Goal("idle CPU share of the instrumented window <= 1 % of one core",
+               Median(instrumented) <= 1);
+  return verdict.Finish();
 }
 
 }  // namespace

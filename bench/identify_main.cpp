@@ -6,61 +6,34 @@
 // erase or write; a round in which any did not counts as failed.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <signal.h>
-#include <unistd.h>
-
+#include "bench/bench_options.h"
 #include "bench/child_process.h"
-#include "bench/program_options.h"
+#include "bench/goal_verdict.h"
 #include "bench/sample_stats.h"
+#include "bench/scratch_image.h"
 
 namespace norvane::bench {
 namespace {
 
 struct Options {
-  std::string cli = kBuildCli;
-  std::string sim = kBuildPlcsim;
+  std::string cli;
+  std::string sim;
   std::vector<std::string> models{"TN5", "MR5-KW5-V4", "BT600"};
   int count = 8;
   int rounds = 3;
 };
 
-void Usage() {
-  std::puts(
-      "usage: norvane-bench-identify [--models A,B,...] [--plcs N] [--rounds R]\n"
-      "                              [--cli PATH] [--sim PATH]\n"
-      "  --models A,B  the models looked at, each alone and N at once\n"
-      "                (default TN5,MR5-KW5-V4,BT600)\n"
-      "  --plcs N      the number of PLCs looked at in one run (default 8)\n"
-      "  --rounds R    alone and N at once, R times each, interleaved (default 3)");
-}
-
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--models" && hasValue) {
-      o.models.clear();
-      std::stringstream in(argv[++i]);
-      for (std::string m; std::getline(in, m, ',');) o.models.push_back(m);
-      if (o.models.empty()) return false;
-    } else if (arg == "--plcs" && hasValue) {
-      o.count = std::atoi(argv[++i]);
-      if (o.count < 1 || o.count > 64) return false;
-    } else if (arg == "--rounds" && hasValue) {
-      o.rounds = std::atoi(argv[++i]);
-      if (o.rounds < 1 || o.rounds > 20) return false;
-    } else if (!ProgramPathOption(argc, argv, i, o.cli, o.sim)) {
-      return false;
-    }
-  }
-  return true;
+void AddOptions(BenchOptions& options, Options& o) {
+  options.List("--models", o.models,
+               "the models looked at, each alone and N at once (default TN5,MR5-KW5-V4,BT600)");
+  options.Option("--plcs", o.count, "the number of PLCs looked at in one run (default 8)", 1, 64);
+  options.Option("--rounds", o.rounds,
+                 "alone and N at once, R times each, interleaved (default 3)", 1, 20, "R");
+  options.ProgramPaths(o.cli, &o.sim);
 }
 
 struct LookResult {
@@ -90,9 +63,7 @@ LookResult Look(const Options& o, const std::string& model, const std::string& i
   }
   r.cli = RunChild(cliArgs, 120);
   for (auto& sim : sims) {
-    ::kill(sim->pid(), SIGTERM);
-    const ChildUsage ended = sim->Wait(10);
-    if (ended.output.find("untouched: no loader request") != std::string::npos) ++r.untouched;
+    if (StopSimulator(*sim).untouched) ++r.untouched;
   }
   return r;
 }
@@ -104,22 +75,21 @@ int main(int argc, char** argv) {
   using namespace norvane::bench;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   Options o;
-  if (!Parse(argc, argv, o) || o.cli.empty() || o.sim.empty()) {
-    Usage();
-    return 2;
-  }
+  BenchOptions options("norvane-bench-identify",
+                       "How long --identify takes per PLC: paced simulated PLCs, one alone and N "
+                       "at once; each\nmust say afterwards that nothing asked it to enter its "
+                       "loader, erase or write.");
+  AddOptions(options, o);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   // An image that every model takes, so that each look can end with "may take the image".
-  char dir[] = "/tmp/norvane-bench-identify-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return 1;
-  const std::string image = std::string(dir) + "/image.bin";
-  {
-    std::ofstream f(image, std::ios::binary);
-    for (int i = 0; i < 8192; ++i) f.put(static_cast<char>(i & 0xFF));
-    if (!f) return 1;
-  }
+  std::vector<std::uint8_t> bytes(8192);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i & 0xFF);
+  const ScratchImage imageFile(bytes);
+  if (imageFile.path().empty()) return kRunBroke;
+  const std::string& image = imageFile.path();
   std::printf("--identify per PLC: paced simulated PLCs, 1 alone and %d at once, %d round(s)\n",
               o.count, o.rounds);
-  bool allOk = true;
+  Verdict verdict;
   for (const std::string& model : o.models) {
     std::vector<double> alone, together;
     for (int round = 0; round < o.rounds; ++round) {
@@ -130,7 +100,7 @@ int main(int argc, char** argv) {
           std::printf("  %s, %d PLC(s): FAILED (exit %d, %d of %d untouched)\n%s\n",
                       model.c_str(), r->plcs, r->cli.exitStatus, r->untouched, r->plcs,
                       r->cli.output.c_str());
-          allOk = false;
+          verdict.Check(model + ": every look succeeded and left every PLC untouched", false);
         }
       }
       if (!one.ok() || !many.ok()) continue;
@@ -143,9 +113,10 @@ int main(int argc, char** argv) {
     if (!alone.empty()) {
       std::printf("%-11s median: 1 PLC %.3f s, %d PLCs at once %.3f s\n", model.c_str(),
                   Median(alone), o.count, Median(together));
+      // N looks in one run cost what one does: each PLC has its own thread and link.
+      verdict.Goal(model + ": " + std::to_string(o.count) + " at once / 1 alone <= 1.03",
+                   Median(together) / Median(alone) <= 1.03);
     }
   }
-  std::remove(image.c_str());
-  rmdir(dir);
-  return allOk ? 0 : 1;
+  return verdict.Finish();
 }

@@ -10,74 +10,42 @@
 // the command line's CPU time per PLC in the parallel run against the lone run's CPU time (goal:
 // no more). Every simulated PLC compares the image byte for byte and exits 0 only when it is
 // intact; a round in which any did not counts as failed.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_image.h"
+#include "bench/bench_options.h"
 #include "bench/child_process.h"
-#include "bench/program_options.h"
+#include "bench/goal_verdict.h"
 #include "bench/sample_stats.h"
+#include "bench/scratch_image.h"
 
 namespace norvane::bench {
 namespace {
 
 struct Options {
-  std::string cli = kBuildCli;
-  std::string sim = kBuildPlcsim;
+  std::string cli;
+  std::string sim;
   std::vector<int> counts{8, 32};
   double seconds = 8;  // transfer time of one update on the wire
   int rounds = 1;
 };
 
-void Usage() {
-  std::puts(
-      "usage: norvane-bench-parallel-run [--plcs N[,N...]] [--seconds S] [--rounds R]\n"
-      "                                  [--cli PATH] [--sim PATH]\n"
-      "  --plcs N,M   the numbers of PLCs updated at once, each set against one alone\n"
-      "               (default 8,32)\n"
-      "  --seconds S  an image whose transfer takes S seconds on the wire (default 8); the\n"
-      "               TN5's largest image takes 44.5 s (--seconds 45 or more: the figures in\n"
-      "               docs/performance.md)\n"
-      "  --rounds R   alone and parallel, R times each, interleaved (default 1)");
-}
-
-bool ParseCounts(const std::string& text, std::vector<int>& counts) {
-  counts.clear();
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) {
-    const int n = std::atoi(item.c_str());
-    if (n < 2 || n > 64) return false;
-    counts.push_back(n);
-  }
-  return !counts.empty();
-}
-
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--plcs" && hasValue) {
-      if (!ParseCounts(argv[++i], o.counts)) return false;
-    } else if (arg == "--seconds" && hasValue) {
-      o.seconds = std::atof(argv[++i]);
-      if (!(o.seconds >= 1 && o.seconds <= 600)) return false;
-    } else if (arg == "--rounds" && hasValue) {
-      o.rounds = std::atoi(argv[++i]);
-      if (o.rounds < 1 || o.rounds > 20) return false;
-    } else if (!ProgramPathOption(argc, argv, i, o.cli, o.sim)) {
-      return false;
-    }
-  }
-  return true;
+void AddOptions(BenchOptions& options, Options& o) {
+  options.List("--plcs", o.counts,
+               "the numbers of PLCs updated at once, each set against one alone (default 8,32)",
+               2, 64);
+  options.Option("--seconds", o.seconds,
+                 "an image whose transfer takes S seconds on the wire (default 8); the TN5's\n"
+                 "largest image takes 44.5 s (--seconds 45 or more: the figures in\n"
+                 "docs/performance.md)",
+                 1.0, 600.0);
+  options.Option("--rounds", o.rounds, "alone and parallel, R times each, interleaved (default 1)",
+                 1, 20, "R");
+  options.ProgramPaths(o.cli, &o.sim);
 }
 
 struct RunResult {
@@ -95,8 +63,10 @@ RunResult Run(const Options& o, const std::string& image, int count, double limi
   std::vector<std::unique_ptr<Child>> sims;
   std::vector<std::string> cliArgs{o.cli, "--model", "TN5", "--yes", "--image", image};
   for (int i = 0; i < count; ++i) {
+    // Each stays on its line after its update, as a PLC does: the run's wall time is what the
+    // technician waits for, the quiet line after the last ACK included.
     sims.push_back(std::make_unique<Child>(std::vector<std::string>{
-        o.sim, "--model", "TN5", "--pace", "--once", "--quiet", "--expect-image", image}));
+        o.sim, "--model", "TN5", "--pace", "--quiet", "--expect-image", image}));
     const std::string slave = SimulatorPort(*sims.back());
     if (slave.empty()) {
       std::printf("  simulated PLC %d did not report its pseudo-terminal\n", i + 1);
@@ -105,10 +75,8 @@ RunResult Run(const Options& o, const std::string& image, int count, double limi
     cliArgs.insert(cliArgs.end(), {"--port", slave});
   }
   r.cli = RunChild(cliArgs, limit);
-  // After a failed run the simulated PLCs wait for nothing: they are ended at once.
-  const double simLimit = r.cli.exitStatus == 0 ? 30 : 1;
   for (auto& sim : sims) {
-    if (sim->Wait(simLimit).exitStatus == 0) ++r.intact;
+    if (StopSimulator(*sim).intact) ++r.intact;
   }
   return r;
 }
@@ -128,10 +96,11 @@ int main(int argc, char** argv) {
   using namespace norvane::bench;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   Options o;
-  if (!Parse(argc, argv, o) || o.cli.empty() || o.sim.empty()) {
-    Usage();
-    return 2;
-  }
+  BenchOptions options("norvane-bench-parallel-run",
+                       "Several PLCs in one run of the command line against one alone: wall time "
+                       "and CPU per\nPLC, measured in the same run, round after round.");
+  AddOptions(options, o);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   // TN5: 128-byte blocks in 133-byte frames, 10 bits a byte at 115200 baud.
   // The TN5 takes at most 0x78800 bytes (3,856 blocks, 44.5 s on the wire): a longer transfer
   // is cut to that.
@@ -139,22 +108,16 @@ int main(int argc, char** argv) {
   const std::size_t blocks =
       std::min(static_cast<std::size_t>(o.seconds * 115200 / 10 / 133), kTn5MaxBlocks);
   const std::size_t length = blocks * 128;
-  char dir[] = "/tmp/norvane-bench-parallel-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return 1;
-  const std::string image = std::string(dir) + "/image.bin";
-  {
-    const BenchImage bytes(length);
-    std::ofstream f(image, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.bytes().data()),
-            static_cast<std::streamsize>(bytes.bytes().size()));
-    if (!f) return 1;
-  }
+  const BenchImage bytes(length);
+  const ScratchImage imageFile(bytes.bytes());
+  if (imageFile.path().empty()) return kRunBroke;
+  const std::string& image = imageFile.path();
   const double wire = static_cast<double>(blocks * 133) * 10 / 115200;
   std::printf("Several PLCs in one run: TN5, %zu-byte image (%zu blocks, %.1f s on the wire), "
               "%d round(s)\n", length, blocks, wire, o.rounds);
   const double limit = wire * 3 + 120;
 
-  bool allOk = true;
+  Verdict verdict;
   for (const int count : o.counts) {
     std::printf("\n%d PLCs at once against one alone\n", count);
     std::vector<double> wallRatios, cpuRatios;
@@ -167,9 +130,9 @@ int main(int argc, char** argv) {
         for (const RunResult* r : {&alone, &together}) {
           if (!r->ok()) std::printf("  its output:\n%s\n", r->cli.output.c_str());
         }
-        std::printf("  round %d FAILED: an update did not succeed or an image was not intact\n",
-                    round + 1);
-        allOk = false;
+        verdict.Check(std::to_string(count) + " PLCs, round " + std::to_string(round + 1) +
+                          ": every update succeeded and every image arrived intact",
+                      false);
         continue;
       }
       wallRatios.push_back(together.cli.wallSeconds / alone.cli.wallSeconds);
@@ -181,9 +144,11 @@ int main(int argc, char** argv) {
       std::printf("  %d PLCs: wall parallel / alone, median %.4f (goal <= 1.03); CPU per PLC / "
                   "alone, median %.3f (goal <= 1)\n",
                   count, Median(wallRatios), Median(cpuRatios));
+      verdict.Goal(std::to_string(count) + " PLCs: wall parallel / alone <= 1.03",
+                   Median(wallRatios) <= 1.03);
+      verdict.Goal(std::to_string(count) + " PLCs: CPU per PLC / alone <= 1",
+                   Median(cpuRatios) <= 1);
     }
   }
-  std::remove(image.c_str());
-  rmdir(dir);
-  return allOk ? 0 : 1;
+  return verdict.Finish();
 }

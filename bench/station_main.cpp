@@ -18,35 +18,39 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_image.h"
+#include "bench/bench_options.h"
 #include "bench/child_process.h"
+#include "bench/goal_verdict.h"
+#include "bench/sample_stats.h"
+#include "bench/scratch_image.h"
 #include "build_config.h"
 #include "sim/pty_server.h"
 #include "sim/umockdev_usb_testbed.h"
-
-#ifndef NORVANE_BENCH_CLI
-#define NORVANE_BENCH_CLI ""
-#endif
 
 namespace norvane::bench {
 namespace {
 
 struct Options {
-  std::string cli = NORVANE_BENCH_CLI;
+  std::string cli;
   int plcs = 8;
   double seconds = 8;  // transfer time of one update on the wire
   int rounds = 1;
   bool lines = false;  // the station's prefixed lines instead of --json, shown after each round
 };
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+void AddOptions(BenchOptions& options, Options& o) {
+  options.Option("--plcs", o.plcs, "PLCs plugged at once, against one alone (default 8)", 1, 64);
+  options.Option("--seconds", o.seconds,
+                 "an image whose transfer takes S seconds on the wire (default 8)", 0.5, 600.0);
+  options.Option("--rounds", o.rounds, "alone and at once, R times each, interleaved (default 1)",
+                 1, 1000, "R");
+  options.Flag("--lines", o.lines, "the station's lines instead of --json, shown after each round");
+  options.ProgramPaths(o.cli, nullptr);
 }
 
 struct Round {
@@ -152,7 +156,7 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
 [[noreturn]] void RunUnderWrapper(char** argv) {
   if (std::getenv("NORVANE_UMOCKDEV_AGAIN") != nullptr) {
     std::fprintf(stderr, "umockdev-wrapper did not preload its library\n");
-    std::exit(2);
+    std::exit(kRunBroke);
   }
   ::setenv("NORVANE_UMOCKDEV_AGAIN", "1", 1);
   std::vector<char*> args{const_cast<char*>("umockdev-wrapper")};
@@ -160,7 +164,7 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
   args.push_back(nullptr);
   ::execvp(args[0], args.data());
   std::fprintf(stderr, "cannot run umockdev-wrapper: %s\n", std::strerror(errno));
-  std::exit(2);
+  std::exit(kRunBroke);
 }
 
 }  // namespace
@@ -174,64 +178,45 @@ int main(int argc, char** argv) {
   }
   ::unsetenv("NORVANE_UMOCKDEV_AGAIN");
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (word == "--plcs" && hasValue) {
-      o.plcs = std::max(1, std::atoi(argv[++i]));
-    } else if (word == "--seconds" && hasValue) {
-      o.seconds = std::max(0.5, std::atof(argv[++i]));
-    } else if (word == "--rounds" && hasValue) {
-      o.rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (word == "--lines") {
-      o.lines = true;
-    } else if (word == "--cli" && hasValue) {
-      o.cli = argv[++i];
-    } else {
-      std::puts(
-          "usage: norvane-bench-station [--plcs N] [--seconds S] [--rounds R] [--lines]\n"
-          "                             [--cli PATH]\n"
-          "  --plcs N     PLCs plugged at once, against one alone (default 8)\n"
-          "  --seconds S  an image whose transfer takes S seconds on the wire (default 8)\n"
-          "  --rounds R   alone and at once, R times each, interleaved (default 1)\n"
-          "  --lines      the station's lines instead of --json, shown after each round");
-      return word == "--help" ? 0 : 2;
-    }
-  }
+  BenchOptions options("norvane-bench-station",
+                       "The station: N PLCs plugged at once against one alone, over a umockdev "
+                       "testbed, with\nstdin on /dev/null.");
+  AddOptions(options, o);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   // 10 bits a byte at 115200 baud; the blocks of 256 bytes, and the 4 KiB the loader keeps.
   const std::size_t blocks = static_cast<std::size_t>(o.seconds * 11520 / 256) + 1;
   const std::size_t length = blocks * 256 + kSector4kReserved;
-  char dir[] = "/tmp/norvane-bench-station-XXXXXX";
-  if (::mkdtemp(dir) == nullptr) return 1;
-  const std::string imagePath = std::string(dir) + "/image.bin";
-  std::vector<std::uint8_t> image;
-  {
-    const BenchImage bytes(length);
-    image.assign(bytes.bytes().begin(), bytes.bytes().begin() + length);
-    std::ofstream f(imagePath, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(length));
-  }
+  const BenchImage bytes(length);
+  const std::vector<std::uint8_t> image(bytes.bytes().begin(), bytes.bytes().begin() + length);
+  const ScratchImage imageFile(image);
+  if (imageFile.path().empty()) return kRunBroke;
+  const std::string& imagePath = imageFile.path();
   std::printf("Station: BT600, %zu-byte image (%zu blocks, %.1f s on the wire), paced, "
               "%d PLCs at once against one alone, %d round(s)\n",
               length, blocks, static_cast<double>(blocks * 256) / 11520.0, o.plcs, o.rounds);
-  int failed = 0;
+  Verdict verdict;
+  std::vector<double> ratios;
   for (int round = 1; round <= o.rounds; ++round) {
     const Round alone = Run(o, imagePath, image, 1);
     const Round together = Run(o, imagePath, image, o.plcs);
     if (!alone.ok || !together.ok) {
-      std::printf("  round %d FAILED: an update did not succeed or an image was not intact\n",
-                  round);
-      ++failed;
+      verdict.Check("round " + std::to_string(round) +
+                        ": every update succeeded with no key pressed and every image arrived "
+                        "intact",
+                    false);
       continue;
     }
+    ratios.push_back(together.wallSeconds / alone.wallSeconds);
     std::printf("  round %d: key presses per PLC 0 (re-plug prompts answered by the cable: "
                 "%d and %d); alone %.3f s (CPU %.0f ms), %d at once %.3f s (CPU %.0f ms): "
                 "wall at once / alone %.4f\n",
                 round, alone.prompts, together.prompts, alone.wallSeconds,
                 alone.cpuSeconds * 1000, o.plcs, together.wallSeconds,
-                together.cpuSeconds * 1000, together.wallSeconds / alone.wallSeconds);
+                together.cpuSeconds * 1000, ratios.back());
   }
-  std::remove(imagePath.c_str());
-  ::rmdir(dir);
-  return failed == 0 ? 0 : 1;
+  if (!ratios.empty()) {
+    verdict.Goal(std::to_string(o.plcs) + " at once / 1 alone <= 1.03 (median of rounds)",
+                 Median(ratios) <= 1.03);
+  }
+  return verdict.Finish();
 }

@@ -19,7 +19,8 @@
 #include <unistd.h>
 
 #include "bench/child_process.h"
-#include "bench/program_options.h"
+#include "bench/bench_options.h"
+#include "bench/goal_verdict.h"
 #include "bench/sample_stats.h"
 
 namespace norvane::bench {
@@ -28,29 +29,10 @@ namespace {
 constexpr double kGoalSeconds = 0.5;
 
 struct Options {
-  std::string cli = kBuildCli;
-  std::string sim = kBuildPlcsim;
+  std::string cli;
+  std::string sim;
   int rounds = 3;
 };
-
-void Usage() {
-  std::puts(
-      "usage: norvane-bench-stop [--rounds R] [--cli PATH] [--sim PATH]\n"
-      "  --rounds R    each phase R times (default 3)");
-}
-
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc) {
-      o.rounds = std::atoi(argv[++i]);
-      if (o.rounds < 1 || o.rounds > 50) return false;
-    } else if (!ProgramPathOption(argc, argv, i, o.cli, o.sim)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // One wait of an update, and how the bench knows the program is in it: a line of the program's
 // output, then `into` seconds more.
@@ -122,18 +104,20 @@ int main(int argc, char** argv) {
   // command line, which leaves alone a signal it was started to ignore, would inherit that.
   std::signal(SIGINT, SIG_DFL);
   Options o;
-  if (!Parse(argc, argv, o) || o.cli.empty() || o.sim.empty()) {
-    Usage();
-    return 2;
-  }
+  BenchOptions options("norvane-bench-stop",
+                       "How soon a stop takes effect: a SIGINT in each wait of an update, to the "
+                       "final line.");
+  options.Option("--rounds", o.rounds, "each phase R times (default 3)", 1, 50, "R");
+  options.ProgramPaths(o.cli, &o.sim);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   char dir[] = "/tmp/norvane-bench-stop-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return 1;
+  if (mkdtemp(dir) == nullptr) return kRunBroke;
   constexpr int kLength = 4096;  // a TN5: 3 ERASE steps, 32 blocks
   const std::string image = std::string(dir) + "/image.bin";
   {
     std::ofstream f(image, std::ios::binary);
     for (int i = 0; i < kLength; ++i) f.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
-    if (!f) return 1;
+    if (!f) return kRunBroke;
   }
   const char* kProgramming = "Update INTERRUPTED by SIGINT while Programming";
   const char* kErasing = "Update INTERRUPTED by SIGINT while Erasing";
@@ -159,7 +143,8 @@ int main(int argc, char** argv) {
   std::printf("  %-36s %28s %28s\n", "phase", "to the final line (s)", "to the exit (s)");
   std::printf("  %-36s %9s %9s %9s %9s %9s %9s\n", "", "min", "median", "max", "min", "median",
               "max");
-  bool allOk = true;
+  Verdict verdict;
+  bool inTime = true;
   double worst = 0;
   for (const Phase& p : phases) {
     std::vector<double> toLine, toExit;
@@ -172,7 +157,9 @@ int main(int argc, char** argv) {
                       r.toExit);
         }
         std::printf("\n");
-        allOk = false;
+        verdict.Check(std::string(p.name) + ", round " + std::to_string(round + 1) +
+                          ": the stop ended the update with its line and status",
+                      false);
         continue;
       }
       toLine.push_back(r.toFinalLine);
@@ -181,15 +168,15 @@ int main(int argc, char** argv) {
     if (toLine.empty()) continue;
     const double maxLine = *std::max_element(toLine.begin(), toLine.end());
     worst = std::max(worst, maxLine);
-    if (maxLine >= kGoalSeconds) allOk = false;
+    if (maxLine >= kGoalSeconds) inTime = false;
     std::printf("  %-36s %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f%s\n", p.name, Minimum(toLine),
                 Median(toLine), maxLine, Minimum(toExit), Median(toExit),
                 *std::max_element(toExit.begin(), toExit.end()),
                 maxLine >= kGoalSeconds ? "   over the goal" : "");
   }
-  std::printf("\nLongest signal to final line: %.3f s (goal < %.1f s): %s\n", worst, kGoalSeconds,
-              allOk ? "met" : "NOT met");
+  std::printf("\nLongest signal to final line: %.3f s (goal < %.1f s)\n", worst, kGoalSeconds);
+  verdict.Goal("every round's final line within 0.5 s of the signal", inTime);
   std::remove(image.c_str());
   rmdir(dir);
-  return allOk ? 0 : 1;
+  return verdict.Finish();
 }

@@ -16,6 +16,8 @@
 
 #include "bench/ack_peer.h"
 #include "bench/bench_image.h"
+#include "bench/bench_options.h"
+#include "bench/goal_verdict.h"
 #include "bench/pseudo_terminal.h"
 #include "bench/sample_stats.h"
 #include "core/firmware_image.h"
@@ -84,16 +86,12 @@ Run Transfer(std::span<const std::uint8_t> image, const std::string& tracePath, 
 
 int Main(int argc, char** argv) {
   int rounds = 9;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
-      rounds = std::atoi(argv[++i]);
-    } else {
-      std::puts("usage: norvane-bench-trace-overhead [--rounds R]\n"
-                "  --rounds R   rounds of trace off and trace on side by side (default 9)");
-      return 2;
-    }
-  }
+  BenchOptions options("norvane-bench-trace-overhead",
+                       "The link trace on against off: SendFW of the full BT600 image, unpaced, "
+                       "side by side.");
+  options.Option("--rounds", rounds, "rounds of trace off and trace on side by side (default 9)",
+                 1, 1000, "R");
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   const BenchImage image(kImageLength);
   const std::string tracePath = (std::filesystem::temp_directory_path() /
                                  ("norvane-bench-trace-" + std::to_string(::getpid()) + ".txt"))
@@ -126,9 +124,10 @@ int Main(int argc, char** argv) {
   std::printf("  median  %8.3f s   %8.3f s   %6.3f\n", Median(off), Median(on), Median(ratio));
   std::printf("  per block (median)  off %.2f us   on %.2f us\n", Median(off) * perBlock,
               Median(on) * perBlock);
-  std::printf("  goal: on/off <= 1.05 per block: %s\n",
-              Median(ratio) <= 1.05 ? "met" : "NOT met");
-  return allOk ? 0 : 1;
+  Verdict verdict;
+  verdict.Check("every transfer succeeded and every trace was written whole", allOk);
+  verdict.Goal("on/off <= 1.05 per block (median of rounds)", Median(ratio) <= 1.05);
+  return verdict.Finish();
 }
 
 }  // namespace

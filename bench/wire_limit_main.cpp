@@ -23,6 +23,8 @@
 #include <string>
 
 #include "bench/bench_image.h"
+#include "bench/bench_options.h"
+#include "bench/goal_verdict.h"
 #include "bench/pseudo_terminal.h"
 #include "bench/sample_stats.h"
 #include "core/firmware_image.h"
@@ -39,14 +41,6 @@ namespace {
 constexpr std::size_t kFullImage = 2'076'672;
 constexpr double kBaud = 115200;
 constexpr double kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
-
-void Usage() {
-  std::puts(
-      "usage: norvane-bench-wire-limit [--blocks N | --full] [--rounds R]\n"
-      "  --blocks N   send N blocks of 256 bytes (default 200: about 4.6 s per transfer)\n"
-      "  --full       send the whole 2,076,672-byte BT600 image: 8,096 blocks, about 184 s\n"
-      "  --rounds R   transfers of each sender, alternating (default 3; 1 with --full)");
-}
 
 struct Transfer {
   double seconds = 0;
@@ -171,6 +165,7 @@ Transfer TransferRun(std::span<const std::uint8_t> image) {
 }
 
 int Run(std::size_t imageLength, int rounds) {
+  Verdict verdict;
   const BenchImage image(imageLength);
   const std::size_t blocks = (imageLength - kSector4kReserved) / 256;
   // Every frame and its ACK, then the final 0x04 and its ACK.
@@ -211,7 +206,9 @@ int Run(std::size_t imageLength, int rounds) {
               Median(ba));
   std::printf("  image received intact, no violation, in every transfer: %s\n",
               allOk ? "yes" : "NO");
-  return allOk ? 0 : 1;
+  verdict.Check("the image received intact, without a violation, in every transfer", allOk);
+  verdict.Goal("SendFW / wire <= 1.01 (median)", mb / wire <= 1.01);
+  return verdict.Finish();
 }
 
 }  // namespace
@@ -219,30 +216,22 @@ int Run(std::size_t imageLength, int rounds) {
 
 int main(int argc, char** argv) {
   using namespace norvane::bench;
-  std::size_t imageLength = 200 * 256 + kSector4kReserved;
+  std::size_t blocks = 200;
+  bool full = false;
   int rounds = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--full") {
-      imageLength = kFullImage;
-    } else if (arg == "--blocks" && i + 1 < argc) {
-      const long v = std::strtol(argv[++i], nullptr, 10);
-      if (v <= 0 || v > 8096) {
-        Usage();
-        return 2;
-      }
-      imageLength = static_cast<std::size_t>(v) * 256 + kSector4kReserved;
-    } else if (arg == "--rounds" && i + 1 < argc) {
-      rounds = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
-      if (rounds <= 0) {
-        Usage();
-        return 2;
-      }
-    } else {
-      Usage();
-      return 2;
-    }
-  }
-  if (rounds == 0) rounds = imageLength == kFullImage ? 1 : 3;
+  BenchOptions options("norvane-bench-wire-limit",
+                       "The wire limit: SendFW against the simulated PLC pacing its line at "
+                       "115200 baud 8N1, set\nagainst the wire time of its frames and ACKs.");
+  const int blocksOption = options.Option(
+      "--blocks", blocks, "send N blocks of 256 bytes (default 200: about 4.6 s per transfer)",
+      std::size_t{1}, std::size_t{8096});
+  options.Excludes(options.Flag("--full", full, "send the whole 2,076,672-byte BT600 image: "
+                                                "8,096 blocks, about 184 s"),
+                   blocksOption);
+  options.Option("--rounds", rounds,
+                 "transfers of each sender, alternating (default 3; 1 with --full)", 1, 1000, "R");
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
+  const std::size_t imageLength = full ? kFullImage : blocks * 256 + kSector4kReserved;
+  if (rounds == 0) rounds = full ? 1 : 3;
   return Run(imageLength, rounds);
 }

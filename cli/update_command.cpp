@@ -73,7 +73,10 @@ OpenedRun OpenRun(Console& console, const CliOptions& o, const OpeningChecks& ch
   }
   opened.settings = RunSettingsOf(plan, o, checks.everyPlcNamed || plan.Several());
   RunSettings& settings = opened.settings;
-  settings.imageRefusal = frontend::PinRefusal(pin, ImageSha256Of(plan, o), settings.imageName);
+  // The image is hashed once for the run: the pin and every record (a station's too) take this
+  // digest.
+  settings.imageSha256 = ImageSha256Of(plan, o);
+  settings.imageRefusal = frontend::PinRefusal(pin, settings.imageSha256, settings.imageName);
   if (!settings.imageRefusal.empty() && !o.identify) {
     opened.ended = RefuseImage(console, o.json, settings.imageRefusal);
     return opened;

@@ -15,4 +15,8 @@ struct ImageResource {
 ImageResource FindImageResource();
 void ReleaseImageResource(const void* handle);
 
+// The embedded image's SHA-256 as 64 lower-case hexadecimal digits, worked out when the program
+// was built (core/image_digest.cmake): naming the image reads none of its bytes.
+extern const char kEmbeddedImageSha256[];
+
 }  // namespace norvane

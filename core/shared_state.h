@@ -38,6 +38,10 @@ struct SharedState {
   // Bytes to update with instead of the embedded image (tests, the command line's --image).
   // They must outlive every run that uses them.
   std::optional<std::span<const std::uint8_t>> suppliedImage;
+  // Their SHA-256 when the front end has worked it out already (64 lower-case hexadecimal
+  // digits), so that the record of every update does not read the image again; empty: the
+  // record works it out.
+  std::string suppliedImageSha256;
 
   // What the PLC reported about itself in this run (its ID code, the registers and versions
   // the checks read): written by the worker's thread, read by the records after the final

@@ -17,7 +17,10 @@ void PrepareState(SharedState& state, const RunSettings& s,
                   const std::optional<std::string>& port) {
   SelectModel(state, s.model);
   PickPort(state, s.usb ? std::string(kUsbEntry) : port.value_or(std::string()));
-  if (s.image) state.suppliedImage = *s.image;
+  if (s.image) {
+    state.suppliedImage = *s.image;
+    state.suppliedImageSha256 = s.imageSha256;
+  }
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ struct RunSettings {
   bool usb = false;   // the model's port list is the USB entry
   // The bytes of the image, which must outlive the run; none: the embedded image.
   std::optional<std::span<const std::uint8_t>> image;
+  // The image's SHA-256, worked out once for the whole run (the pin and every record); empty:
+  // each record works it out.
+  std::string imageSha256;
   std::string imageName;    // the image as the records name it: the file, or the build name
   std::string historyPath;  // where each PLC's update appends its record
   // Each PLC is named by its port (a run of several, a station); else it has no name.

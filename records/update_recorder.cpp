@@ -1,7 +1,5 @@
 #include "records/update_recorder.h"
 
-#include <span>
-
 #include "core/image_resource.h"
 #include "core/selected_model.h"
 #include "engine/model_checks.h"
@@ -13,22 +11,22 @@ using text::Sha256Hex;
 
 ImageFacts DescribeImage(const SharedState& state) {
   if (state.suppliedImage) {
-    return {state.suppliedImage->size(), Sha256Hex(*state.suppliedImage)};
+    return {state.suppliedImage->size(), state.suppliedImageSha256.empty()
+                                             ? Sha256Hex(*state.suppliedImage)
+                                             : state.suppliedImageSha256};
   }
+  // The embedded image is named by the digest the build worked out: its bytes stay unread.
   const ImageResource image = FindImageResource();
   ImageFacts facts;
   if (image.bytes != nullptr) {
     facts.length = image.size;
-    facts.sha256 = Sha256Hex(std::span<const std::uint8_t>(image.bytes, image.size));
+    facts.sha256 = kEmbeddedImageSha256;
   }
   ReleaseImageResource(image.handle);
   return facts;
 }
 
-std::string EmbeddedImageSha256() {
-  const SharedState none;
-  return DescribeImage(none).sha256;
-}
+std::string EmbeddedImageSha256() { return kEmbeddedImageSha256; }
 
 UpdateRecorder::UpdateRecorder(Operator& window, const SharedState& state, std::string program,
                                std::string frontEnd, std::string version, std::string image,

@@ -28,10 +28,12 @@ struct ImageFacts {
   std::string sha256;
 };
 
-// The image that a run with `state` writes: state.suppliedImage or the embedded image.
+// The image that a run with `state` writes: state.suppliedImage (hashed unless
+// state.suppliedImageSha256 names its digest) or the embedded image (named by the digest the
+// build worked out, none of its bytes read).
 ImageFacts DescribeImage(const SharedState& state);
 
-// The embedded image's SHA-256; empty when the program carries none.
+// The embedded image's SHA-256, as the build worked it out.
 std::string EmbeddedImageSha256();
 
 class UpdateRecorder final : public Operator {
@@ -84,8 +86,8 @@ class UpdateRecorder final : public Operator {
   // Why the record could not be kept; empty when it was (or none was due yet).
   std::string HistoryError() const;
 
-  // The record of the run so far: the last message counts as the final one. Reads the image
-  // for its SHA-256.
+  // The record of the run so far: the last message counts as the final one. Reads a supplied
+  // image for its SHA-256 unless the state names it.
   HistoryRecord Record() const;
 
  private:

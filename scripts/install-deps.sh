@@ -17,6 +17,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine64 wine wine32:i386
   dpkg-dev fakeroot file gzip lintian help2man desktop-file-utils appstream x11-utils
   nsis zip unzip
+  libcli11-dev ccache
 )
 
 missing=()

@@ -44,7 +44,8 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 # CPack installs what was built below instead of building every target first. The programs are
 # stripped as Debian's own tools strip them (packaging/strip.sh). The udev rule goes where
 # Debian 12 keeps the rules of packages (its udev directory, which debhelper and lintian use).
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
+source "$root/scripts/ccache-launcher.sh"
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None ${ccache_options[@]+"${ccache_options[@]}"} \
   -DCMAKE_C_FLAGS="$cppflags $cflags" -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_STRIP="$root/packaging/strip.sh" \

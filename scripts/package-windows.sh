@@ -35,7 +35,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
+source "$root/scripts/ccache-launcher.sh"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" \
+  ${ccache_options[@]+"${ccache_options[@]}"} \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_BUILD_TESTS=OFF -DNORVANE_WERROR=ON "$@" >/dev/null
 cmake --build "$dir" --parallel "$jobs" --target norvane-fwupdate norvane-fwupdate-cli >&2
 

@@ -14,7 +14,8 @@
 # for Wine: in a run of every stage its tests go on in the background while the sanitizer and
 # fuzzing stages compute, with NORVANE_OVERLAP=1 (off by default: under load on 2 cores a
 # Wine test's bounded wait ran out). NORVANE_JOBS sets every stage's number of
-# parallel jobs.
+# parallel build jobs, NORVANE_TEST_JOBS the number of tests run at once (default: twice
+# NORVANE_JOBS).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -67,13 +68,18 @@ bash scripts/install-deps.sh
 
 jobs=${NORVANE_JOBS:-$(nproc)}
 export NORVANE_JOBS=$jobs
+# Most tests wait on their lines (paced simulated PLCs, time-outs) rather than compute: the suites
+# run twice as many tests at once as there are build jobs (2 cores: the native suite in 2:17
+# against 4:29).
+test_jobs=${NORVANE_TEST_JOBS:-$((2 * jobs))}
+export NORVANE_TEST_JOBS=$test_jobs
 
 # ---- The stages ------------------------------------------------------------------------------
 # (Each stage is one command or an && chain: set -e does not hold in a function whose status is
 # tested.)
 stage_native() {
   bash scripts/build.sh build &&
-    ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600
+    ctest --test-dir build --output-on-failure --parallel "$test_jobs" --timeout 600
 }
 stage_asan() { bash scripts/stages/sanitize.sh address; }
 stage_tsan() { bash scripts/stages/sanitize.sh thread; }

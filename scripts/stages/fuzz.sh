@@ -8,8 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${NORVANE_FUZZ_DIR:-$root/build-fuzz}
 seconds=${NORVANE_FUZZ_SECONDS:-50}
+source "$root/scripts/ccache-launcher.sh"
 
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ccache_options[@]+"${ccache_options[@]}"} \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DNORVANE_SANITIZE=address -DNORVANE_WERROR=ON -DNORVANE_BUILD_FUZZERS=ON \

@@ -7,8 +7,8 @@
 #
 # Any report fails the test that caused it: a program stops at its first finding (address:
 # -fno-sanitize-recover=all, and a leak fails it at exit; thread: halt_on_error). NORVANE_JOBS
-# sets the number of parallel build and test jobs (default: every core); further arguments go to
-# ctest (e.g. -R BadInput).
+# sets the number of parallel build jobs (default: every core), NORVANE_TEST_JOBS the tests run
+# at once (default: twice that); further arguments go to ctest (e.g. -R BadInput).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 usage="usage: $(basename "$0") address|thread [ctest arguments...]"
@@ -21,8 +21,13 @@ esac
 sanitizer=$1
 shift
 jobs=${NORVANE_JOBS:-$(nproc)}
+# Tests at once: most wait on their lines rather than compute (scripts/test-all.sh).
+test_jobs=${NORVANE_TEST_JOBS:-$((2 * jobs))}
 
-bash "$root/scripts/build.sh" "$dir" -DNORVANE_SANITIZE="$sanitizer"
+# Only what the suite runs is built (no desktop demo, no benchmark but the smoke-tested one), with
+# line tables for the reports' stacks in place of full debug information.
+bash "$root/scripts/build.sh" "$dir" -DNORVANE_SANITIZE="$sanitizer" -DNORVANE_ONLY_TESTED=ON \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 
 # Every instrumented program reads its suppression file, the ones the tests run as an
 # unprivileged user too (tests/faults). A checkout in a private directory (mode 0700: /root, any
@@ -45,4 +50,4 @@ else
   # and GLib under the USB tests, Qt's event queue under the window's relay); see its comments.
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66:suppressions=$supp/tsan.supp"
 fi
-ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900 "$@"
+ctest --test-dir "$dir" --output-on-failure --parallel "$test_jobs" --timeout 900 "$@"

@@ -63,7 +63,8 @@ native=${NORVANE_NATIVE_BUILD:-$root/build}
 plcsim=$native/sim/norvane-plcsim
 if [ ! -x "$plcsim" ]; then
   if [ ! -f "$native/build.ninja" ]; then
-    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    source "$root/scripts/ccache-launcher.sh"
+    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ccache_options[@]+"${ccache_options[@]}"} \
       -DNORVANE_WERROR=ON >/dev/null
   fi
   cmake --build "$native" --target norvane-plcsim --parallel "${NORVANE_JOBS:-$(nproc)}"
