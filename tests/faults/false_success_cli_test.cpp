@@ -17,6 +17,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::testing {
 namespace {
@@ -45,13 +46,9 @@ struct Finished {
 
 class FalseSuccessCli : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-false-success-" + std::to_string(::getpid()) + "-" + GetParam().name);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  test::ScratchFolder scratch_{"false-success"};
+
+  std::string Path(const char* name) const { return scratch_.Path(name); }
 
   // One update of a TN5 by the command line, the simulated PLC playing `c`.
   Finished Update(const Case& c) {
@@ -79,7 +76,6 @@ class FalseSuccessCli : public ::testing::TestWithParam<Case> {
   }
 
  private:
-  fs::path dir_;
 };
 
 // The PLC holds the image byte for byte and found nothing wrong in what the host sent.

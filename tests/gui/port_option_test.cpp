@@ -1,8 +1,6 @@
 // The desktop program's command line (--port, the arguments it ignores, --help and --version,
 // Qt's own options left to Qt, a trace that is the history or the port refused), and what a
 // named port does to the window's port list and to the link an update opens.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -27,6 +25,7 @@
 #include "build_config.h"
 #include "link/port_list.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::testing {
 namespace {
@@ -169,9 +168,8 @@ TEST(DesktopOptions, HelpAndVersionArePrintedWithoutADisplay) {
 // A trace and a history that are one file, or a trace that is the port named, end the program
 // before its window opens and before anything is written.
 TEST(DesktopOptions, TheProgramRefusesATraceThatIsItsHistoryOrThePort) {
-  const std::string history = (std::filesystem::temp_directory_path() /
-                               ("norvane-desktop-clash-" + std::to_string(::getpid()) + ".jsonl"))
-                                  .string();
+  const test::ScratchFolder scratch("desktop-clash");
+  const std::string history = scratch.Path("history.jsonl");
   { std::ofstream(history) << "{}\n"; }
   const struct {
     QStringList arguments;
@@ -196,7 +194,6 @@ TEST(DesktopOptions, TheProgramRefusesATraceThatIsItsHistoryOrThePort) {
     std::ifstream in(history);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{}\n");
   }
-  std::filesystem::remove(history);
 }
 
 // Records which link each open asks for; every open fails.

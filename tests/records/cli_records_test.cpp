@@ -23,6 +23,7 @@
 #include "text/sha256.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::records {
 using namespace norvane::text;
@@ -52,17 +53,13 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
 
 class CliRecords : public ::testing::Test {
  protected:
+  test::ScratchFolder scratch_{"cli-records"};
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-cli-records-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     std::ofstream image(Path("image.bin"), std::ios::binary);
     for (int i = 0; i < 3'001; ++i) image.put(static_cast<char>((i * 13 + i / 256) & 0xFF));
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
 
   // A simulated MR5-R-V2 (a COM-port model that is power-cycled) with `faults`, on Path("plc").
   std::unique_ptr<ChildProcess> StartPlc(std::vector<std::string> faults) {
@@ -78,8 +75,6 @@ class CliRecords : public ::testing::Test {
     arguments.insert(arguments.end(), more.begin(), more.end());
     return RunCli(arguments, seconds(120));
   }
-
-  fs::path dir_;
 };
 
 TEST_F(CliRecords, TraceOfAFailingUpdateShowsItsFramesItsTimeOutsAndItsEnd) {

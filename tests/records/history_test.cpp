@@ -25,6 +25,7 @@
 #include "text/sha256.h"
 #include "records/update_recorder.h"
 #include "tests/cli/cli_process.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::records {
 using namespace norvane::text;
@@ -34,16 +35,9 @@ namespace fs = std::filesystem;
 
 class HistoryFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-history-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  test::ScratchFolder scratch_{"history"};
+
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
 };
 
 HistoryRecord Sample() {
@@ -308,7 +302,7 @@ TEST_F(HistoryFiles, ARecordIsWholeOrAbsentWhenTheDiskIsFull) {
 // The folder that cannot be made is named with the system's reason, not the open's "No such
 // file or directory" that follows from it.
 TEST_F(HistoryFiles, AFolderThatCannotBeMadeGivesItsRealReason) {
-  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(scratch_.path(), fs::perms::all);
   fs::create_directories(Path("read-only"));
   fs::permissions(Path("read-only"), fs::perms::owner_read | fs::perms::owner_exec |
                                          fs::perms::group_read | fs::perms::group_exec |
@@ -487,7 +481,7 @@ TEST_F(HistoryFiles, RecorderSaysWhyARecordCouldNotBeKept) {
   state.selectedComPort.Set("USB");
   LookingWindow window(Path("unused"));
   UpdateRecorder recorder(window, state, "norvane-fwupdate", kLinuxWindow, "1.0.0", "BT600_x.bin",
-                          dir_.string());
+                          scratch_.path().string());
   recorder.SetPort("/dev/ttyACM0");
   recorder.ShowMessage({MessageKind::Success, "Firmware update is SUCCESSFUL", "Info",
                         MessageIcon::Information, ""});

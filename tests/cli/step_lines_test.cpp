@@ -2,8 +2,6 @@
 // in order, also when a fast transfer passes several steps between two looks at the values.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -15,6 +13,7 @@
 #include "cli/status_text.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::testing {
 namespace {
@@ -83,11 +82,9 @@ std::vector<int> Percentages(const std::string& err, const std::string& phase) {
 // Against the simulated PLC without pacing, a transfer passes several 10 % steps between two
 // looks of the reporter; each step still has its line, in order, once.
 TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("norvane-progress-lines-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string imagePath = (dir / "image.bin").string();
-  const std::string link = (dir / "plc").string();
+  const test::ScratchFolder scratch("progress-lines");
+  const std::string imagePath = scratch.Path("image.bin");
+  const std::string link = scratch.Path("plc");
   {
     std::ofstream image(imagePath, std::ios::binary);
     for (int i = 0; i < 400'003; ++i) image.put(static_cast<char>((i * 13 + i / 256) & 0xFF));
@@ -99,7 +96,6 @@ TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
   const ProcessResult r = RunCli({"--model", "TN5", "--port", link, "--image", imagePath, "--yes"},
                                  std::chrono::seconds(120));
   const ProcessResult sim = plc->Finish(std::chrono::seconds(10));
-  fs::remove_all(dir);
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(sim.exitStatus, 0) << sim.err;
 
