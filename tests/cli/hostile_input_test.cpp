@@ -502,6 +502,7 @@ TEST_P(FullStdout, EndsWithANonZeroStatusAndSaysSoOnStderr) {
       << r.err;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, FullStdout,
     ::testing::Values(
@@ -519,6 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "; the update ended with: CANNOT open "},
         FullCase{"listing", {"--list-models"}, 3, "."}),
     [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
 
 // ---- Control characters in the port name ----------------------------------------------------
 

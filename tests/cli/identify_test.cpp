@@ -102,6 +102,7 @@ class IdentifyLook : public Identify, public ::testing::WithParamInterface<LookC
 
 void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const LookCase kLooks[] = {
     {"Tn5RunningItsFirmware", "TN5", {"--model", "TN5"}, 0,
      "running its firmware, TN5 (ID code 0x000E): may take the image IMAGE"},
@@ -127,6 +128,7 @@ const LookCase kLooks[] = {
      "running its firmware, PH5 (ID code 0x000F): may not take the image IMAGE: "
      "NO RESPONSE @ State 2"},
 };
+// clang-format on
 
 TEST_P(IdentifyLook, SaysWhatThePlcIsAndLeavesItUntouched) {
   const LookCase& c = GetParam();

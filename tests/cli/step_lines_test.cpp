@@ -30,6 +30,7 @@ std::vector<std::string> Texts(const std::vector<StatusSample>& lines) {
 
 TEST(StepLines, EveryStepPassedSinceTheLastLookInOrder) {
   const StatusSample idle{kIdle, 0, 0, 0, 0};
+  // clang-format off
   struct Case {
     const char* name;
     StatusSample last, now;
@@ -58,6 +59,7 @@ TEST(StepLines, EveryStepPassedSinceTheLastLookInOrder) {
       {"a fall within the phase", {kProgramming, 60, 0, 0, 9}, {kProgramming, 20, 0, 0, 9},
        {"Programming  20 %  elapsed 9 s  retries 0 / 0"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Texts(StepLines(c.last, c.now)), c.lines) << c.name;
   }

@@ -84,6 +84,7 @@ const std::string kNotRegular = ", not a regular file; give the path of the firm
 
 std::string CannotOpen(const std::string& port) { return "CANNOT open " + port + " Port!!!\n"; }
 
+// clang-format off
 const BadInputCase kBadInputs[] = {
     // Options.
     {"unknown_option", {"--frobnicate"}, 2, "", "Unknown option \"--frobnicate\""},
@@ -164,6 +165,7 @@ const BadInputCase kBadInputs[] = {
     {"max_updates_negative", {"--station", "--max-updates", "-1"}, 2, "",
      "whole number from 1 to 1000000"},
 };
+// clang-format on
 
 // A scratch folder (open to the unprivileged run) with the files the cases name, and the
 // simulated PLC on a pseudo-terminal.

@@ -132,6 +132,7 @@ std::vector<Case> StrayAckCases() {
     const char* name;
     std::vector<std::string> (*faults)(const std::string& gap);
   };
+  // clang-format off
   const Frame frames[] = {
       {"EraseStep",
        [](const std::string& gap) {
@@ -157,6 +158,7 @@ std::vector<Case> StrayAckCases() {
                                          "end-of-transfer:split=" + gap + "@1"};
        }},
   };
+  // clang-format on
   std::vector<Case> cases;
   for (const Frame& frame : frames) {
     for (int gap : {0, 25, 50, 120, 400, 900, 2500}) {
