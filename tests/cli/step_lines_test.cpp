@@ -1,5 +1,6 @@
-// The command line's line-per-step progress report: every 10 % step of each phase gets a line,
-// in order, also when a fast transfer passes several steps between two looks at the values.
+// The command line's progress, step by step: every 10 % step of each phase gets a line, and with
+// --json every percent its status object, in order, also when a fast transfer passes several
+// steps between two looks at the values.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -113,11 +114,9 @@ TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
 // The same update with --json: the status objects give every whole percent of each phase, in
 // order, once: a consumer's bar moves as the window's does, with no jump at the start.
 TEST(ProgressJson, UnpacedUpdateGivesEveryPercentOfEachPhase) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("norvane-progress-json-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string imagePath = (dir / "image.bin").string();
-  const std::string link = (dir / "plc").string();
+  const test::ScratchFolder scratch("progress-json");
+  const std::string imagePath = scratch.Path("image.bin");
+  const std::string link = scratch.Path("plc");
   {
     std::ofstream image(imagePath, std::ios::binary);
     for (int i = 0; i < 400'003; ++i) image.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
@@ -129,7 +128,6 @@ TEST(ProgressJson, UnpacedUpdateGivesEveryPercentOfEachPhase) {
       RunCli({"--model", "TN5", "--port", link, "--image", imagePath, "--yes", "--json"},
              std::chrono::seconds(120));
   const ProcessResult sim = plc->Finish(std::chrono::seconds(10));
-  fs::remove_all(dir);
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(sim.exitStatus, 0) << sim.err;
 
