@@ -13,6 +13,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
 #include "tests/support/json_check.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::testing {
 namespace {
@@ -24,19 +25,14 @@ using std::chrono::seconds;
 // A scratch folder with a file that is no serial port and an image too large for 40KW5-AIO.
 class CliFiles : public ::testing::Test {
  protected:
+  test::ScratchFolder scratch_{"cli-test"};
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-cli-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     std::ofstream(Path("plain-file"), std::ios::binary) << "not a serial port";
     std::ofstream big(Path("big.bin"), std::ios::binary);
     big << std::string(0x3001, '\x5A');  // one byte over the 40KW5-AIO's 12 KiB
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  fs::path dir_;
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
 };
 
 ProcessResult Cli(const std::vector<std::string>& args) { return RunCli(args, seconds(20)); }

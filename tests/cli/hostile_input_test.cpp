@@ -27,6 +27,7 @@
 #include "sim/pty_server.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/pty_terminal.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::testing {
@@ -47,19 +48,11 @@ bool Contains(const std::string& text, const std::string& part) {
 // pseudo-terminal expecting exactly that image.
 class HostileInput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    dir_ = fs::temp_directory_path() /
-           ("norvane-hostile-" + std::to_string(::getpid()) + "-" + name);
-    fs::create_directories(dir_);
-    fs::permissions(dir_, fs::perms::all);
-  }
+  test::ScratchFolder scratch_{"hostile"};
+
+  void SetUp() override { fs::permissions(scratch_.path(), fs::perms::all); }
   void TearDown() override {
     if (plc_) plc_->Stop();
-    fs::remove_all(dir_);
   }
 
   // The PLC as `model`, expecting an image of `length` bytes, which is written to image.bin.
@@ -80,8 +73,8 @@ class HostileInput : public ::testing::Test {
     ASSERT_TRUE(plc_) << error;
   }
 
-  std::string ImagePath() const { return (dir_ / "image.bin").string(); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string ImagePath() const { return scratch_.Path("image.bin"); }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
 
   std::vector<std::string> Args(const std::string& model, std::vector<std::string> more = {}) {
     std::vector<std::string> argv{kCli, "--model", model, "--port", plc_->SlavePath(),
@@ -127,7 +120,6 @@ class HostileInput : public ::testing::Test {
                            seconds(60));
   }
 
-  fs::path dir_;
   std::vector<std::uint8_t> image_;
   std::unique_ptr<sim::PtyServer> plc_;
 };
@@ -510,6 +502,7 @@ TEST_P(FullStdout, EndsWithANonZeroStatusAndSaysSoOnStderr) {
       << r.err;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, FullStdout,
     ::testing::Values(
@@ -527,6 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "; the update ended with: CANNOT open "},
         FullCase{"listing", {"--list-models"}, 3, "."}),
     [](const auto& p) { return std::string(p.param.name); });
+// clang-format on
 
 // ---- Control characters in the port name ----------------------------------------------------
 
@@ -620,7 +614,7 @@ TEST_P(NoAccess, AdviceThatCanWork) {
   ASSERT_EQ(::chown(port.c_str(), 0, g->gr_gid), 0) << std::strerror(errno);
   ASSERT_EQ(::chmod(port.c_str(), c.mode), 0) << std::strerror(errno);
   SpawnOptions options;
-  options.stateHome = dir_.string();  // open to the user the program runs as
+  options.stateHome = scratch_.path().string();  // open to the user the program runs as
   const ProcessResult r =
       RunProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kCli,
                   "--model", "TN5", "--port", port, "--image", ImagePath()},
@@ -629,7 +623,7 @@ TEST_P(NoAccess, AdviceThatCanWork) {
   EXPECT_EQ(r.out, "CANNOT open " + port + " Port!!!\n");
   EXPECT_TRUE(Contains(r.err, "Permission denied")) << r.err;
   // The record says why, as the program did.
-  std::ifstream history(dir_ / "norvane-fwupdate" / "history.jsonl");
+  std::ifstream history(scratch_.path() / "norvane-fwupdate" / "history.jsonl");
   const std::string record(std::istreambuf_iterator<char>(history), {});
   EXPECT_TRUE(Contains(record, "\"reason\":\"Cannot open the serial port " + port +
                                    ": Permission denied."))

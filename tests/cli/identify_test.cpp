@@ -22,6 +22,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
 #include "tests/support/json_check.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::testing {
 namespace {
@@ -56,23 +57,20 @@ std::string Member(const std::string& object, const std::string& name) {
 // A scratch folder with a small image and the simulated PLCs started into it.
 class Identify : public ::testing::Test {
  protected:
+  test::ScratchFolder scratch_{"identify"};
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-identify-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    image_ = (dir_ / "image.bin").string();
+    image_ = scratch_.Path("image.bin");
     std::ofstream out(image_, std::ios::binary);
     for (int i = 0; i < 20'000; ++i) out.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
   }
   void TearDown() override {
     plcs_.clear();  // kills the ones still running
-    fs::remove_all(dir_);
   }
 
   // Starts a simulated PLC on `<dir>/<name>` with `extra` options; returns the port's path.
   std::string StartPlc(const std::string& name, std::vector<std::string> extra) {
-    const std::string link = (dir_ / name).string();
+    const std::string link = scratch_.Path(name);
     extra.insert(extra.end(), {"--expect-image", image_});
     plcs_[link] = StartPlcsim(link, extra);
     return link;
@@ -86,9 +84,8 @@ class Identify : public ::testing::Test {
 
   ProcessResult Cli(const std::vector<std::string>& args) { return RunCli(args, seconds(60)); }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
 
-  fs::path dir_;
   std::string image_;
   std::map<std::string, std::unique_ptr<ChildProcess>> plcs_;
 };
@@ -111,6 +108,7 @@ class IdentifyLook : public Identify, public ::testing::WithParamInterface<LookC
 
 void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const LookCase kLooks[] = {
     {"Tn5RunningItsFirmware", "TN5", {"--model", "TN5"}, 0,
      "running its firmware, TN5 (ID code 0x000E): may take the image IMAGE"},
@@ -141,6 +139,7 @@ const LookCase kLooks[] = {
      1, "answers with bytes that are no reply: may not take the image IMAGE: "
         "NO RESPONSE @ State 1"},
 };
+// clang-format on
 
 TEST_P(IdentifyLook, SaysWhatThePlcIsAndLeavesItUntouched) {
   const LookCase& c = GetParam();

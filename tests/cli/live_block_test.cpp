@@ -30,6 +30,7 @@ TEST(LiveBlock, StaysBelowEveryOtherLineAndGoesWholeWhenCleared) {
   std::FILE* screen = std::tmpfile();
   ASSERT_NE(screen, nullptr);
   cli::Console console(screen, screen);
+  // clang-format off
   struct Step {
     const char* name;
     void (*act)(cli::Console&);
@@ -55,6 +56,7 @@ TEST(LiveBlock, StaysBelowEveryOtherLineAndGoesWholeWhenCleared) {
       {"a line after it stays where the block was", [](cli::Console& c) { c.Err("summary"); },
        {"slot 2: plugged in", "slot 1: done", "summary"}},
   };
+  // clang-format on
   for (const Step& step : steps) {
     step.act(console);
     EXPECT_EQ(ScreenOf(Contents(screen)), step.shown) << step.name;

@@ -32,6 +32,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/cli/pty_terminal.h"
 #include "tests/cli/terminal_screen.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::testing {
@@ -96,10 +97,10 @@ class SlotEvents {
 
 class StationTest : public ::testing::Test {
  protected:
+  test::ScratchFolder scratch_{"station"};
+
   void SetUp() override {
     ASSERT_TRUE(bed_.MockActive()) << "run under umockdev-wrapper";
-    dir_ = fs::temp_directory_path() / ("norvane-station-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     out_ = std::tmpfile();
     err_ = std::tmpfile();
     ASSERT_TRUE(out_ != nullptr && err_ != nullptr);
@@ -115,7 +116,6 @@ class StationTest : public ::testing::Test {
     console_.reset();
     std::fclose(out_);
     std::fclose(err_);
-    fs::remove_all(dir_);
   }
 
   // A USB device on the next port with a simulated PLC of `model` behind it.
@@ -142,7 +142,7 @@ class StationTest : public ::testing::Test {
     // is to be shown; its history in the test's folder.
     cli::CliOptions o;
     o.imagePath = "image.bin";
-    o.historyFile = (dir_ / "history.jsonl").string();
+    o.historyFile = scratch_.Path("history.jsonl");
     o.json = !board;
     cli::StationSettings s;
     s.run = cli::RunSettingsOf(plan_, o, true);
@@ -193,7 +193,7 @@ class StationTest : public ::testing::Test {
 
   std::vector<records::HistoryRecord> History() const {
     std::vector<records::HistoryRecord> records;
-    for (const std::string& line : records::ReadHistory((dir_ / "history.jsonl").string()).lines) {
+    for (const std::string& line : records::ReadHistory(scratch_.Path("history.jsonl")).lines) {
       if (auto r = records::ParseHistoryLine(line)) records.push_back(*r);
     }
     return records;
@@ -227,7 +227,6 @@ class StationTest : public ::testing::Test {
   }
 
   UmockdevUsbTestbed bed_;
-  fs::path dir_;
   std::vector<std::uint8_t> image_ = testkit::TestImage(4 * 4096 + 512);
   const cli::RunPlan plan_{.model = "BT600", .usb = true, .ports = {}, .image = {image_, {}}};
   std::FILE* out_ = nullptr;
@@ -562,13 +561,13 @@ TEST_F(StationTest, OnATerminalTheBoardStaysBelowTheSlotEventsAndGoesAtTheEnd) {
 TEST_F(StationTest, TheProgramUpdatesThePlcOnItsCableWithoutAKeyAndEndsAtSigintWithItsSummary) {
   UsbSerialNode node;
   sim::PtyServer& plc = AddPlc(node);
-  const std::string imagePath = (dir_ / "image.bin").string();
+  const std::string imagePath = scratch_.Path("image.bin");
   WriteImage(imagePath);
   SpawnOptions spawn;
-  spawn.stateHome = (dir_ / "state").string();
+  spawn.stateHome = scratch_.Path("state");
   // The pin of the image holds for the station's updates: this one it lets through.
   ChildProcess station({NORVANE_CLI_PATH, "--station", "--json", "--model", "BT600", "--image",
-                        imagePath, "--history-file", (dir_ / "history.jsonl").string(),
+                        imagePath, "--history-file", scratch_.Path("history.jsonl"),
                         "--expect-sha256", text::Sha256Hex(image_)},
                        spawn);
   ASSERT_TRUE(station.WaitForOut("\"listening\"", 20s));
@@ -603,21 +602,21 @@ TEST_F(StationTest, TheProgramUpdatesThePlcOnItsCableWithoutAKeyAndEndsAtSigintW
 // An image the pin refuses stops the station before it watches for a PLC: nothing is written,
 // nothing recorded.
 TEST_F(StationTest, AnImageThePinRefusesStopsTheStationBeforeItStarts) {
-  const std::string imagePath = (dir_ / "image.bin").string();
+  const std::string imagePath = scratch_.Path("image.bin");
   WriteImage(imagePath);
   const std::string other(64, '0');
   SpawnOptions spawn;
-  spawn.stateHome = (dir_ / "state").string();
+  spawn.stateHome = scratch_.Path("state");
   const ProcessResult r =
       RunProcess({NORVANE_CLI_PATH, "--station", "--model", "BT600", "--image", imagePath,
-                  "--history-file", (dir_ / "history.jsonl").string(), "--expect-sha256", other},
+                  "--history-file", scratch_.Path("history.jsonl"), "--expect-sha256", other},
                  20s, spawn);
 
   EXPECT_EQ(r.exitStatus, 1) << r.err;
   EXPECT_NE(r.out.find(other), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(text::Sha256Hex(image_)), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("Station:"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir_ / "history.jsonl"));
+  EXPECT_FALSE(fs::exists(scratch_.path() / "history.jsonl"));
 }
 
 // On its terminal the program keeps the typed keys from being echoed under the board while it
@@ -628,12 +627,12 @@ TEST_F(StationTest, TheProgramTurnsTheTerminalsEchoOffWhileItRunsAndBackAtTheEnd
   ASSERT_NE(terminal.Settings().c_lflag & ECHO, 0u);
   ::setenv("TERM", "xterm", 1);  // a terminal that moves its cursor, whatever runs the tests
   SpawnOptions spawn;
-  spawn.stateHome = (dir_ / "state").string();
+  spawn.stateHome = scratch_.Path("state");
   spawn.newSession = true;  // the terminal becomes its controlling one, the program its foreground
   spawn.in = StdStream::File(terminal.SlavePath());
   spawn.err = StdStream::File(terminal.SlavePath());
   ChildProcess station({NORVANE_CLI_PATH, "--station", "--model", "BT600", "--history-file",
-                        (dir_ / "history.jsonl").string()},
+                        scratch_.Path("history.jsonl")},
                        spawn);
   ASSERT_TRUE(terminal.WaitFor("Station: updating every BT600", 20s)) << terminal.Text();
   EXPECT_EQ(terminal.Settings().c_lflag & ECHO, 0u);

@@ -22,6 +22,7 @@
 #include "link/system_links.h"
 #include "records/history.h"
 #include "sim/pty_server.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::testing {
@@ -32,9 +33,9 @@ using namespace std::chrono_literals;
 
 class UpdateRunTest : public ::testing::Test {
  protected:
+  test::ScratchFolder scratch_{"update-run"};
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("norvane-update-run-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     out_ = std::tmpfile();
     err_ = std::tmpfile();
     ASSERT_NE(out_, nullptr);
@@ -45,7 +46,6 @@ class UpdateRunTest : public ::testing::Test {
     console_.reset();
     if (out_ != nullptr) std::fclose(out_);
     if (err_ != nullptr) std::fclose(err_);
-    fs::remove_all(dir_);
   }
 
   // A TN5 waiting in its loader for this test's image.
@@ -65,7 +65,7 @@ class UpdateRunTest : public ::testing::Test {
   cli::RunSettings Settings() const {
     cli::CliOptions o;
     o.imagePath = "image.bin";
-    o.historyFile = (dir_ / "history.jsonl").string();
+    o.historyFile = scratch_.Path("history.jsonl");
     o.yes = true;
     o.json = true;
     return cli::RunSettingsOf(plan_, o, true);
@@ -102,7 +102,6 @@ class UpdateRunTest : public ::testing::Test {
     return records;
   }
 
-  fs::path dir_;
   std::vector<std::uint8_t> image_ = testkit::TestImage(4097);
   const cli::RunPlan plan_{.model = "TN5", .usb = false, .ports = {}, .image = {image_, {}}};
   std::FILE* out_ = nullptr;

@@ -24,6 +24,7 @@
 
 #include "sim/pty_server.h"
 #include "tests/cli/cli_process.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::faults {
@@ -83,6 +84,7 @@ const std::string kNotRegular = ", not a regular file; give the path of the firm
 
 std::string CannotOpen(const std::string& port) { return "CANNOT open " + port + " Port!!!\n"; }
 
+// clang-format off
 const BadInputCase kBadInputs[] = {
     // Options.
     {"unknown_option", {"--frobnicate"}, 2, "", "Unknown option \"--frobnicate\""},
@@ -163,16 +165,16 @@ const BadInputCase kBadInputs[] = {
     {"max_updates_negative", {"--station", "--max-updates", "-1"}, 2, "",
      "whole number from 1 to 1000000"},
 };
+// clang-format on
 
 // A scratch folder (open to the unprivileged run) with the files the cases name, and the
 // simulated PLC on a pseudo-terminal.
 class BadInput : public ::testing::TestWithParam<BadInputCase> {
  protected:
+  test::ScratchFolder scratch_{"bad-input"};
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-bad-input-" + std::to_string(::getpid()) + "-" + GetParam().name);
-    fs::create_directories(dir_);
-    fs::permissions(dir_, fs::perms::all);
+    fs::permissions(scratch_.path(), fs::perms::all);
     std::ofstream(Path("empty.bin"));
     std::ofstream(Path("huge.bin"));
     fs::resize_file(Path("huge.bin"), 65u << 20);  // sparse: no disk space taken
@@ -190,13 +192,12 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
   }
   void TearDown() override {
     if (plc_) plc_->Stop();
-    fs::remove_all(dir_);
   }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
 
   std::string Expand(std::string text) const {
-    const std::pair<std::string, std::string> names[] = {{"{dir}", dir_.string()},
+    const std::pair<std::string, std::string> names[] = {{"{dir}", scratch_.path().string()},
                                                          {"{port}", plc_->SlavePath()},
                                                          {"{image}", Path("image.bin")},
                                                          {"{fifo}", Path("fifo")},
@@ -209,7 +210,6 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
     return text;
   }
 
-  fs::path dir_;
   std::unique_ptr<sim::PtyServer> plc_;
 };
 

@@ -17,6 +17,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::testing {
 namespace {
@@ -45,13 +46,9 @@ struct Finished {
 
 class FalseSuccessCli : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-false-success-" + std::to_string(::getpid()) + "-" + GetParam().name);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  test::ScratchFolder scratch_{"false-success"};
+
+  std::string Path(const char* name) const { return scratch_.Path(name); }
 
   // One update of a TN5 by the command line, the simulated PLC playing `c`.
   Finished Update(const Case& c) {
@@ -79,7 +76,6 @@ class FalseSuccessCli : public ::testing::TestWithParam<Case> {
   }
 
  private:
-  fs::path dir_;
 };
 
 // The PLC holds the image byte for byte and found nothing wrong in what the host sent.
@@ -136,6 +132,7 @@ std::vector<Case> StrayAckCases() {
     const char* name;
     std::vector<std::string> (*faults)(const std::string& gap);
   };
+  // clang-format off
   const Frame frames[] = {
       {"EraseStep",
        [](const std::string& gap) {
@@ -161,6 +158,7 @@ std::vector<Case> StrayAckCases() {
                                          "end-of-transfer:split=" + gap + "@1"};
        }},
   };
+  // clang-format on
   std::vector<Case> cases;
   for (const Frame& frame : frames) {
     for (int gap : {0, 25, 50, 120, 400, 900, 2500}) {

@@ -179,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "PLC DOES NOT respond to the update signal", false, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultEndToEnd,
     ::testing::Values(
@@ -214,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {Fault::Late(Request::Handshake, kScaledTimeout * 10, 1, sim::kEveryOccurrence)},
                   "NO RESPONSE @ State 1", false, true}),
     [](const auto& param) { return std::string(param.param.name); });
+// clang-format on
 
 // MR5-R-V2 enters its loader by a power cycle: the worker closes the port, prompts, and opens
 // it again. Here the port is gone by then (the adapter unplugged during the prompt): the reopen

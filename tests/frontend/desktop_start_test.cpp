@@ -1,6 +1,7 @@
 // The one order both desktop programs check their command line in before the window opens: the
 // same bad command line gets the same first refusal from either.
 #include "frontend/desktop_start.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,14 +26,9 @@ TEST(DesktopStart, TheSupportOptionsAreJudgedBeforeTheWindowsOwn) {
 
 class DesktopFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("norvane-desktop-start-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  test::ScratchFolder scratch_{"desktop-start"};
+
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
 };
 
 TEST_F(DesktopFilesTest, TwoNamesForOneFileAreRefusedBeforeTheTraceIsOpened) {

@@ -23,6 +23,7 @@
 #include "sim/pty_server.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/scaled_clock.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_image.h"
 
 namespace norvane::testing {
@@ -115,20 +116,12 @@ Outcome UpdateOnce(const std::vector<std::uint8_t>& image, const std::string& hi
 
 class WindowHistoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-gui-history-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test::ScratchFolder scratch_{"gui-history"};
 };
 
 TEST_F(WindowHistoryTest, AnUpdateThroughTheWindowLeavesItsRecord) {
   const std::vector<std::uint8_t> image = testkit::TestImage(40'003);
-  const std::string path = (dir_ / "state" / "history.jsonl").string();
+  const std::string path = (scratch_.path() / "state" / "history.jsonl").string();
   const Outcome first = UpdateOnce(image, path);
   EXPECT_EQ(first.final,
             (SeenMessage{"Firmware update is SUCCESSFUL", "INFORMATION", QMessageBox::Information}));
@@ -163,7 +156,7 @@ TEST_F(WindowHistoryTest, AnUpdateThroughTheWindowLeavesItsRecord) {
 // panel cleared and Start enabled again.
 TEST_F(WindowHistoryTest, AHistoryThatCannotBeWrittenIsSaidOnceTheWindowIsIdle) {
   const std::vector<std::uint8_t> image = testkit::TestImage(40'003);
-  const Outcome o = UpdateOnce(image, dir_.string());  // a folder
+  const Outcome o = UpdateOnce(image, scratch_.path().string());  // a folder
   EXPECT_EQ(o.final,
             (SeenMessage{"Firmware update is SUCCESSFUL", "INFORMATION", QMessageBox::Information}));
   ASSERT_TRUE(o.warning);
@@ -171,8 +164,8 @@ TEST_F(WindowHistoryTest, AHistoryThatCannotBeWrittenIsSaidOnceTheWindowIsIdle) 
   EXPECT_EQ(o.warning->icon, QMessageBox::Warning);
   EXPECT_TRUE(o.warningWhenIdle);
   EXPECT_EQ(o.warning->text, "This update is not in the history: The history file " +
-                                 dir_.string() + " is a folder, not a file (name a file with "
-                                 "--history-file).");
+                                 scratch_.path().string() +
+                                 " is a folder, not a file (name a file with --history-file).");
 }
 
 // A TN5 update through the window with its history, for the tests that act during its
@@ -241,7 +234,7 @@ class UpdateToStop {
 // Escape by reflex starts nothing: the PLC hears not a byte. A close during programming asks,
 // and No, the default, lets the update run to its verified success.
 TEST_F(WindowHistoryTest, EscapeStartsNothingAndNoToTheCloseQuestionGoesOnToTheSuccess) {
-  const std::string path = (dir_ / "history.jsonl").string();
+  const std::string path = scratch_.Path("history.jsonl");
   UpdateToStop update(path);
   ASSERT_TRUE(update.plc);
   MainWindow& window = *update.window;
@@ -292,7 +285,7 @@ TEST_F(WindowHistoryTest, YesToTheCloseQuestionOrASignalStopsTheUpdateAsInterrup
   for (const Stop stop : {Stop::YesToTheQuestion, Stop::Sigterm}) {
     SCOPED_TRACE(stop == Stop::Sigterm ? "SIGTERM" : "Yes");
     const std::string path =
-        (dir_ / (stop == Stop::Sigterm ? "sigterm.jsonl" : "yes.jsonl")).string();
+        (scratch_.path() / (stop == Stop::Sigterm ? "sigterm.jsonl" : "yes.jsonl")).string();
     // Blocked here, so that the test's threads started from now on leave it to the window.
     CloseSignals taken;
     UpdateToStop update(path);

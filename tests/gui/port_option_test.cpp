@@ -2,7 +2,6 @@
 // Qt's own options left to Qt, a trace that is the history or the port refused), and what a
 // named port does to the window's port list and to the link an update opens.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +27,7 @@
 #include "build_config.h"
 #include "link/port_list.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::testing {
 namespace {
@@ -171,9 +171,8 @@ TEST(DesktopOptions, HelpAndVersionArePrintedWithoutADisplay) {
 // take no record (a folder, a pipe) end the program before its window opens and before anything
 // is written.
 TEST(DesktopOptions, TheProgramRefusesATraceThatIsItsHistoryOrThePort) {
-  const std::string history = (std::filesystem::temp_directory_path() /
-                               ("norvane-desktop-clash-" + std::to_string(::getpid()) + ".jsonl"))
-                                  .string();
+  const test::ScratchFolder scratch("desktop-clash");
+  const std::string history = scratch.Path("history.jsonl");
   { std::ofstream(history) << "{}\n"; }
   const std::string folder = history + ".folder";
   const std::string fifo = history + ".fifo";
@@ -206,9 +205,6 @@ TEST(DesktopOptions, TheProgramRefusesATraceThatIsItsHistoryOrThePort) {
     std::ifstream in(history);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{}\n");
   }
-  std::filesystem::remove(history);
-  std::filesystem::remove(folder);
-  std::filesystem::remove(fifo);
 }
 
 // Records which link each open asks for; every open fails.

@@ -19,30 +19,12 @@
 #include "link/posix/scaled_link_provider.h"
 #include "link/posix/serial_link.h"
 #include "pty_pair.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane {
 namespace {
 
 using ::testing::HasSubstr;
-
-// A scratch directory holding a regular file with known contents.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/norvane-link-XXXXXX";
-    if (::mkdtemp(tmpl) != nullptr) path_ = tmpl;
-    std::ofstream(File()) << "keep";
-  }
-  ~ScratchDir() {
-    std::remove(File().c_str());
-    ::rmdir(path_.c_str());
-  }
-  const std::string& Path() const { return path_; }
-  std::string File() const { return path_ + "/image.bin"; }
-
- private:
-  std::string path_;
-};
 
 std::string Contents(const std::string& file) {
   std::ifstream in(file);
@@ -50,15 +32,17 @@ std::string Contents(const std::string& file) {
 }
 
 TEST(OpenSerialPortTest, RefusesWhatIsNotASerialDeviceWithoutWritingToIt) {
-  ScratchDir scratch;
+  const test::ScratchFolder scratch("link");
+  const std::string file = scratch.Path("image.bin");
+  std::ofstream(file) << "keep";
   struct Case {
     std::string path;
     std::string reason;
   } const cases[] = {
-      {scratch.File(), "not a serial port (a regular file)"},
-      {scratch.Path(), "not a serial port (a directory)"},
+      {file, "not a serial port (a regular file)"},
+      {scratch.path().string(), "not a serial port (a directory)"},
       {"/dev/null", "not a serial port (it has no line settings"},
-      {scratch.Path() + "/missing", "No such file or directory"},
+      {scratch.Path("missing"), "No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -67,7 +51,7 @@ TEST(OpenSerialPortTest, RefusesWhatIsNotASerialDeviceWithoutWritingToIt) {
     EXPECT_THAT(r.reason, HasSubstr(c.path));
     EXPECT_THAT(r.reason, HasSubstr(c.reason));
   }
-  EXPECT_EQ(Contents(scratch.File()), "keep");
+  EXPECT_EQ(Contents(file), "keep");
 }
 
 TEST(OpenSerialPortTest, RefusesNamesThatAreNeitherPortNamesNorAbsolutePaths) {

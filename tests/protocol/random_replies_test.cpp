@@ -72,6 +72,7 @@ TEST(RandomReplies, ResultsBudgetsAndWaitsStayInBounds) {
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i);
     return b;
   }();
+  // clang-format off
   const Operation ops[] = {
       {"ConfirmComm", "TN5", {5, 6, 17, 18, 21, 22, 23, 24}, 11, Reply64(5), 10,
        [](SharedState& s, Link& l) { return int{ConfirmComm(s, l)}; }},
@@ -98,6 +99,7 @@ TEST(RandomReplies, ResultsBudgetsAndWaitsStayInBounds) {
       {"SendFW", "BT600", {0, 16, 22}, 4 * 11, {0x06}, 60,
        [](SharedState& s, Link& l) { return int{SendFW(s, l)}; }},
   };
+  // clang-format on
   for (const Operation& op : ops) {
     for (unsigned seed = 1; seed <= 200; ++seed) {
       SCOPED_TRACE(::testing::Message() << op.name << ' ' << op.model << " seed " << seed);

@@ -25,6 +25,7 @@
 #include "text/sha256.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::records {
 using namespace norvane::text;
@@ -54,17 +55,13 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
 
 class CliRecords : public ::testing::Test {
  protected:
+  test::ScratchFolder scratch_{"cli-records"};
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-cli-records-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     std::ofstream image(Path("image.bin"), std::ios::binary);
     for (int i = 0; i < 3'001; ++i) image.put(static_cast<char>((i * 13 + i / 256) & 0xFF));
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
 
   // A simulated MR5-R-V2 (a COM-port model that is power-cycled) with `faults`, on Path("plc").
   std::unique_ptr<ChildProcess> StartPlc(std::vector<std::string> faults) {
@@ -80,8 +77,6 @@ class CliRecords : public ::testing::Test {
     arguments.insert(arguments.end(), more.begin(), more.end());
     return RunCli(arguments, seconds(120));
   }
-
-  fs::path dir_;
 };
 
 TEST_F(CliRecords, TraceOfAFailingUpdateShowsItsFramesItsTimeOutsAndItsEnd) {
@@ -136,7 +131,7 @@ TEST_F(CliRecords, TraceOfAFailingUpdateShowsItsFramesItsTimeOutsAndItsEnd) {
 TEST_F(CliRecords, AHistoryThatCannotBeWrittenWarnsAndLeavesTheSuccess) {
   auto plc = StartPlc({});
   ASSERT_TRUE(fs::exists(Path("plc")));
-  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(scratch_.path(), fs::perms::all);
   fs::permissions(Path("image.bin"), fs::perms::all);
   fs::permissions(fs::canonical(Path("plc")), fs::perms::all);
   fs::create_directories(Path("read-only"));
@@ -151,7 +146,7 @@ TEST_F(CliRecords, AHistoryThatCannotBeWrittenWarnsAndLeavesTheSuccess) {
   argv.insert(argv.end(), {kCli, "--model", "MR5-R-V2", "--port", Path("plc"), "--image",
                            Path("image.bin"), "--yes", "--history-file", history});
   testing::SpawnOptions options;
-  options.stateHome = dir_.string();
+  options.stateHome = scratch_.path().string();
   const ProcessResult r = RunProcess(argv, seconds(120), options);
   const ProcessResult sim = plc->Finish(seconds(10));
   EXPECT_EQ(r.exitStatus, 0) << r.err;

@@ -26,6 +26,7 @@
 #include "text/sha256.h"
 #include "records/update_recorder.h"
 #include "tests/cli/cli_process.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::records {
 using namespace norvane::text;
@@ -35,16 +36,9 @@ namespace fs = std::filesystem;
 
 class HistoryFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-history-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  test::ScratchFolder scratch_{"history"};
+
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
 };
 
 HistoryRecord Sample() {
@@ -346,7 +340,7 @@ TEST_F(HistoryFiles, ARecordIsWholeOrAbsentWhenTheDiskIsFull) {
 // The folder that cannot be made is named with the system's reason, not the open's "No such
 // file or directory" that follows from it.
 TEST_F(HistoryFiles, AFolderThatCannotBeMadeGivesItsRealReason) {
-  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(scratch_.path(), fs::perms::all);
   fs::create_directories(Path("read-only"));
   fs::permissions(Path("read-only"), fs::perms::owner_read | fs::perms::owner_exec |
                                          fs::perms::group_read | fs::perms::group_exec |
@@ -600,7 +594,7 @@ TEST_F(HistoryFiles, RecorderSaysWhyARecordCouldNotBeKept) {
   state.selectedComPort.Set("USB");
   LookingWindow window(Path("unused"));
   UpdateRecorder recorder(window, state, "norvane-fwupdate", kLinuxWindow, "1.0.0", "BT600_x.bin",
-                          dir_.string());
+                          scratch_.path().string());
   recorder.SetPort("/dev/ttyACM0");
   recorder.ShowMessage({MessageKind::Success, "Firmware update is SUCCESSFUL", "Info",
                         MessageIcon::Information, ""});
@@ -710,52 +704,63 @@ TEST_F(HistoryFiles, RecorderKeepsAStoppedRunAsInterruptedWithTheCountersOfThatM
 // began is the run's that follows, recorded as it begins, and no second record comes after. A
 // stopped run that shows no message is recorded as it ends.
 TEST_F(HistoryFiles, RecorderStopAfterTheEndOrBeforeTheStart) {
-  SharedState state;
-  state.selectedPLC = "TN5";
-  state.selectedComPort.Set("/dev/ttyUSB0");
-  {
-    const std::string path = Path("after.jsonl");
+  // What reaches the recorder: the run begins (Start disabled) and ends (enabled again), the
+  // worker reaches the erase or shows its final message, a stop comes.
+  enum class Event { Begins, Erases, Stop, Succeeds, CannotOpen, Ends };
+  // clang-format off
+  const struct {
+    const char* name;
+    std::string signal;  // the stop's
+    bool stopTaken;      // as the run's: the record names it
+    bool success;
+    std::string phase;   // the record's: where the stop found the run
+    std::vector<std::pair<Event, std::size_t>> events;  // each with the records kept after it
+  } cases[] = {
+      {"a stop after the final message", "SIGINT", false, true, "",
+       {{Event::Begins, 0}, {Event::Succeeds, 1}, {Event::Stop, 1}}},
+      {"a stop before the worker began", "SIGHUP", true, false, "Idle",
+       {{Event::Stop, 0}, {Event::Begins, 1}, {Event::CannotOpen, 1}}},
+      {"a stopped run that shows no message", "SIGINT", true, false, "Erasing",
+       {{Event::Begins, 0}, {Event::Erases, 0}, {Event::Stop, 0}, {Event::Ends, 1}}},
+  };
+  // clang-format on
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedState state;
+    state.selectedPLC = "TN5";
+    state.selectedComPort.Set("/dev/ttyUSB0");
+    const std::string path = Path("history-" + std::to_string(++run) + ".jsonl");
     LookingWindow window(path);
     UpdateRecorder recorder(window, state, "cli", kCommandLine, "1.0.0", "x.bin", path);
-    recorder.EnableStart(false);
-    recorder.ShowMessage({MessageKind::Success, "Firmware update is SUCCESSFUL", "INFORMATION",
-                          MessageIcon::Information, ""});
-    EXPECT_FALSE(recorder.Interrupt("SIGINT", "too late"));
-    EXPECT_FALSE(recorder.Interrupted());
-    const HistoryContents read = ReadHistory(path);
-    ASSERT_EQ(read.lines.size(), 1u);
-    EXPECT_TRUE(ParseHistoryLine(read.lines[0])->success);
-  }
-  {
-    const std::string path = Path("before.jsonl");
-    LookingWindow window(path);
-    UpdateRecorder recorder(window, state, "cli", kCommandLine, "1.0.0", "x.bin", path);
-    EXPECT_TRUE(recorder.Interrupt("SIGHUP", "Update INTERRUPTED by SIGHUP"));
-    EXPECT_TRUE(ReadHistory(path).lines.empty()) << "no run has begun: nothing to record yet";
-    recorder.EnableStart(false);
-    EXPECT_EQ(ReadHistory(path).lines.size(), 1u);
-    recorder.ShowMessage({MessageKind::OpenFailure, "CANNOT open /dev/ttyUSB0 Port!!!", "ERROR",
-                          MessageIcon::Error, "stopped"});
+    for (const auto& [event, records] : c.events) {
+      switch (event) {
+        case Event::Begins: recorder.EnableStart(false); break;
+        case Event::Erases: Set(state.flashStatus, kErasing); break;
+        case Event::Stop:
+          EXPECT_EQ(recorder.Interrupt(c.signal, "Update INTERRUPTED by " + c.signal), c.stopTaken);
+          break;
+        case Event::Succeeds:
+          recorder.ShowMessage({MessageKind::Success, "Firmware update is SUCCESSFUL",
+                                "INFORMATION", MessageIcon::Information, ""});
+          break;
+        case Event::CannotOpen:
+          recorder.ShowMessage({MessageKind::OpenFailure, "CANNOT open /dev/ttyUSB0 Port!!!",
+                                "ERROR", MessageIcon::Error, "stopped"});
+          break;
+        case Event::Ends: recorder.EnableStart(true); break;
+      }
+      EXPECT_EQ(ReadHistory(path).lines.size(), records)
+          << "after event " << static_cast<int>(event);
+    }
+    EXPECT_EQ(recorder.Interrupted(), c.stopTaken);
     const HistoryContents read = ReadHistory(path);
     ASSERT_EQ(read.lines.size(), 1u);
     const auto r = ParseHistoryLine(read.lines[0]);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->interrupted, "SIGHUP");
-    EXPECT_EQ(r->phase, "Idle");
-  }
-  {
-    const std::string path = Path("silent.jsonl");
-    LookingWindow window(path);
-    UpdateRecorder recorder(window, state, "cli", kCommandLine, "1.0.0", "x.bin", path);
-    recorder.EnableStart(false);
-    Set(state.flashStatus, kErasing);
-    EXPECT_TRUE(recorder.Interrupt("SIGINT", "Update INTERRUPTED by SIGINT while Erasing"));
-    EXPECT_TRUE(ReadHistory(path).lines.empty());
-    recorder.EnableStart(true);
-    const HistoryContents read = ReadHistory(path);
-    ASSERT_EQ(read.lines.size(), 1u);
-    EXPECT_EQ(ParseHistoryLine(read.lines[0])->phase, "Erasing");
-    Set(state.flashStatus, kIdle);
+    EXPECT_EQ(r->success, c.success);
+    EXPECT_EQ(r->interrupted, c.stopTaken ? c.signal : "");
+    EXPECT_EQ(r->phase, c.phase);
   }
 }
 

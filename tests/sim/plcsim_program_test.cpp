@@ -14,6 +14,7 @@
 #include "protocol/block_transfer.h"
 #include "protocol/loader.h"
 #include "sim_test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::sim {
 namespace {
@@ -33,17 +34,14 @@ std::string ReadLine(FILE* f) {
 
 class PlcsimProgram : public ::testing::Test {
  protected:
+  test::ScratchFolder scratch_{"plcsim"};
+
   void SetUp() override {
-    dir = ::testing::TempDir() + "plcsim-" + std::to_string(getpid()) + "-" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    expectFile = dir + ".expected";
-    saveFile = dir + ".saved";
-    errFile = dir + ".err";
+    expectFile = scratch_.Path("image.expected");
+    saveFile = scratch_.Path("image.saved");
+    errFile = scratch_.Path("plcsim.err");
     std::ofstream(expectFile, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  }
-  void TearDown() override {
-    for (const auto& f : {expectFile, saveFile, errFile}) std::remove(f.c_str());
   }
 
   // Runs one loader-side update of TN5 against the program; returns its exit status.
@@ -76,7 +74,7 @@ class PlcsimProgram : public ::testing::Test {
   }
 
   std::vector<std::uint8_t> image = testing::TestImage(1000);
-  std::string dir, expectFile, saveFile, errFile, confirmation;
+  std::string expectFile, saveFile, errFile, confirmation;
 };
 
 TEST_F(PlcsimProgram, ConfirmsACleanUpdateAndSavesTheImage) {

@@ -361,6 +361,7 @@ TEST_F(SimPlcTransfer, RejectsBrokenFrames) {
     const char* reply;
     const char* violation;
   };
+  // clang-format off
   const Case cases[] = {
       {"CRC", 0, [](std::string f) { Put(f, 131, static_cast<char>(f.at(131) ^ 1)); return f; }, "\x15", "CRC 0x"},
       {"number", 1, [](std::string f) { Put(f, 1, 3); Put(f, 2, static_cast<char>(~3)); return f; },
@@ -378,6 +379,7 @@ TEST_F(SimPlcTransfer, RejectsBrokenFrames) {
       {"closed early", 2, [](std::string) { return std::string("\x04"); }, "\x06",
        "closed after 2 blocks; the TN5 expects 3"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();

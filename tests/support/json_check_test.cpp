@@ -6,6 +6,7 @@ namespace norvane::testing {
 namespace {
 
 TEST(JsonCheck, TakesOneWholeObjectOnly) {
+  // clang-format off
   struct Case {
     const char* text;
     bool object;
@@ -25,6 +26,7 @@ TEST(JsonCheck, TakesOneWholeObjectOnly) {
       {R"({"event":"result")", false},    // cut short
       {"", false},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(IsJsonObject(c.text), c.object) << c.text;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/own_state.h"
+
 namespace {
 
 constexpr char kAgain[] = "NORVANE_UMOCKDEV_AGAIN";
@@ -33,7 +35,9 @@ constexpr char kAgain[] = "NORVANE_UMOCKDEV_AGAIN";
   args.push_back(const_cast<char*>("umockdev-wrapper"));
   for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
+  ::setenv(norvane::test::kHandedOver, "1", 1);
   ::execvp(args[0], args.data());
+  ::unsetenv(norvane::test::kHandedOver);
   std::fprintf(stderr, "%s: cannot run umockdev-wrapper: %s\n", argv[0], std::strerror(errno));
   std::exit(2);
 }

@@ -235,16 +235,22 @@ case $case in
       --port "COM$com" --model TN5 --image "$(windows_path "$work/image.bin")" --yes \
       --history-file "$(windows_path "$work/history.jsonl")" "${json[@]}" >event.out 2>event.err &
     event_pid=$!
+    # Into the transfer: the program has reported 10 % or more of it (a status event on stdout
+    # with --json, a progress line on stderr without).
+    into=false
     for _ in $(seq 1 1200); do
-      grep -q 'Programming' cli.out cli.err 2>/dev/null && break
+      if grep -Eq 'Programming("?,"progress":| +)[1-9][0-9][, ]' cli.out cli.err 2>/dev/null; then
+        into=true
+        break
+      fi
       kill -0 "$event_pid" 2>/dev/null || break
       sleep 0.1
     done
-    sleep 1  # into the transfer
     touch go
     wait "$event_pid"
     cli_status=$?
     set -e
+    $into || fail "the program never reported 10 % of the transfer (exit status $cli_status)"
     [ "$cli_status" -ne 90 ] || fail "console_event: $(cat event.err)"
     tr -d '\r' <cli.out >cli.lines
     last_line=$(tail -n 1 cli.lines)

@@ -1,14 +1,17 @@
 // The desktop program as a real .exe, seen from a test program of its own: started as its own
 // process with a state folder of its own, its window and controls read back through the window
-// functions, its message boxes found by their owner, and what it paints read from the screen.
+// functions, its message boxes found by their owner, its threads counted, and what it paints read
+// from the screen.
 #pragma once
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -75,6 +78,44 @@ inline std::string MessageBoxText(HWND box) {
   char text[512] = {};
   GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
   return text;
+}
+
+// The ids of the threads `process` has now.
+inline std::set<DWORD> ThreadsOf(HANDLE process) {
+  std::set<DWORD> ids;
+  const DWORD pid = GetProcessId(process);
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == pid) ids.insert(entry.th32ThreadID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+// The threads `process` has now that are not among `before`: each update the program runs is a
+// worker thread of its own, started before the command that starts it returns.
+inline std::set<DWORD> ThreadsAddedSince(HANDLE process, const std::set<DWORD>& before) {
+  std::set<DWORD> added;
+  for (const DWORD id : ThreadsOf(process)) {
+    if (before.count(id) == 0) added.insert(id);
+  }
+  return added;
+}
+
+// Waits (bounded) until the program's GUI thread has handled every message posted to its
+// windows so far. A message sent to it would be handled ahead of the posted ones, so the message
+// posted last is one whose effect can be read back: a mark in the item data of the first entry of
+// `list`, a drop-down list of the program (which keeps no data in its entries), taken off again.
+inline bool PostedMessagesHandled(HWND list) {
+  static std::atomic<LPARAM> lastMark{0};
+  const LPARAM mark = ++lastMark;
+  if (!PostMessageA(list, CB_SETITEMDATA, 0, mark)) return false;
+  const bool handled = WaitFor([&] { return SendMessageA(list, CB_GETITEMDATA, 0, 0) == mark; });
+  SendMessageA(list, CB_SETITEMDATA, 0, 0);
+  return handled;
 }
 
 // A rectangle of the screen as 32-bit pixels (what the X server shows under Wine).

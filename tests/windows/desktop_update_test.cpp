@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -280,14 +281,15 @@ TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
   // Escape, wherever it lands, starts nothing: the PLC behind the named port hears nothing of
   // it (desktop_update.sh counts the PLC's opens of its port).
   SetForegroundWindow(main);
+  const std::set<DWORD> idle = ThreadsOf(program.handle());
   for (HWND target : {main, ports, start}) {
     PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0);
     PostMessageA(target, WM_KEYUP, VK_ESCAPE, 0);
   }
-  DWORD_PTR settled = 0;
-  SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &settled);
-  EXPECT_FALSE(WaitFor([&] { return !DialogsOwnedBy(main).empty(); }, 1000))
-      << "Escape started an update";
+  ASSERT_TRUE(PostedMessagesHandled(ports)) << "the program did not take the keys";
+  // A run, had one started, would have its worker thread by now.
+  EXPECT_TRUE(ThreadsAddedSince(program.handle(), idle).empty()) << "Escape started an update";
+  EXPECT_TRUE(DialogsOwnedBy(main).empty()) << "Escape started an update";
   EXPECT_TRUE(IsWindowEnabled(start));
 
   // A USB model's list holds "USB" beside the named port; a COM-port model's holds the ports.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ using norvane::test::ControlText;
 using norvane::test::DialogsOwnedBy;
 using norvane::test::kWaitMs;
 using norvane::test::MessageBoxText;
+using norvane::test::PostedMessagesHandled;
+using norvane::test::ThreadsAddedSince;
+using norvane::test::ThreadsOf;
 using norvane::test::WaitFor;
 using norvane::test::WindowText;
 
@@ -190,18 +194,23 @@ TEST_F(DesktopProgram, StartWithoutAPlcEndsInTheUsbOpenFailureAndIsReadyAgain) {
 }
 
 TEST_F(DesktopProgram, StartCommandsArrivingTogetherRunOneWorker) {
+  const std::set<DWORD> idle = ThreadsOf(process_.hProcess);
   // Start commands queued before the first worker can disable the button: two clicks, and an
   // Escape between them, which starts nothing.
   PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
   PostMessageA(main_, WM_KEYDOWN, VK_ESCAPE, 0);
   PostMessageA(main_, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(start_));
+  ASSERT_TRUE(PostedMessagesHandled(ports_)) << "the program did not take the commands";
+  // Every command has been taken, and each run it started has its worker thread by now.
+  const std::set<DWORD> workers = ThreadsAddedSince(process_.hProcess, idle);
   HWND box = WaitForOneBox();
   ASSERT_NE(box, nullptr);
-  Settle(main_);
+  EXPECT_EQ(workers, std::set<DWORD>{GetWindowThreadProcessId(box, nullptr)})
+      << "a second worker ran";
   PressOk(box);
-  // A second worker would show its own box now.
-  Sleep(1500);
-  Settle(main_);
+  // The run ends with its worker, and no other is left.
+  EXPECT_TRUE(WaitFor([&] { return ThreadsAddedSince(process_.hProcess, idle).empty(); }))
+      << "a worker still runs";
   EXPECT_TRUE(DialogsOwnedBy(main_).empty()) << "a second worker ran";
 
   // After the end a new run starts as usual.
@@ -255,14 +264,16 @@ TEST_F(DesktopProgram, AClosingDuringARunAsksAndOnlyYesEndsTheProgram) {
 
 TEST_F(DesktopProgram, EscapeStartsNothingAndEnterOpensTheFileDialog) {
   SetForegroundWindow(main_);
+  const std::set<DWORD> idle = ThreadsOf(process_.hProcess);
   // Wherever it lands, Escape is no Start command.
   for (HWND target : {main_, start_, ports_}) {
     PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0);
     PostMessageA(target, WM_KEYUP, VK_ESCAPE, 0);
   }
-  Settle(main_);
-  // A run, had one started, would show its box by now.
-  EXPECT_FALSE(WaitFor([&] { return !DialogsOwnedBy(main_).empty(); }, 1500))
+  ASSERT_TRUE(PostedMessagesHandled(ports_)) << "the program did not take the keys";
+  // A run, had one started, would have its worker thread by now.
+  EXPECT_TRUE(ThreadsAddedSince(process_.hProcess, idle).empty()) << "Escape started an update";
+  EXPECT_TRUE(DialogsOwnedBy(main_).empty())
       << "Escape started an update: " << MessageBoxText(DialogsOwnedBy(main_).front());
   EXPECT_TRUE(IsWindowEnabled(start_));
 

@@ -42,6 +42,7 @@ auto Nothing() {
   return [](SimConfig&) {};
 }
 
+// clang-format off
 const IdentifyCase kCases[] = {
     {"Bt600ReportsItsLoaderVersion", "BT600", "BT600", Nothing(), PlcFound::Application, "",
      "BT600 or BT600-AIO or BT600-TO-BT700", "loader V1.2",
@@ -91,6 +92,7 @@ const IdentifyCase kCases[] = {
     {"ImageTooLargeForTheModel", "40KW5-AIO", "40KW5-AIO", Nothing(), PlcFound::Application,
      "The file size EXCEEDS the MAXIMUM size (4 * 1024)", "40KW5-AIO", "", {}, 0x3001},
 };
+// clang-format on
 
 class Identify : public ::testing::TestWithParam<IdentifyCase> {};
 

@@ -50,6 +50,7 @@ struct KindCase {
 
 void Nothing(SimConfig&) {}
 
+// clang-format off
 const KindCase kCases[] = {
     {"Success_after_the_replug_prompt", "HU", "USB", PlcMode::Application, Nothing, 0, "",
      {MessageKind::Prompt, MessageKind::Success}, ""},
@@ -71,6 +72,7 @@ const KindCase kCases[] = {
      "the device went away", {MessageKind::Prompt, MessageKind::Failure},
      "the device went away"},
 };
+// clang-format on
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 

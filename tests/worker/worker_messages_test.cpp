@@ -82,6 +82,7 @@ constexpr char kUnconfirmed[] =
 const PlcMode App = PlcMode::Application;
 const PlcMode Loader = PlcMode::Loader;
 
+// clang-format off
 const MessageCase kCases[] = {
     // The handshake ("State 1").
     {"State1_wrong_type", "TN5", "COM7", App, Refusal(Request::Handshake, 2, 1),
@@ -203,6 +204,7 @@ const MessageCase kCases[] = {
      Timer::StoppedBefore, 0x3001},
     {"Com_port_cannot_be_opened", "TN5", "COM9", App, Nothing, "CANNOT open COM9 Port!!!"},
 };
+// clang-format on
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 

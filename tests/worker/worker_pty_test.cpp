@@ -2,8 +2,6 @@
 // master side; time-outs and waits divided by kDivisor.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "sim/pty_server.h"
 #include "tests/harness/pty_update.h"
 #include "tests/support/scaled_clock.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/worker/worker_fixture.h"
 
 namespace norvane::testing {
@@ -53,9 +52,8 @@ TEST(WorkerOverPty, Tn5FromApplicationModeReceivesTheImageByteForByte) {
 // The read-only look over the real link: the wake-up, the handshake, the ID and the two
 // registers of the MR5 family cross the terminal, and nothing that would enter the loader.
 TEST(IdentifyOverPty, ReadsTheRegistersAndLeavesThePlcInItsFirmware) {
-  const std::string link = (std::filesystem::temp_directory_path() /
-                            ("norvane-identify-" + std::to_string(::getpid())))
-                               .string();
+  const test::ScratchFolder scratch("identify-pty");
+  const std::string link = scratch.Path("plc");
   sim::SimConfig config;
   config.model = "MR5-KW5-V4";
   std::string error;

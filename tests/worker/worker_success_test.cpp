@@ -31,6 +31,7 @@ const std::string kComSuccess = "Firmware update is SUCCESSFUL";
 const std::string kReplug = "box:Please REPLUG the USB Cable, and then press OK to continue";
 const std::string kPowerCycle = "box:Please POWER OFF=>ON the PLC, and then press OK to continue";
 
+// clang-format off
 const SuccessCase kCases[] = {
     {"BT600_usb_4k_sectors", "BT600", "USB", 0,
      {"start:off", kReplug, "wait:5", "timer:stop", "box:" + kUsbSuccess, "start:on"},
@@ -48,6 +49,7 @@ const SuccessCase kCases[] = {
      {"start:off", "wait:1", "timer:stop", "box:" + kComSuccess, "start:on"},
      {"COM1"}, kComSuccess, "INFORMATION"},
 };
+// clang-format on
 
 void PrintTo(const SuccessCase& c, std::ostream* os) { *os << c.name; }
 

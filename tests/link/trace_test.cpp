@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "link/trace/trace_link.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/scripted_link.h"
 
 namespace norvane::trace {
@@ -26,22 +27,15 @@ using test::ScriptedLink;
 
 class TraceFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-trace-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  test::ScratchFolder scratch_{"trace"};
+
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
   std::vector<std::string> Lines(const std::string& path) const {
     std::ifstream in(path);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  fs::path dir_;
 };
 
 Bytes BlockFrame(std::uint8_t number, std::size_t dataLength) {
@@ -201,15 +195,13 @@ int TraceIntoFullDisk(const std::string& path) {
 // The disk fills up: the trace stops writing, the link goes on answering, and Close tells how
 // many lines are missing.
 TEST_F(TraceFiles, AFullDiskStopsTheTraceNotTheUpdate) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The child runs in a process of its own: a folder that does not depend on the process id.
-  const fs::path folder = fs::temp_directory_path() / "norvane-trace-full-disk-test";
-  fs::create_directories(folder);
-  const std::string path = (folder / "trace.txt").string();
+  // The child is a fork of this process, without threads yet: it writes into this test's
+  // scratch folder, and leaves the folder to this process to remove.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string path = Path("trace.txt");
   EXPECT_EXIT(std::_Exit(TraceIntoFullDisk(path)), ::testing::ExitedWithCode(0),
               "is incomplete: the file could not take more");
   EXPECT_LE(fs::file_size(path), 4096u);
-  fs::remove_all(folder);
 }
 
 }  // namespace

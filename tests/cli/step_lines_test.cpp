@@ -1,8 +1,7 @@
-// The command line's line-per-step progress report: every 10 % step of each phase gets a line,
-// in order, also when a fast transfer passes several steps between two looks at the values.
+// The command line's progress, step by step: every 10 % step of each phase gets a line, and with
+// --json every percent its status object, in order, also when a fast transfer passes several
+// steps between two looks at the values.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "cli/status_text.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::testing {
 namespace {
@@ -30,6 +30,7 @@ std::vector<std::string> Texts(const std::vector<StatusSample>& lines) {
 
 TEST(StepLines, EveryStepPassedSinceTheLastLookInOrder) {
   const StatusSample idle{kIdle, 0, 0, 0, 0};
+  // clang-format off
   struct Case {
     const char* name;
     StatusSample last, now;
@@ -58,6 +59,7 @@ TEST(StepLines, EveryStepPassedSinceTheLastLookInOrder) {
       {"a fall within the phase", {kProgramming, 60, 0, 0, 9}, {kProgramming, 20, 0, 0, 9},
        {"Programming  20 %  elapsed 9 s  retries 0 / 0"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Texts(StepLines(c.last, c.now)), c.lines) << c.name;
   }
@@ -82,11 +84,9 @@ std::vector<int> Percentages(const std::string& err, const std::string& phase) {
 // Against the simulated PLC without pacing, a transfer passes several 10 % steps between two
 // looks of the reporter; each step still has its line, in order, once.
 TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("norvane-progress-lines-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string imagePath = (dir / "image.bin").string();
-  const std::string link = (dir / "plc").string();
+  const test::ScratchFolder scratch("progress-lines");
+  const std::string imagePath = scratch.Path("image.bin");
+  const std::string link = scratch.Path("plc");
   {
     std::ofstream image(imagePath, std::ios::binary);
     for (int i = 0; i < 400'003; ++i) image.put(static_cast<char>((i * 13 + i / 256) & 0xFF));
@@ -98,7 +98,6 @@ TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
   const ProcessResult r = RunCli({"--model", "TN5", "--port", link, "--image", imagePath, "--yes"},
                                  std::chrono::seconds(120));
   const ProcessResult sim = plc->Finish(std::chrono::seconds(10));
-  fs::remove_all(dir);
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(sim.exitStatus, 0) << sim.err;
 
@@ -114,11 +113,9 @@ TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
 // The same update with --json: the status objects give every whole percent of each phase, in
 // order, once: a consumer's bar moves as the window's does, with no jump at the start.
 TEST(ProgressJson, UnpacedUpdateGivesEveryPercentOfEachPhase) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("norvane-progress-json-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string imagePath = (dir / "image.bin").string();
-  const std::string link = (dir / "plc").string();
+  const test::ScratchFolder scratch("progress-json");
+  const std::string imagePath = scratch.Path("image.bin");
+  const std::string link = scratch.Path("plc");
   {
     std::ofstream image(imagePath, std::ios::binary);
     for (int i = 0; i < 400'003; ++i) image.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
@@ -130,7 +127,6 @@ TEST(ProgressJson, UnpacedUpdateGivesEveryPercentOfEachPhase) {
       RunCli({"--model", "TN5", "--port", link, "--image", imagePath, "--yes", "--json"},
              std::chrono::seconds(120));
   const ProcessResult sim = plc->Finish(std::chrono::seconds(10));
-  fs::remove_all(dir);
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(sim.exitStatus, 0) << sim.err;
 

@@ -18,6 +18,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::testing {
 namespace {
@@ -37,23 +38,20 @@ std::vector<std::string> Lines(const std::string& text) {
 // A scratch folder with a TN5 image and the simulated PLCs started into it.
 class ParallelRun : public ::testing::Test {
  protected:
+  test::ScratchFolder scratch_{"parallel"};
+
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("norvane-parallel-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    image_ = (dir_ / "image.bin").string();
+    image_ = scratch_.Path("image.bin");
     std::ofstream out(image_, std::ios::binary);
     for (int i = 0; i < 12'345; ++i) out.put(static_cast<char>((i * 13 + i / 512) & 0xFF));
   }
   void TearDown() override {
     plcs_.clear();  // kills the ones still running
-    fs::remove_all(dir_);
   }
 
   // Starts a simulated PLC on `<dir>/<name>` with `extra` options; returns the port's path.
   std::string StartPlc(const std::string& name, std::vector<std::string> extra) {
-    const std::string link = (dir_ / name).string();
+    const std::string link = scratch_.Path(name);
     plcs_[link] = StartPlcsim(link, extra);
     EXPECT_TRUE(fs::exists(link)) << link;
     return link;
@@ -74,7 +72,6 @@ class ParallelRun : public ::testing::Test {
     return RunCli(arguments, seconds(90));
   }
 
-  fs::path dir_;
   std::string image_;
   std::map<std::string, std::unique_ptr<ChildProcess>> plcs_;
 };
@@ -82,7 +79,7 @@ class ParallelRun : public ::testing::Test {
 TEST_F(ParallelRun, EveryPlcGetsTheImageByteForByte) {
   std::vector<std::string> ports;
   for (int i = 0; i < 4; ++i) ports.push_back(StartGoodPlc("plc" + std::to_string(i)));
-  const std::string history = (dir_ / "history.jsonl").string();
+  const std::string history = scratch_.Path("history.jsonl");
   const ProcessResult r = Cli(ports, {"--yes", "--history-file", history});
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   // One record per PLC, each under its own port, none lost to the others' appends.
@@ -189,8 +186,8 @@ TEST_P(ParallelRunStopped, EveryPlcStillBeingUpdatedIsRecordedAsInterrupted) {
   const std::string a = StartPlc("a", {"--model", "TN5", "--pace"});
   const std::string b = StartPlc("b", {"--model", "TN5", "--pace"});
   const std::string other = StartPlc("other", {"--model", "MR5-R-V2"});
-  const std::string history = (dir_ / "history.jsonl").string();
-  const std::string outPath = (dir_ / "out.jsonl").string();
+  const std::string history = scratch_.Path("history.jsonl");
+  const std::string outPath = scratch_.Path("out.jsonl");
   std::vector<std::string> argv{kCli,     "--model", "TN5",   "--image", image_, "--port",
                                 a,        "--port",  b,       "--port",  other,  "--yes",
                                 "--json", "--history-file", history};
@@ -286,9 +283,9 @@ TEST_F(ParallelRun, AUsbPortGivenByALinkIsOpenedAgainByThatNameAfterTheReplug) {
                                                "--expect-image", image_, "--once"});
   const std::string other = StartPlc("other", {"--model", "BT600", "--expect-image", image_,
                                                "--once"});
-  const std::string byPath = (dir_ / "by-path-usb-0:3:1.0").string();
+  const std::string byPath = scratch_.Path("by-path-usb-0:3:1.0");
   fs::create_symlink(fs::read_symlink(before), byPath);
-  const std::string errPath = (dir_ / "cli.err").string();
+  const std::string errPath = scratch_.Path("cli.err");
   std::ofstream(errPath).close();
 
   SpawnOptions spawn;
@@ -326,10 +323,10 @@ TEST_F(ParallelRun, AUsbPortGivenByALinkIsOpenedAgainByThatNameAfterTheReplug) {
 TEST_F(ParallelRun, TraceWithSeveralPortsIsAUsageError) {
   const std::string a = StartPlc("a", {"--model", "TN5"});
   const std::string b = StartPlc("b", {"--model", "TN5"});
-  const ProcessResult r = Cli({a, b}, {"--yes", "--trace", (dir_ / "trace.txt").string()});
+  const ProcessResult r = Cli({a, b}, {"--yes", "--trace", scratch_.Path("trace.txt")});
   EXPECT_EQ(r.exitStatus, 2);
   EXPECT_NE(r.err.find("give it with a single --port"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir_ / "trace.txt"));
+  EXPECT_FALSE(fs::exists(scratch_.path() / "trace.txt"));
 }
 
 struct TwiceCase {
@@ -347,7 +344,7 @@ TEST_P(PortTwice, IsAUsageError) {
   std::string second = port;
   if (GetParam().viaSymlink) {
     // The simulated PLC's path is a link to its terminal; another link to that terminal.
-    second = (dir_ / "alias").string();
+    second = scratch_.Path("alias");
     fs::create_symlink(fs::read_symlink(port), second);
   }
   const std::string good = StartPlc("good", {"--model", "TN5"});
