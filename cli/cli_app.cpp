@@ -15,6 +15,7 @@
 #include "cli/update_command.h"
 #include "cli/usage_error.h"
 #include "records/update_recorder.h"
+#include "text/json.h"
 
 namespace norvane::cli {
 
@@ -32,7 +33,18 @@ int Listings(Console& console, const CliOptions& o) {
   return kExitSuccess;
 }
 
-int Version(Console& console) {
+int Version(Console& console, bool json) {
+  if (json) {
+    text::Json out;
+    out["event"] = "version";
+    out["program"] = kProgramName;
+    out["version"] = build::kVersion;
+    out["image"] = build::kImageBuildName;
+    out["imageSha256"] = records::EmbeddedImageSha256();
+    out["model"] = DefaultModel();
+    console.Out(text::JsonText(out));
+    return kExitSuccess;
+  }
   console.Out(std::string(kProgramName) + " " + build::kVersion);
   console.Out(std::string("embedded image: ") + build::kImageBuildName);
   console.Out("embedded image SHA-256: " + records::EmbeddedImageSha256());
@@ -58,7 +70,7 @@ int RunInvocation(Console& console, const ParsedOptions& parsed, std::string& ou
     std::fputs(UsageText().c_str(), stdout);
     return kExitSuccess;
   }
-  if (o.version) return Version(console);
+  if (o.version) return Version(console, o.json);
   if (o.history) return ShowHistory(console, o);
   if (o.listModels || o.listPorts) return Listings(console, o);
   if (o.station || o.replugTimeout || o.maxUpdates) return RunStationCommand(console, o);

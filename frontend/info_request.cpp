@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "build_config.h"
+#include "core/image_resource.h"
 #include "core/model_selection.h"
 
 namespace norvane::frontend {
@@ -26,7 +27,8 @@ std::string VersionText() {
   SharedState defaults;
   SelectDefaultModel(defaults, build::kImageBuildName);
   return std::string("norvane-fwupdate ") + build::kVersion + "\nembedded image: " +
-         build::kImageBuildName + "\nmodel: " + defaults.selectedPLC + "\n";
+         build::kImageBuildName + "\nembedded image SHA-256: " + kEmbeddedImageSha256 +
+         "\nmodel: " + defaults.selectedPLC + "\n";
 }
 
 }  // namespace norvane::frontend

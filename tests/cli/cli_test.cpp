@@ -137,5 +137,20 @@ TEST(CliHelp, ShortOptionNarrowTextAndTheProgramsVersion) {
   EXPECT_FALSE(versions[0].empty());
 }
 
+// --version --json is one object with what the text gives (the runner checks it against its
+// schema), the image's SHA-256 the same.
+TEST(CliHelp, VersionAsJson) {
+  const ProcessResult text = Cli({"--version"});
+  const ProcessResult json = Cli({"--version", "--json"});
+  ASSERT_EQ(json.exitStatus, 0) << json.err;
+  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1) << json.out;
+  const std::string key = "embedded image SHA-256: ";
+  const auto at = text.out.find(key);
+  ASSERT_NE(at, std::string::npos) << text.out;
+  const std::string sha = text.out.substr(at + key.size(), 64);
+  EXPECT_NE(json.out.find("\"event\":\"version\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"imageSha256\":\"" + sha + "\""), std::string::npos) << json.out;
+}
+
 }  // namespace
 }  // namespace norvane::testing

@@ -25,6 +25,7 @@
 #include "app/qt/drop_down_list.h"
 #include "app/qt/window_layout.h"
 #include "build_config.h"
+#include "core/image_resource.h"
 #include "link/port_list.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/scratch_folder.h"
@@ -144,7 +145,8 @@ TEST(DesktopOptions, HelpAndVersionArePrintedWithoutADisplay) {
         "  --trace FILE ", "  --history-file FILE ", "  --help ", "  --version "}},
       {"--version",
        {std::string("norvane-fwupdate ") + build::kVersion,
-        std::string("embedded image: ") + build::kImageBuildName, "model: BT600"}},
+        std::string("embedded image: ") + build::kImageBuildName,
+        std::string("embedded image SHA-256: ") + kEmbeddedImageSha256, "model: BT600"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
