@@ -95,6 +95,10 @@ int RefuseImage(Console& console, bool json, const std::string& refusal) {
     fields.result = "failure";
     fields.exitStatus = kExitFailure;
     fields.message = refusal;
+    // The caption and icon every failure's result carries, as the worker's failures do.
+    fields.caption = "ERROR";
+    fields.hasIcon = true;
+    fields.icon = MessageIcon::Error;
     console.Out(JsonText(ResultEvent(fields)));
   } else {
     console.Out(refusal);

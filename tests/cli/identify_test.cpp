@@ -221,6 +221,13 @@ TEST_F(Identify, ThePinnedImageIsWrittenAndAnotherIsRefusedUntouched) {
   EXPECT_EQ(untouched.err.find("the host opened the port"), std::string::npos) << untouched.err;
   EXPECT_EQ(LastLine(untouched.out), std::string("norvane-plcsim: ") + kUntouched);
   EXPECT_FALSE(fs::exists(Path("history.jsonl")));
+  // As JSON: the result object of a failure, with the caption and icon of every other one.
+  const ProcessResult json = Cli({"--model", "TN5", "--port", Path("no-such-port"), "--image",
+                                  image_, "--json", "--history-file", Path("history.jsonl")});
+  EXPECT_EQ(json.exitStatus, 1) << json.err;
+  EXPECT_NE(json.out.find("\"result\":\"failure\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"caption\":\"ERROR\",\"icon\":\"error\""), std::string::npos)
+      << json.out;
 
   const std::string written = StartPlc("written", {"--model", "TN5", "--once"});
   std::string upper = digest;
