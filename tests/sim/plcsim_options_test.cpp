@@ -139,7 +139,7 @@ TEST(PlcsimOptions, HelpFitsEightyColumnsAndNamesEveryRequest) {
   }
   for (int i = 0; i < kRequestKinds; ++i) {
     const std::string name(RequestName(static_cast<Request>(i)));
-    const char after = i + 1 < kRequestKinds ? ',' : '\n';
+    const char after = i + 1 < kRequestKinds ? ',' : '.';  // the list ends a sentence
     EXPECT_NE(help.find(" " + name + after), std::string::npos) << name;
   }
 }
