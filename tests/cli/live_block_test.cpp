@@ -135,23 +135,33 @@ TEST(BoardLines, FitsTheTerminalAndShowsNothingThatActsOnIt) {
     std::string slot;
     std::string result;
     int columns;
-    std::string line;  // the slot's line
+    Lines lines;  // the slot's lines
   } cases[] = {
-      {"80 columns: a long slot keeps its end, the result keeps its room",
+      {"80 columns: a long slot keeps its end, a long result goes below its row whole",
        "pci-0000:00:14.0-usb-0:1", "FAILED: NO RESPONSE @ State 2", 80,
-       "...:14.0-usb-0:1  REPLUG     Erasing      100 %      9 s    0 / 0  FAILED: NO R"},
+       {"...:14.0-usb-0:1  REPLUG     Erasing      100 %      9 s    0 / 0  (below)",
+        "    FAILED: NO RESPONSE @ State 2"}},
+      {"a result that fits stays in its row", "usb-0:1", "FAILED: NO RESPONSE", 80,
+       {"usb-0:1   REPLUG     Erasing      100 %      9 s    0 / 0  FAILED: NO RESPONSE"}},
+      {"a result longer than a line, broken after blanks",
+       "usb-0:2", "FAILED: The PLC was not plugged back into usb-0:2 within 120 s of the re-plug "
+       "prompt, so its update could not go on.", 60,
+       {"usb-0:2   REPLUG     Erasing      100 %      9 s    0 / 0",
+        "    FAILED: The PLC was not plugged back into usb-0:2",
+        "    within 120 s of the re-plug prompt, so its update could",
+        "    not go on."}},
       {"a narrow terminal cuts the line, one column kept free", "usb-0:3", "SUCCESSFUL", 40,
-       "usb-0:3   REPLUG     Erasing      100 %"},
+       {"usb-0:3   REPLUG     Erasing      100 %"}},
       {"controls in the slot's name and the result are shown as escapes", "usb\x1b[2J",
        "FAILED: \x07", 120,
-       "usb\\x1b[2J  REPLUG     Erasing      100 %      9 s    0 / 0  FAILED: \\x07"},
+       {"usb\\x1b[2J  REPLUG     Erasing      100 %      9 s    0 / 0  FAILED: \\x07"}},
   };
   for (const Case& c : cases) {
     const Lines lines =
         cli::BoardLines({{c.slot, frontend::SlotState::Replug, Sample(kErasing, 100, 9), c.result}},
                         c.columns, 24);
-    ASSERT_EQ(lines.size(), 2u) << c.name;
-    EXPECT_EQ(lines[1], c.line) << c.name;
+    ASSERT_GE(lines.size(), 2u) << c.name;
+    EXPECT_EQ(Lines(lines.begin() + 1, lines.end()), c.lines) << c.name;
     for (const std::string& line : lines) {
       EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns)) << c.name;
     }
@@ -171,6 +181,17 @@ TEST(BoardLines, NoTallerThanTheTerminalCountingTheSlotsLeftOut) {
   EXPECT_EQ(cut[1].rfind("usb-0:5 ", 0), 0u) << cut[1];
   EXPECT_EQ(cut[3].rfind("usb-0:2 ", 0), 0u) << cut[3];
   EXPECT_EQ(cut[4], "... and 3 more slots, not shown: the terminal has no room for them");
+
+  // A slot whose result takes a line of its own below its row counts both lines.
+  std::vector<cli::BoardRow> failed;
+  for (int i = 1; i <= 3; ++i) {
+    failed.push_back({"pci-0000:00:14.0-usb-0:" + std::to_string(i), frontend::SlotState::Done,
+                      Sample(kProgramming, 40, 9), "FAILED: NO RESPONSE @ State 2"});
+  }
+  const Lines two = cli::BoardLines(failed, 80, 5);
+  ASSERT_EQ(two.size(), 4u);
+  EXPECT_EQ(two[2], "    FAILED: NO RESPONSE @ State 2");
+  EXPECT_EQ(two[3], "... and 2 more slots, not shown: the terminal has no room for them");
 }
 
 // The board draws the station's snapshot: each slot's state as its word, the panel of its newest
