@@ -72,6 +72,11 @@ int RunInvocation(Console& console, const ParsedOptions& parsed, std::string& ou
   }
   if (o.version) return Version(console, o.json);
   if (o.history) return ShowHistory(console, o);
+  if (o.wide) {
+    return UsageError(console, o.json,
+                      "The option --wide goes with --history: it shows the whole table of the "
+                      "history on a terminal.");
+  }
   if (o.listModels || o.listPorts) return Listings(console, o);
   if (o.station || o.replugTimeout || o.maxUpdates) return RunStationCommand(console, o);
   return RunUpdate(console, o, outcome);

@@ -12,7 +12,7 @@ namespace {
 
 enum class Kind {
   Port, Model, Image, Yes, Json, ListModels, ListPorts, Version, Help, History, HistoryFile, Trace,
-  Identify, ExpectSha256, Station, ReplugTimeout, MaxUpdates
+  Identify, ExpectSha256, Station, ReplugTimeout, MaxUpdates, Wide
 };
 
 struct OptionRule {
@@ -21,7 +21,7 @@ struct OptionRule {
   std::string_view valueName;  // empty for a flag
 };
 
-constexpr std::array<OptionRule, 18> kOptions = {{
+constexpr std::array<OptionRule, 19> kOptions = {{
     {"--port", Kind::Port, "DEVICE"},
     {"--model", Kind::Model, "NAME"},
     {"--image", Kind::Image, "FILE"},
@@ -34,6 +34,7 @@ constexpr std::array<OptionRule, 18> kOptions = {{
     {"-h", Kind::Help, ""},
     {"--history", Kind::History, ""},
     {"--history-file", Kind::HistoryFile, "FILE"},
+    {"--wide", Kind::Wide, ""},
     {"--trace", Kind::Trace, "FILE"},
     {"--identify", Kind::Identify, ""},
     {"--expect-sha256", Kind::ExpectSha256, "HEX"},
@@ -112,6 +113,7 @@ std::string Store(CliOptions& o, const OptionRule& rule, std::string_view value)
     case Kind::Help: return setFlag(o.help);
     case Kind::History: return setFlag(o.history);
     case Kind::HistoryFile: return setText(o.historyFile);
+    case Kind::Wide: return setFlag(o.wide);
     case Kind::Trace: return setText(o.trace);
     case Kind::Identify: return setFlag(o.identify);
     case Kind::ExpectSha256: return setText(o.expectSha256);
@@ -186,7 +188,11 @@ R"(  --model NAME     the catalogue model to update (exact name); default: the
   --version        the program's version, the build name of the embedded image
                    and its SHA-256
   --history        the updates this computer made, one line each, newest last;
-                   with --json the records as stored (one JSON object a line)
+                   with --json the records as stored (one JSON object a line).
+                   On a terminal each message goes on a line of its own under
+                   its row and the image's SHA-256 is left out
+  --wide           with --history on a terminal: the whole table, a line a
+                   record, as it is written to a file or a pipe
   --history-file FILE
                    the history to append each update's record to (and to show
                    with --history); default:

@@ -21,6 +21,7 @@ struct CliOptions {
   bool listPorts = false;                // --list-ports
   bool version = false;                  // --version
   bool history = false;                  // --history
+  bool wide = false;                     // --wide: the whole --history table on a terminal
   std::optional<std::string> historyFile;  // --history-file FILE
   std::optional<std::string> trace;      // --trace FILE
   bool identify = false;                 // --identify: read the PLC, write nothing

@@ -25,6 +25,7 @@
 #include "text/sha256.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
+#include "tests/cli/pty_terminal.h"
 #include "tests/support/scratch_folder.h"
 
 namespace norvane::records {
@@ -291,6 +292,44 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
   EXPECT_EQ(table.out, expected);
   EXPECT_NE(table.err.find("2 line(s) of " + path + " are no update record"), std::string::npos)
       << table.err;
+
+  // On an 80-column terminal: each row and each message (on a line of its own under its row)
+  // fits, the image's SHA-256 is left out; --wide gives the whole table as to a file.
+  const auto onTerminal = [&](std::vector<std::string> words) {
+    testing::PtyTerminal terminal;
+    EXPECT_TRUE(terminal.Ok());
+    testing::SpawnOptions options;
+    options.out = testing::StdStream::File(terminal.SlavePath());
+    options.err = testing::StdStream::File(terminal.SlavePath());
+    words.insert(words.begin(), kCli);
+    const ProcessResult shown = testing::ChildProcess(words, options).Finish(seconds(20));
+    EXPECT_EQ(shown.exitStatus, 0);
+    EXPECT_TRUE(terminal.WaitFor("no update record", seconds(5))) << terminal.Text();
+    std::string text = terminal.Text();
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  };
+  const std::string narrow = onTerminal({"--history", "--history-file", path});
+  EXPECT_EQ(narrow.rfind(
+                "END (UTC)            RESULT      PORT            MODEL          SECONDS RETRIES\n"
+                "2026-12-19T07:03:00Z success     /dev/ttyS4      TN5            180     0\n"
+                "    Firmware update is SUCCESSFUL\n"
+                "2026-12-20T08:03:06Z success     USB             BT600          186     0\n"
+                "    Firmware update is SUCCESSFUL\n"
+                "2026-12-21T09:00:10Z FAILED      ~:2.1:1.0-port0 TN5            186     6\n"
+                "    Firmware update is FAILED\n",
+                0),
+            0u)
+      << narrow;
+  const std::string rows = narrow.substr(0, narrow.find("2 line(s) of"));  // stderr's note after
+  for (std::size_t at = 0, end; at < rows.size(); at = end + 1) {
+    end = rows.find('\n', at);
+    if (end == std::string::npos) end = rows.size();
+    EXPECT_LT(end - at, 80u) << rows.substr(at, end - at);
+  }
+  EXPECT_EQ(narrow.find("fedcba987654"), std::string::npos) << narrow;
+  const std::string wide = onTerminal({"--history", "--wide", "--history-file", path});
+  EXPECT_EQ(wide.rfind(expected, 0), 0u) << wide;
 
   // Only the records, each valid JSON with today's keys; what was left out is counted.
   const ProcessResult json =
