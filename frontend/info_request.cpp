@@ -13,7 +13,7 @@ InfoRequest FindInfoRequest(std::span<const std::string_view> arguments) {
   constexpr std::string_view kTakesAValue[] = {"--port", "--trace", "--history-file"};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    if (argument == "--help") return InfoRequest::Help;
+    if (argument == "--help" || argument == "-h") return InfoRequest::Help;
     if (argument == "--version") return InfoRequest::Version;
     if (std::find(std::begin(kTakesAValue), std::end(kTakesAValue), argument) !=
         std::end(kTakesAValue)) {

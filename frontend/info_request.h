@@ -10,7 +10,7 @@ namespace norvane::frontend {
 
 enum class InfoRequest { None, Help, Version };
 
-// The first --help or --version among `arguments` (those after the program's name). A value
+// The first --help (or -h) or --version among `arguments` (those after the program's name). A value
 // that follows --port, --trace or --history-file belongs to that option and asks for nothing.
 InfoRequest FindInfoRequest(std::span<const std::string_view> arguments);
 

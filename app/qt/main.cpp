@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -43,6 +44,23 @@ class LinksOfTheWindow final : public norvane::LinkProvider {
   norvane::OpenResult OpenUsbDevice() override { return inner->OpenUsbDevice(); }
 };
 
+// Whether Qt has a display to open the window on. Without one Qt aborts (status 134) with
+// "Reinstalling the application may fix this problem", which it will not: the program says so
+// itself and ends with a usage status. A platform chosen by QT_QPA_PLATFORM or -platform
+// (offscreen, vnc, ...) is Qt's to judge.
+bool HasDisplay(int argc, char** argv) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0') return true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "-platform") return true;
+  }
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
 std::string Usage() {
   return norvane::DesktopUsage().toStdString() + norvane::frontend::SupportUsage() +
          norvane::DesktopUsageTail().toStdString();
@@ -60,6 +78,13 @@ int main(int argc, char** argv) {
         return 0;
       case norvane::frontend::InfoRequest::None: break;
     }
+  }
+  if (!HasDisplay(argc, argv)) {
+    std::fputs("norvane-fwupdate: there is no display to open the window on (neither DISPLAY nor "
+               "WAYLAND_DISPLAY is set). Start it on the desktop, or update from a terminal with "
+               "norvane-fwupdate-cli.\n",
+               stderr);
+    return 2;
   }
   norvane::CloseSignals closeSignals;  // before Qt starts any thread
   QApplication app(argc, argv);

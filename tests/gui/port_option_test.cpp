@@ -143,6 +143,8 @@ TEST(DesktopOptions, HelpAndVersionArePrintedWithoutADisplay) {
       {"--help",
        {"usage: norvane-fwupdate [--port NAME] [--trace FILE] [--history-file FILE]",
         "  --trace FILE ", "  --history-file FILE ", "  --help ", "  --version "}},
+      {"-h",
+       {"usage: norvane-fwupdate [--port NAME] [--trace FILE] [--history-file FILE]"}},
       {"--version",
        {std::string("norvane-fwupdate ") + build::kVersion,
         std::string("embedded image: ") + build::kImageBuildName,
@@ -167,6 +169,26 @@ TEST(DesktopOptions, HelpAndVersionArePrintedWithoutADisplay) {
       EXPECT_NE(out.find(line), std::string::npos) << line << " in:\n" << out;
     }
   }
+}
+
+// Without a display (and no platform chosen for Qt) the window cannot open: a sentence that
+// says why and a usage status, not Qt's abort and its advice to reinstall.
+TEST(DesktopOptions, WithoutADisplayTheProgramSaysSo) {
+  QTemporaryDir state;
+  QProcessEnvironment environment = ProgramEnvironment(state.path());
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    environment.remove(variable);
+  }
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(NORVANE_DESKTOP_PROGRAM), {});
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 2);
+  EXPECT_EQ(program.readAllStandardError().toStdString(),
+            "norvane-fwupdate: there is no display to open the window on (neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set). Start it on the desktop, or update from a terminal with "
+            "norvane-fwupdate-cli.\n");
 }
 
 // A trace and a history that are one file, a trace that is the port named, or a history that can
