@@ -81,10 +81,10 @@ std::vector<int> Percentages(const std::string& err, const std::string& phase) {
   return percent;
 }
 
-// Against the simulated PLC without pacing, a transfer passes several 10 % steps between two
-// looks of the reporter; each step still has its line, in order, once.
-TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
-  const test::ScratchFolder scratch("progress-lines");
+// A TN5 update of a 400,003-byte image against the simulated PLC without pacing, in its loader
+// from the start, with `more` options; the simulated PLC must have received the image whole.
+ProcessResult UnpacedUpdate(const std::string& label, const std::vector<std::string>& more) {
+  const test::ScratchFolder scratch(label);
   const std::string imagePath = scratch.Path("image.bin");
   const std::string link = scratch.Path("plc");
   {
@@ -93,14 +93,21 @@ TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
   }
   const auto plc = StartPlcsim(link, {"--model", "TN5", "--mode", "loader", "--expect-image",
                                       imagePath, "--once", "--quiet"});
-  ASSERT_TRUE(fs::exists(link));
-
-  const ProcessResult r = RunCli({"--model", "TN5", "--port", link, "--image", imagePath, "--yes"},
-                                 std::chrono::seconds(120));
+  EXPECT_TRUE(fs::exists(link));
+  std::vector<std::string> arguments{"--model", "TN5", "--port", link, "--image", imagePath,
+                                     "--yes"};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  const ProcessResult r = RunCli(arguments, std::chrono::seconds(120));
   const ProcessResult sim = plc->Finish(std::chrono::seconds(10));
-  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(sim.exitStatus, 0) << sim.err;
+  return r;
+}
 
+// Against the simulated PLC without pacing, a transfer passes several 10 % steps between two
+// looks of the reporter; each step still has its line, in order, once.
+TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
+  const ProcessResult r = UnpacedUpdate("progress-lines", {});
   for (const std::string phase : {"Erasing", "Programming"}) {
     const std::vector<int> percent = Percentages(r.err, phase);
     std::vector<int> steps;
@@ -113,23 +120,7 @@ TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
 // The same update with --json: the status objects give every whole percent of each phase, in
 // order, once: a consumer's bar moves as the window's does, with no jump at the start.
 TEST(ProgressJson, UnpacedUpdateGivesEveryPercentOfEachPhase) {
-  const test::ScratchFolder scratch("progress-json");
-  const std::string imagePath = scratch.Path("image.bin");
-  const std::string link = scratch.Path("plc");
-  {
-    std::ofstream image(imagePath, std::ios::binary);
-    for (int i = 0; i < 400'003; ++i) image.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
-  }
-  const auto plc = StartPlcsim(link, {"--model", "TN5", "--mode", "loader", "--expect-image",
-                                      imagePath, "--once", "--quiet"});
-  ASSERT_TRUE(fs::exists(link));
-  const ProcessResult r =
-      RunCli({"--model", "TN5", "--port", link, "--image", imagePath, "--yes", "--json"},
-             std::chrono::seconds(120));
-  const ProcessResult sim = plc->Finish(std::chrono::seconds(10));
-  ASSERT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_EQ(sim.exitStatus, 0) << sim.err;
-
+  const ProcessResult r = UnpacedUpdate("progress-json", {"--json"});
   std::vector<int> every(101);
   std::iota(every.begin(), every.end(), 0);
   for (const std::string phase : {"Erasing", "Programming"}) {
