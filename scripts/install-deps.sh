@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   libudev-dev umockdev libumockdev-dev
   nlohmann-json3-dev libssl-dev libcli11-dev python3-jsonschema
-  qt6-base-dev xvfb xauth fonts-dejavu-core
+  qt6-base-dev xvfb xauth xdotool fonts-dejavu-core
   clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine64 wine wine32:i386
   dpkg-dev fakeroot file gzip lintian help2man desktop-file-utils appstream x11-utils

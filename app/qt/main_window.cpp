@@ -206,6 +206,10 @@ void MainWindow::FileOpenCommand() {
     OnFileChosen(path);
   });
   connect(dialog, &QFileDialog::rejected, this, [this, previous] { szFile_ = previous; });
+  // A message held back while the dialog was open comes once it has closed.
+  connect(dialog, &QFileDialog::finished, this, [this] {
+    QTimer::singleShot(0, this, [this] { ShowHeldMessage(); });
+  });
   dialog->open();
 }
 
@@ -256,12 +260,43 @@ void MainWindow::StopSecondsTimer() { secondsTimer_.stop(); }
 
 void MainWindow::ShowOperatorMessage(const QString& text, const QString& caption,
                                      MessageIcon icon, std::function<void()> done) {
+  if (DialogOpen()) {
+    // Shown over the file dialog or the close question the box would sit beside a dialog that
+    // has the keyboard, and could be closed unseen: it waits for that dialog to close (the
+    // worker waits for the box meanwhile, as for any message).
+    heldMessage_ = [this, text, caption, icon, done = std::move(done)]() mutable {
+      ShowOperatorMessage(text, caption, icon, std::move(done));
+    };
+    return;
+  }
   auto* box = new QMessageBox(
       icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption,
       text, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   connect(box, &QMessageBox::finished, this, [done = std::move(done)] { done(); });
   box->open();  // modal to the main window; the panel keeps repainting meanwhile
+}
+
+bool MainWindow::OperatorMessagesClosed() const {
+  for (const QMessageBox* box : findChildren<QMessageBox*>()) {
+    if (box->isVisible()) return false;
+  }
+  return true;
+}
+
+bool MainWindow::DialogOpen() const {
+  if (closeQuestion_ && closeQuestion_->isVisible()) return true;
+  for (const QFileDialog* dialog : findChildren<QFileDialog*>()) {
+    if (dialog->isVisible()) return true;
+  }
+  return false;
+}
+
+void MainWindow::ShowHeldMessage() {
+  if (!heldMessage_ || DialogOpen() || leaving_) return;
+  std::function<void()> show = std::move(heldMessage_);
+  heldMessage_ = nullptr;
+  show();
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
@@ -283,8 +318,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
     return;
   }
-  // During a run the PLC would be left half-written without a word: ask first.
+  // During a run the PLC would be left half-written without a word: ask first. An open file
+  // dialog gives way to the question (as Cancel would close it).
   event->ignore();
+  for (QFileDialog* dialog : findChildren<QFileDialog*>()) {
+    if (dialog->isVisible()) dialog->reject();
+  }
   if (!leaving_) AskBeforeClosing();
 }
 
@@ -305,6 +344,8 @@ void MainWindow::AskBeforeClosing() {
     closeQuestion_ = nullptr;  // deleted once it has closed; a later close asks anew
     if (box->clickedButton() == box->button(QMessageBox::Yes)) {
       Leave(frontend::kClosedCause, "closing the window", 0);
+    } else {
+      QTimer::singleShot(0, this, [this] { ShowHeldMessage(); });
     }
   });
   box->open();
@@ -339,9 +380,24 @@ void MainWindow::Leave(const std::string& cause, const std::string& by, int exit
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget == nullptr || widget->window() != this) return false;  // dialogs, open lists
+  if (widget == nullptr) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
+  // A key held down since before a box came repeats into it: the box was not answered, and
+  // stays (a final message is not closed unseen by the key that closed the prompt before it).
+  if (key->isAutoRepeat() && qobject_cast<QMessageBox*>(widget->window()) != nullptr &&
+      widget->window()->parentWidget() == this) {
+    return true;
+  }
+  if (widget->window() != this) return false;  // dialogs, open lists
   if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  // Only a key pressed on the window itself is one of its commands. While a box or dialog is
+  // open, or the window is not the active one (a box has just closed and the activation has
+  // not come back yet), a key that arrives here was meant for that box; and a key held down
+  // since it closed a box repeats here without having been pressed here.
+  if (QApplication::activeModalWidget() != nullptr || DialogOpen() ||
+      !OperatorMessagesClosed() || !isActiveWindow() || key->isAutoRepeat()) {
+    return IsEnter(key->key()) || key->key() == Qt::Key_Escape;
+  }
   if (IsEnter(key->key())) {
     // Enter presses the button that has the focus, else it is the OK command (id 1).
     if (widget == startButton_) {

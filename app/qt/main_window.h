@@ -83,7 +83,8 @@ class MainWindow : public QWidget {
   // What the worker's requests do, on the GUI thread (QtOperator relays them).
   void SetStartEnabled(bool enabled);
   void StopSecondsTimer();
-  // A modal box owned by the window with one OK button; `done` runs when it is closed.
+  // A modal box owned by the window with one OK button; `done` runs when it is closed. While
+  // the file dialog or the close question is open the box waits and comes once it has closed.
   void ShowOperatorMessage(const QString& text, const QString& caption, MessageIcon icon,
                            std::function<void()> done);
 
@@ -116,6 +117,11 @@ class MainWindow : public QWidget {
   void OnFileChosen(const QString& path);
   void OnWorkerEnded();
   void AskBeforeClosing();
+  // The file dialog or the close question is open.
+  bool DialogOpen() const;
+  bool OperatorMessagesClosed() const;
+  // Shows the message held back while a dialog was open, once none is.
+  void ShowHeldMessage();
 
   SharedState& state_;
   const std::optional<std::string> namedPort_;  // --port
@@ -125,6 +131,8 @@ class MainWindow : public QWidget {
   bool leaving_ = false;
   int exitCode_ = 0;
   InterruptHook interruptHook_;
+  // A message of the run that came while a dialog was open (at most one: the worker waits).
+  std::function<void()> heldMessage_;
 
   QPushButton* startButton_ = nullptr;
   QComboBox* modelList_ = nullptr;

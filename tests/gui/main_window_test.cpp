@@ -145,6 +145,28 @@ TEST_F(MainWindowTest, EnterOnTheButtonRunsAnUpdateLikeAClick) {
   EXPECT_EQ(links.opens(), 2);
 }
 
+// A key that arrives at the window while a box of the run is open (the platform delivers it to
+// the window below before the box has the keyboard, or after the box's own key closed it) is
+// none of the window's commands: Enter opens no file dialog and starts nothing, Escape nothing;
+// the box stays until its own OK.
+TEST_F(MainWindowTest, KeysThatReachTheWindowBelowAnOpenBoxAreNotItsCommands) {
+  window.startButton().click();
+  QMessageBox* box = WaitForMessageBox(window);
+  ASSERT_NE(box, nullptr);
+  for (QWidget* target : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&window.portList()),
+                          static_cast<QWidget*>(&window.startButton())}) {
+    SCOPED_TRACE(target->metaObject()->className());
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+      QTest::keyClick(target, key);
+      EXPECT_EQ(OpenFileDialog(window), nullptr);
+      EXPECT_EQ(OpenMessageBoxes(window), QList<QMessageBox*>{box});
+    }
+  }
+  PressOk(*box);
+  ASSERT_TRUE(WaitFor([&] { return !window.RunInProgress(); }));
+  EXPECT_EQ(links.opens(), 1);
+}
+
 // Escape means "back out": pressed by reflex it must not start an update, wherever the focus is.
 TEST_F(MainWindowTest, EscapeWhileIdleDoesNothing) {
   QWidget* const focuses[] = {&window, &window.startButton(), &window.portList()};
