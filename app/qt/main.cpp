@@ -21,6 +21,10 @@
 #include "app/qt/desktop_options.h"
 #include "app/qt/main_window.h"
 #include "app/qt/program_exit.h"
+#include "app/qt/station_options.h"
+#include "app/qt/station_start.h"
+#include "app/qt/station_window.h"
+#include "app/qt/window_station.h"
 #include "app/qt/window_history.h"
 #include "build_config.h"
 #include "link/clock.h"
@@ -63,7 +67,41 @@ bool HasDisplay(int argc, char** argv) {
 
 std::string Usage() {
   return norvane::DesktopUsage().toStdString() + norvane::frontend::SupportUsage() +
-         norvane::DesktopUsageTail().toStdString();
+         norvane::StationUsage() + norvane::DesktopUsageTail().toStdString();
+}
+
+// The station window (--station): a tile per slot, until the window is closed.
+int RunStation(const norvane::frontend::SupportOptions& support,
+               const norvane::StationOptions& options) {
+  if (support.trace) {
+    std::fprintf(stderr, "norvane-fwupdate: %s\n",
+                 "The option --trace follows one PLC's link; it cannot be given with --station.");
+    return 2;
+  }
+  const std::string history =
+      support.historyFile ? *support.historyFile : norvane::records::DefaultHistoryPath();
+  norvane::StationPlan plan =
+      norvane::PlanStation(history, options.replugTimeout, options.expectSha256);
+  if (!plan.refusal.empty()) {
+    std::fprintf(stderr, "norvane-fwupdate: %s\n",
+                 norvane::text::TerminalText(plan.refusal).c_str());
+    return 2;
+  }
+  for (const QString& missing : norvane::LoadCarriedFonts()) {
+    std::fprintf(stderr, "norvane-fwupdate: %s\n", missing.toLocal8Bit().constData());
+  }
+  norvane::frontend::RunStop stop;
+  plan.settings.links = [&stop] { return norvane::MakeSystemLinkProvider(stop.WakeForLinks()); };
+  norvane::WindowStation station(std::move(plan.settings), stop);
+  norvane::StationWindow window(station, plan.header, history);
+  if (const std::string why = station.Start(); !why.empty()) {
+    std::fprintf(stderr, "norvane-fwupdate: %s\n", norvane::text::TerminalText(why).c_str());
+    return 1;
+  }
+  window.show();
+  const int status = QApplication::exec();
+  station.Close();
+  return status;
 }
 
 }  // namespace
@@ -92,8 +130,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> words;
   for (const QString& a : QCoreApplication::arguments().mid(1)) words.push_back(a.toStdString());
   const norvane::frontend::SupportOptions support = norvane::frontend::TakeSupportOptions(words);
+  const norvane::StationOptions station = norvane::TakeStationOptions(support.rest);
+  if (!station.error.empty()) {
+    std::fprintf(stderr, "norvane-fwupdate: %s\n%s",
+                 norvane::text::TerminalText(station.error).c_str(), Usage().c_str());
+    return 2;
+  }
+  if (station.station) return RunStation(support, station);
   QStringList arguments;
-  for (const std::string& word : support.rest) arguments.push_back(QString::fromStdString(word));
+  for (const std::string& word : station.rest) arguments.push_back(QString::fromStdString(word));
   const norvane::ParsedDesktopOptions parsed = norvane::ParseDesktopOptions(arguments);
   if (const std::string why = norvane::frontend::DesktopOptionsError(
           support, parsed.ok() ? std::string() : parsed.error.toLocal8Bit().toStdString());
