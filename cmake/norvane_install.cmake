@@ -298,6 +298,7 @@ if(TARGET norvane-fwupdate)
   install(TARGETS norvane-fwupdate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT fwupdate)
   install(FILES ${norvane_pkg_src}/desktop/norvane-fwupdate.desktop
+                ${norvane_pkg_src}/desktop/norvane-fwupdate-station.desktop
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT fwupdate)
   install(FILES ${norvane_pkg_out}/man/norvane-fwupdate.1.gz DESTINATION ${norvane_man1}
           COMPONENT fwupdate)

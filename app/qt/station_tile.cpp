@@ -104,7 +104,7 @@ StationTile::StationTile(const QString& slot, QWidget* parent) : QFrame(parent),
   grid->addWidget(retries_, 4, 0, 1, 2);
   grid->addWidget(result_, 5, 0, 1, 2);
   grid->setColumnStretch(1, 1);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
 
 void StationTile::Show(const frontend::SlotView& slot, const QDateTime& now) {

@@ -302,12 +302,20 @@ fi
 # ---- Desktop integration ------------------------------------------------------------------
 desktop=/usr/share/applications/norvane-fwupdate.desktop
 metainfo=/usr/share/metainfo/com.norvane.fwupdate.metainfo.xml
-if desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 &&
-   ! grep -q . "$work/desktop.log"; then
-  ok "desktop-file-validate $desktop"
+station_desktop=/usr/share/applications/norvane-fwupdate-station.desktop
+for entry in "$desktop" "$station_desktop"; do
+  if desktop-file-validate "$entry" >"$work/desktop.log" 2>&1 &&
+     ! grep -q . "$work/desktop.log"; then
+    ok "desktop-file-validate $entry"
+  else
+    fail "desktop-file-validate $entry:"
+    sed 's/^/deb:      /' "$work/desktop.log" >&2
+  fi
+done
+if [ "$(sed -n 's/^Exec=//p' "$station_desktop" 2>/dev/null)" = "norvane-fwupdate --station" ]; then
+  ok "the station's menu entry starts norvane-fwupdate --station"
 else
-  fail "desktop-file-validate $desktop:"
-  sed 's/^/deb:      /' "$work/desktop.log" >&2
+  fail "the station's menu entry does not start norvane-fwupdate --station"
 fi
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" 2>/dev/null || true)
 icon_name=$(sed -n 's/^Icon=//p' "$desktop" 2>/dev/null || true)
