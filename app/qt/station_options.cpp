@@ -60,12 +60,12 @@ StationOptions TakeStationOptions(const std::vector<std::string>& words) {
 }
 
 std::string StationUsage() {
-  return "  --station           the station: every PLC plugged into a USB port is updated,\n"
-         "                      each in a tile of its own\n"
-         "  --replug-timeout S  with --station: how long a slot waits for its PLC to come back\n"
-         "                      after the re-plug prompt (1 to 86400 s; 120 without it)\n"
-         "  --expect-sha256 HEX with --station: the one image it may write (or the variable\n"
-         "                      NORVANE_EXPECT_SHA256)\n";
+  return "  --station            the station: every PLC plugged into a USB port is\n"
+         "                       updated, each in a tile of its own\n"
+         "  --replug-timeout S   with --station: how long a slot waits for its PLC after\n"
+         "                       the re-plug prompt (1 to 86400 s; 120 without it)\n"
+         "  --expect-sha256 HEX  with --station: the SHA-256 of the one image it may\n"
+         "                       write (or NORVANE_EXPECT_SHA256)\n";
 }
 
 }  // namespace norvane

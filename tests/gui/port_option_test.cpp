@@ -351,3 +351,36 @@ TEST(PortOption, ALongPortNameIsElidedInTheMiddleWithTheWholeNameAsItsTooltip) {
 
 }  // namespace
 }  // namespace norvane::testing
+
+namespace norvane::testing {
+namespace {
+
+// The station window with an image the pin refuses, or with options it cannot take, ends before
+// any window opens, with the sentence on stderr and status 2.
+TEST(StationWindowProgram, RefusesAPinnedOtherImageAndWrongOptionsBeforeAnyWindow) {
+  const struct {
+    QStringList arguments;
+    std::string says;
+  } cases[] = {
+      {{"--station", "--expect-sha256", QString(64, QLatin1Char('0'))}, "0000000000"},
+      {{"--station", "--replug-timeout", "0"}, "The option --replug-timeout needs"},
+      {{"--replug-timeout", "5"}, "go with --station"},
+      {{"--station", "--trace", "t.txt"}, "it cannot be given with --station"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QTemporaryDir state;
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment(state.path()));
+    program.setWorkingDirectory(state.path());
+    program.start(QStringLiteral(NORVANE_DESKTOP_PROGRAM),
+                  QStringList{"-platform", "offscreen"} + c.arguments);
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
+    const std::string err = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 2) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  }
+}
+
+}  // namespace
+}  // namespace norvane::testing
