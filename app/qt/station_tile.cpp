@@ -108,8 +108,12 @@ StationTile::StationTile(const QString& slot, QWidget* parent) : QFrame(parent),
 }
 
 void StationTile::Show(const frontend::SlotView& slot, const QDateTime& now) {
-  const int side = fontMetrics().height() * 3 / 2;
-  mark_->setPixmap(style()->standardIcon(MarkOf(slot)).pixmap(side, side));
+  // Drawn again only when it changes: the window redraws its tiles five times a second.
+  if (const int mark = static_cast<int>(MarkOf(slot)); mark != shownMark_) {
+    shownMark_ = mark;
+    const int side = fontMetrics().height() * 3 / 2;
+    mark_->setPixmap(style()->standardIcon(MarkOf(slot)).pixmap(side, side));
+  }
   state_->setText(TileStateWords(slot));
   if (const auto& p = slot.panel) {
     const char* word = panel::PhaseWord(p->phase);

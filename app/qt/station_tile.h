@@ -43,6 +43,7 @@ class StationTile final : public QFrame {
   QProgressBar* bar_ = nullptr;
   QLabel* retries_ = nullptr;
   QLabel* result_ = nullptr;
+  int shownMark_ = -1;    // the state's icon shown (a QStyle::StandardPixmap)
   int shownUpdate_ = -1;  // the update whose result is stamped
   bool stamped_ = false;
   QString resultTime_;
