@@ -39,8 +39,7 @@ namespace norvane::bench {
 namespace {
 
 double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 double CpuSeconds() {
@@ -234,8 +233,8 @@ int main(int argc, char** argv) {
                 "while %d update %.1f %% of a core (window, workers, simulated PLCs); idle "
                 "with %d tiles %.2f %% of a core (1 tile: %.2f %%)\n",
                 round, alone.wallSeconds, plcs, together.wallSeconds,
-                together.wallSeconds / alone.wallSeconds, plcs, together.cpuPerSecond * 100,
-                plcs, together.idlePerSecond * 100, alone.idlePerSecond * 100);
+                together.wallSeconds / alone.wallSeconds, plcs, together.cpuPerSecond * 100, plcs,
+                together.idlePerSecond * 100, alone.idlePerSecond * 100);
   }
   return failed == 0 ? 0 : 1;
 }

@@ -13,27 +13,27 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/desktop_start.h"
-#include "frontend/info_request.h"
-#include "frontend/interrupted_message.h"
-#include "app/qt/close_signals.h"
 #include "app/qt/carried_fonts.h"
+#include "app/qt/close_signals.h"
 #include "app/qt/desktop_options.h"
 #include "app/qt/main_window.h"
 #include "app/qt/program_exit.h"
 #include "app/qt/station_options.h"
 #include "app/qt/station_start.h"
 #include "app/qt/station_window.h"
-#include "app/qt/window_station.h"
 #include "app/qt/window_history.h"
+#include "app/qt/window_station.h"
 #include "build_config.h"
-#include "link/clock.h"
 #include "core/shared_state.h"
+#include "frontend/desktop_start.h"
+#include "frontend/info_request.h"
+#include "frontend/interrupted_message.h"
+#include "frontend/support_options.h"
+#include "link/clock.h"
 #include "link/system_links.h"
 #include "link/trace/trace_sink.h"
 #include "records/history.h"
 #include "text/terminal_text.h"
-#include "frontend/support_options.h"
 
 namespace {
 
@@ -78,10 +78,10 @@ int RunStation(const norvane::frontend::SupportOptions& support,
                  "The option --trace follows one PLC's link; it cannot be given with --station.");
     return 2;
   }
-  const std::string history =
-      support.historyFile ? *support.historyFile : norvane::records::DefaultHistoryPath();
-  norvane::StationPlan plan =
-      norvane::PlanStation(history, options.replugTimeout, options.expectSha256);
+  const std::string history = support.historyFile ? *support.historyFile
+                                                  : norvane::records::DefaultHistoryPath();
+  norvane::StationPlan plan = norvane::PlanStation(history, options.replugTimeout,
+                                                   options.expectSha256);
   if (!plan.refusal.empty()) {
     std::fprintf(stderr, "norvane-fwupdate: %s\n",
                  norvane::text::TerminalText(plan.refusal).c_str());

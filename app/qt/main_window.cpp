@@ -207,9 +207,8 @@ void MainWindow::FileOpenCommand() {
   });
   connect(dialog, &QFileDialog::rejected, this, [this, previous] { szFile_ = previous; });
   // A message held back while the dialog was open comes once it has closed.
-  connect(dialog, &QFileDialog::finished, this, [this] {
-    QTimer::singleShot(0, this, [this] { ShowHeldMessage(); });
-  });
+  connect(dialog, &QFileDialog::finished, this,
+          [this] { QTimer::singleShot(0, this, [this] { ShowHeldMessage(); }); });
   dialog->open();
 }
 
@@ -394,8 +393,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // open, or the window is not the active one (a box has just closed and the activation has
   // not come back yet), a key that arrives here was meant for that box; and a key held down
   // since it closed a box repeats here without having been pressed here.
-  if (QApplication::activeModalWidget() != nullptr || DialogOpen() ||
-      !OperatorMessagesClosed() || !isActiveWindow() || key->isAutoRepeat()) {
+  if (QApplication::activeModalWidget() != nullptr || DialogOpen() || !OperatorMessagesClosed() ||
+      !isActiveWindow() || key->isAutoRepeat()) {
     return IsEnter(key->key()) || key->key() == Qt::Key_Escape;
   }
   if (IsEnter(key->key())) {

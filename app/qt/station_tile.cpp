@@ -135,10 +135,10 @@ void StationTile::Show(const frontend::SlotView& slot, const QDateTime& now) {
       stamped_ = true;
       resultTime_ = now.toString(QStringLiteral("HH:mm:ss"));
     }
-    const QString verdict = Succeeded(slot) ? QStringLiteral("SUCCESSFUL") : QStringLiteral("FAILED");
+    const QString verdict = Succeeded(slot) ? QStringLiteral("SUCCESSFUL")
+                                            : QStringLiteral("FAILED");
     result_->setText(QStringLiteral("Last result (%1): %2 - %3")
-                         .arg(resultTime_, verdict,
-                              QString::fromStdString(slot.lastResult->text)));
+                         .arg(resultTime_, verdict, QString::fromStdString(slot.lastResult->text)));
   } else {
     result_->setText(QStringLiteral("Last result: none yet"));
   }

@@ -37,13 +37,12 @@ StationWindow::StationWindow(WindowStation& station, StationHeader header, std::
   auto* top = new QHBoxLayout();
   header_ = new QLabel(this);
   header_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  header_->setText(QStringLiteral("Model: %1    Image: %2, %3 bytes, SHA-256 %4…, %5")
-                       .arg(QString::fromStdString(facts_.model),
-                            QString::fromStdString(facts_.imageName))
-                       .arg(facts_.imageLength)
-                       .arg(QString::fromStdString(facts_.imageSha256.substr(0, 12)),
-                            facts_.pinned ? QStringLiteral("pinned")
-                                          : QStringLiteral("not pinned")));
+  header_->setText(
+      QStringLiteral("Model: %1    Image: %2, %3 bytes, SHA-256 %4…, %5")
+          .arg(QString::fromStdString(facts_.model), QString::fromStdString(facts_.imageName))
+          .arg(facts_.imageLength)
+          .arg(QString::fromStdString(facts_.imageSha256.substr(0, 12)),
+               facts_.pinned ? QStringLiteral("pinned") : QStringLiteral("not pinned")));
   counts_ = new QLabel(this);
   historyButton_ = new QPushButton(QStringLiteral("History…"), this);
   historyButton_->setAutoDefault(false);
@@ -199,9 +198,12 @@ void StationWindow::ShowHistory() {
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   for (int i = 0; i < rows.size(); ++i) {
     const records::HistoryRecord& r = rows[rows.size() - 1 - i];  // the newest first
-    const QStringList cells{QString::fromStdString(r.start), QString::fromStdString(r.port),
-                            ResultOf(r), QStringLiteral("%1 s").arg(r.elapsedSeconds, 0, 'f', 0),
-                            QString::number(r.retries), QString::fromStdString(r.message)};
+    const QStringList cells{QString::fromStdString(r.start),
+                            QString::fromStdString(r.port),
+                            ResultOf(r),
+                            QStringLiteral("%1 s").arg(r.elapsedSeconds, 0, 'f', 0),
+                            QString::number(r.retries),
+                            QString::fromStdString(r.message)};
     for (int c = 0; c < cells.size(); ++c) table->setItem(i, c, new QTableWidgetItem(cells[c]));
   }
   table->horizontalHeader()->setStretchLastSection(true);

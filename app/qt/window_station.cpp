@@ -30,9 +30,7 @@ struct WindowStation::Tile final : Operator {
 };
 
 WindowStation::WindowStation(WindowStationSettings settings, frontend::RunStop& stop)
-    : settings_(std::move(settings)),
-      stop_(stop),
-      slots_({settings_.replugTimeout, 0, {}}) {
+    : settings_(std::move(settings)), stop_(stop), slots_({settings_.replugTimeout, 0, {}}) {
   frontend::RunSettings run = settings_.run;
   run.labelled = true;
   run_ = std::make_unique<frontend::UpdateRun>(std::move(run), "norvane-fwupdate", kStationFrontEnd,
@@ -49,8 +47,8 @@ std::string WindowStation::Start() {
   auto monitor = std::make_shared<UsbHotplugMonitor>(settings_.vendorId);
   if (!monitor->Ok()) return monitor->Error();
   watcher_ = std::thread([this, monitor] {
-    const std::vector<UsbPlugEvent> present =
-        settings_.updatePresent ? monitor->Present() : std::vector<UsbPlugEvent>{};
+    const std::vector<UsbPlugEvent> present = settings_.updatePresent ? monitor->Present()
+                                                                      : std::vector<UsbPlugEvent>{};
     for (const UsbPlugEvent& event : present) {
       if (stop_.Requested()) return;
       Handle(event, /*atStart=*/true);

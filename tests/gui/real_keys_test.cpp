@@ -60,11 +60,14 @@ class RealKeys : public ::testing::Test {
 
   void TearDown() override {
     if (window_) {
-      WaitFor([this] {
-        for (QMessageBox* box : OpenMessageBoxes(*window_)) box->button(QMessageBox::Ok)->click();
-        if (QFileDialog* dialog = OpenFileDialog(*window_)) dialog->reject();
-        return !window_->RunInProgress();
-      }, std::chrono::seconds(30));
+      WaitFor(
+          [this] {
+            for (QMessageBox* box : OpenMessageBoxes(*window_))
+              box->button(QMessageBox::Ok)->click();
+            if (QFileDialog* dialog = OpenFileDialog(*window_)) dialog->reject();
+            return !window_->RunInProgress();
+          },
+          std::chrono::seconds(30));
       if (window_->RunInProgress()) std::abort();  // the worker must not outlive the window
       window_.reset();
     }
@@ -74,12 +77,14 @@ class RealKeys : public ::testing::Test {
   // The one open box, once it shows `text`.
   QMessageBox* BoxSaying(const char* text, std::chrono::seconds limit) {
     QMessageBox* box = nullptr;
-    WaitFor([&] {
-      const QList<QMessageBox*> open = OpenMessageBoxes(*window_);
-      box = open.size() == 1 && open.front()->text() == QLatin1String(text) ? open.front()
-                                                                              : nullptr;
-      return box != nullptr;
-    }, limit);
+    WaitFor(
+        [&] {
+          const QList<QMessageBox*> open = OpenMessageBoxes(*window_);
+          box = open.size() == 1 && open.front()->text() == QLatin1String(text) ? open.front()
+                                                                                : nullptr;
+          return box != nullptr;
+        },
+        limit);
     return box;
   }
 
@@ -122,8 +127,10 @@ TEST_F(RealKeys, TheEnterThatClosesABoxNeverReachesTheWindowBelowIt) {
     QMessageBox* box = BoxSaying(kReplugText, std::chrono::seconds(30));
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(PressRealKeys({QStringLiteral("Return")}), "");
-    ASSERT_TRUE(WaitFor([&] { return OpenMessageBoxes(*window_).isEmpty() ||
-                                     BoxSaying(kSuccessText, std::chrono::seconds(0)); }));
+    ASSERT_TRUE(WaitFor([&] {
+      return OpenMessageBoxes(*window_).isEmpty() ||
+             BoxSaying(kSuccessText, std::chrono::seconds(0));
+    }));
     box = BoxSaying(kSuccessText, std::chrono::seconds(120));
     ASSERT_NE(box, nullptr) << "the final message";
     EXPECT_EQ(OpenFileDialog(*window_), nullptr) << "the re-plug prompt's Enter opened it";

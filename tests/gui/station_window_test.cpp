@@ -4,15 +4,17 @@
 // received and the records. Runs under umockdev-wrapper on Qt's offscreen platform; the cases
 // take the documentation's screenshots (station-*.png) into $NORVANE_SCREENSHOT_DIR, else the
 // build tree.
+#include "app/qt/station_window.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -20,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "app/qt/station_window.h"
 #include "app/qt/window_station.h"
 #include "build_config.h"
 #include "frontend/station_slots.h"
@@ -41,9 +42,7 @@ using namespace std::chrono_literals;
 constexpr unsigned kDivisor = 10;
 constexpr char kSuccessText[] = "Firmware update is SUCCESSFUL!, please REPLUG the USB cable";
 
-QString SlotOf(int usbPort) {
-  return QStringLiteral("pci-0000:00:14.0-usb-0:%1").arg(usbPort);
-}
+QString SlotOf(int usbPort) { return QStringLiteral("pci-0000:00:14.0-usb-0:%1").arg(usbPort); }
 
 QString ScreenshotDir() {
   const QString dir = qEnvironmentVariableIsEmpty("NORVANE_SCREENSHOT_DIR")
@@ -94,10 +93,10 @@ class StationWindowTest : public ::testing::Test {
     s.updatePresent = false;  // each PLC is plugged in by the case
     s.links = [] { return MakeScaledLinkProvider(kDivisor, std::string(build::kUsbVendorId)); };
     station_ = std::make_unique<WindowStation>(std::move(s), stop_);
-    window_ = std::make_unique<StationWindow>(
-        *station_,
-        StationHeader{"BT600", "image.bin", image_.size(), text::Sha256Hex(image_), false},
-        History());
+    window_ = std::make_unique<StationWindow>(*station_,
+                                              StationHeader{"BT600", "image.bin", image_.size(),
+                                                            text::Sha256Hex(image_), false},
+                                              History());
     window_->resize(1366, 768);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));

@@ -1,8 +1,5 @@
 #include "tests/gui/virtual_display.h"
 
-#include "tests/gui/gui_fixture.h"
-
-#include <QProcess>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+
+#include "tests/gui/gui_fixture.h"
 
 extern char** environ;
 
@@ -33,16 +33,17 @@ VirtualDisplay::VirtualDisplay() {
   }
   // Xvfb picks a free display number and writes it to the descriptor given by -displayfd.
   const std::string displayFd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1366x768x24",
-                        "-nolisten", "tcp", nullptr};
+  const char* argv[] = {"Xvfb",      "-displayfd", displayFd.c_str(),
+                        "-screen",   "0",          "1366x768x24",
+                        "-nolisten", "tcp",        nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr,
-                                   const_cast<char* const*>(argv), environ);
+  const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv),
+                                   environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (spawned != 0) {
