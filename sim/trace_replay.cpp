@@ -43,6 +43,13 @@ std::string Hex(const Bytes& bytes, std::size_t from = 0, std::size_t most = 64)
   return text;
 }
 
+// As the trace shows a block's CRC: four hexadecimal digits.
+std::string Crc(std::uint16_t crc) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(crc));
+  return text;
+}
+
 bool SyncPoint(const trace::TraceEvent& e) {
   return (e.kind == Kind::Write) || (e.kind == Kind::Close) ||
          (e.kind == Kind::Open && !e.failed);
@@ -236,8 +243,7 @@ std::string Replay::AtFrame(const trace::TraceEvent& e) const {
 std::string Replay::Expected(const trace::TraceEvent& e) const {
   if (e.block) {
     return "block " + std::to_string(e.blockNumber) + " with " + std::to_string(e.blockData) +
-           " data bytes" + (e.blockCrc ? ", CRC " + Hex({static_cast<std::uint8_t>(*e.blockCrc >> 8),
-                                                          static_cast<std::uint8_t>(*e.blockCrc)}) : "");
+           " data bytes" + (e.blockCrc ? ", CRC " + Crc(*e.blockCrc) : "");
   }
   std::string text = Hex(e.bytes, 0, e.bytes.size());
   if (e.cut) text += " and " + std::to_string(e.asked - e.bytes.size()) + " bytes more";
@@ -247,7 +253,8 @@ std::string Replay::Expected(const trace::TraceEvent& e) const {
 std::string Replay::Got(const trace::TraceEvent& e, const Bytes& got) const {
   if (e.block && got.size() >= 5 && got[0] == 0x02) {
     return "block " + std::to_string(got[1]) + " with " + std::to_string(got.size() - 5) +
-           " data bytes, CRC " + Hex({got[got.size() - 2], got[got.size() - 1]});
+           " data bytes, CRC " +
+           Crc(static_cast<std::uint16_t>(got[got.size() - 2] << 8 | got[got.size() - 1]));
   }
   return Hex(got);
 }
@@ -296,8 +303,11 @@ ReplayResult Replay::Run() {
     if (e.kind == Kind::Open) {
       while (opens_ <= opensTaken && rx_.empty() && Step(deadline)) {}
       if (stopped_) return {1, "stopped before the host opened the port"};
-      if (!rx_.empty()) return departed(AtFrame(e) + ": the trace has the host open the port, but "
-                                        "it wrote " + Hex(rx_) + " first");
+      // Bytes that came with the open are compared with the trace's next frames.
+      if (opens_ <= opensTaken && !rx_.empty()) {
+        return departed(AtFrame(e) + ": the trace has the host open the port, but it wrote " +
+                        Hex(rx_) + " without opening it");
+      }
       if (opens_ <= opensTaken) {
         return departed("line " + std::to_string(e.lineNumber) +
                         " of the trace: the host did not open the port");

@@ -3,7 +3,10 @@
 # trace did, and the command line updates it. The test passes when the host followed the trace
 # to its end (the replay's status 0) and the command line ended with the trace's final message.
 #
-#   replay_test.sh PLCSIM CLI TRACE WORK_DIR TIME_SCALE [CLI ARGUMENTS...]
+#   replay_test.sh PLCSIM CLI TRACE WORK_DIR TIME_SCALE DEPARTURE [CLI ARGUMENTS...]
+#
+# DEPARTURE "-": the host must follow the trace. Otherwise the host must depart from it (a
+# regression caught): the replay ends with status 1 saying where, in words that hold DEPARTURE.
 #
 # An argument "--image-of N" stands for "--image FILE" with FILE a generated image of N bytes
 # (byte i is (7i + i/256) mod 256), so that the traces need no image beside them; a field
@@ -15,7 +18,8 @@ cli=$2
 trace=$3
 work=$4
 scale=$5
-shift 5
+departure=$6
+shift 6
 
 rm -rf "$work"
 mkdir -p "$work/state"
@@ -83,8 +87,18 @@ wait "$sim_pid"
 sim_status=$?
 set -e
 sim_pid=
+if [ "$departure" != "-" ]; then
+  [ "$sim_status" -eq 1 ] || fail "the host followed the trace (status $sim_status); it should depart"
+  grep -qF -- "$departure" sim.err || fail "the replay did not say: $departure"
+  echo "$(basename "$trace"): $(tail -n 1 sim.err)"
+  exit 0
+fi
 [ "$sim_status" -eq 0 ] || fail "the host departed from the trace (status $sim_status)"
 tr -d '\r' <cli.out | grep -qxF -- "$final" || \
   tr -d '\r' <cli.out | grep -qF -- ": $final" || \
   fail "the command line did not end with the trace's final message: $final"
+# A trace without its last line (the program killed) is said to be cut short.
+if ! tr -d '\r' <"$trace" | grep -q '^ *[0-9]* trace ends$'; then
+  grep -q "is cut short after line" sim.out || fail "the replay did not say the trace is cut short"
+fi
 echo "$(basename "$trace"): $(tail -n 1 sim.out)"
