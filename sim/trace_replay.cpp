@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -58,12 +59,23 @@ bool SyncPoint(const trace::TraceEvent& e) {
 struct Emission {
   Clock::time_point at;
   Bytes bytes;
+  bool hangUp = false;  // then the PLC's end closes
 };
+
+// A read of the host that ended without its bytes well before its time-out: the PLC's end
+// closed (a USB PLC that restarts, a power cycle). The time-out is the one the line names.
+bool EndedByHangUp(const trace::TraceEvent& e, std::int64_t gapUs) {
+  const std::size_t end = e.text.rfind(" ms)");
+  const std::size_t start = e.text.rfind(' ', end - 1);
+  if (!e.timedOut || end == std::string::npos || start == std::string::npos) return false;
+  const long ms = std::strtol(e.text.c_str() + start + 1, nullptr, 10);
+  return ms > 0 && gapUs * 2 < ms * 1000;
+}
 
 class Replay {
  public:
-  Replay(const trace::TraceScript& script, const ReplayOptions& options)
-      : script_(script), options_(options) {}
+  Replay(const trace::TraceScript& script, const ReplayOptions& options, std::FILE* out)
+      : script_(script), options_(options), out_(out) {}
   ~Replay() {
     if (!options_.linkPath.empty() && linked_) ::unlink(options_.linkPath.c_str());
     for (const int fd : {master_, slave_, notify_}) {
@@ -71,8 +83,8 @@ class Replay {
     }
   }
 
+  // Opens the pseudo-terminal and says its path on `out`.
   bool Open(std::string& error);
-  const std::string& SlavePath() const { return slavePath_; }
   ReplayResult Run();
 
  private:
@@ -87,6 +99,9 @@ class Replay {
   bool Step(Clock::time_point deadline);
   void Emit(Clock::time_point now);
   void FlushNow();
+  void WriteDue();
+  void CloseTerminal();
+  void HangUp();
   std::string AtFrame(const trace::TraceEvent& e) const;
   std::string Expected(const trace::TraceEvent& e) const;
   std::string Got(const trace::TraceEvent& e, const Bytes& got) const;
@@ -95,12 +110,14 @@ class Replay {
 
   const trace::TraceScript& script_;
   const ReplayOptions& options_;
+  std::FILE* out_;
   int master_ = -1, slave_ = -1, notify_ = -1;
   std::string slavePath_;
   bool linked_ = false;
   bool stopped_ = false;
 
   int opens_ = 0, closes_ = 0;  // the host's, seen on the slave's node
+  int opensTaken_ = 0;          // opens matched with the trace's
   Bytes rx_;                    // the host's bytes not yet compared
   std::deque<Emission> pending_;
   Bytes tx_;                    // due bytes not yet taken by the terminal
@@ -139,8 +156,29 @@ bool Replay::Open(std::string& error) {
     }
     linked_ = true;
   }
+  std::fprintf(out_, "%s\n", slavePath_.c_str());
+  std::fflush(out_);
   return true;
 }
+
+void Replay::CloseTerminal() {
+  for (int* fd : {&master_, &slave_, &notify_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+// The PLC's end closes: the host's descriptor is hung up. A new terminal takes the place of the
+// old one (the link, when there is one, then points to it), for the host's next open.
+void Replay::HangUp() {
+  CloseTerminal();
+  tx_.clear();
+  rx_.clear();
+  opens_ = closes_ = opensTaken_;  // the host's descriptor is dead: it is gone
+  std::string error;
+  if (!Open(error)) std::fprintf(stderr, "norvane-plcsim: %s\n", error.c_str());
+}
+
 
 // The trace from a point the host reached (a frame written, the port opened or closed): the
 // bytes the host read up to the next such point, each when the trace has it, scaled; the
@@ -156,7 +194,11 @@ void Replay::Sync(std::size_t index) {
     const std::int64_t gap = std::max<std::int64_t>(0, e.us - before);
     before = e.us;
     const Clock::duration early = std::min(Scaled(gap), Real(gap) / 2);
-    if (e.kind == Kind::Read && e.timedOut) {
+    if (e.kind == Kind::Read && e.timedOut && e.bytes.empty() && EndedByHangUp(e, gap)) {
+      // Not sooner than the host can take what came before it: a close drops unread bytes.
+      at += std::max(Scaled(gap), std::min<Clock::duration>(Real(gap), kAfterTimeOut));
+      pending_.push_back({at, {}, true});
+    } else if (e.kind == Kind::Read && e.timedOut) {
       if (!e.bytes.empty()) pending_.push_back({at + early, e.bytes});
       at += Real(gap);
       afterTimeOut = true;
@@ -178,16 +220,25 @@ void Replay::Sync(std::size_t index) {
 }
 
 void Replay::FlushNow() {
-  for (Emission& e : pending_) tx_.insert(tx_.end(), e.bytes.begin(), e.bytes.end());
-  pending_.clear();
+  for (Emission& e : pending_) e.at = Clock::time_point{};
   Emit(Clock::now());
 }
 
 void Replay::Emit(Clock::time_point now) {
   while (!pending_.empty() && pending_.front().at <= now) {
-    tx_.insert(tx_.end(), pending_.front().bytes.begin(), pending_.front().bytes.end());
+    const Emission e = std::move(pending_.front());
     pending_.pop_front();
+    if (e.hangUp) {
+      WriteDue();  // what came before the close
+      HangUp();
+      continue;
+    }
+    tx_.insert(tx_.end(), e.bytes.begin(), e.bytes.end());
   }
+  WriteDue();
+}
+
+void Replay::WriteDue() {
   while (!tx_.empty()) {
     const ssize_t n = ::write(master_, tx_.data(), tx_.size());
     if (n <= 0) break;  // full: poll says when it takes more
@@ -288,7 +339,6 @@ ReplayResult Replay::Run() {
   const auto& events = script_.events;
   Clock::time_point anchor = Clock::now();
   std::int64_t anchorUs = 0;
-  int opensTaken = 0;
   bool anyOpen = false;
   auto departed = [&](std::string text) { return ReplayResult{1, "the host departs from the trace at " + text}; };
   auto deadlineOf = [&](const trace::TraceEvent& e) {
@@ -301,18 +351,18 @@ ReplayResult Replay::Run() {
     if (!SyncPoint(e)) continue;
     const Clock::time_point deadline = deadlineOf(e);
     if (e.kind == Kind::Open) {
-      while (opens_ <= opensTaken && rx_.empty() && Step(deadline)) {}
+      while (opens_ <= opensTaken_ && rx_.empty() && Step(deadline)) {}
       if (stopped_) return {1, "stopped before the host opened the port"};
       // Bytes that came with the open are compared with the trace's next frames.
-      if (opens_ <= opensTaken && !rx_.empty()) {
+      if (opens_ <= opensTaken_ && !rx_.empty()) {
         return departed(AtFrame(e) + ": the trace has the host open the port, but it wrote " +
                         Hex(rx_) + " without opening it");
       }
-      if (opens_ <= opensTaken) {
+      if (opens_ <= opensTaken_) {
         return departed("line " + std::to_string(e.lineNumber) +
                         " of the trace: the host did not open the port");
       }
-      ++opensTaken;
+      ++opensTaken_;
       anyOpen = true;
     } else if (e.kind == Kind::Close) {
       while (opens_ > closes_ && rx_.empty() && Step(deadline)) {}
@@ -372,11 +422,9 @@ ReplayResult Replay::Run() {
 
 ReplayResult ReplayTrace(const trace::TraceScript& script, const ReplayOptions& options,
                          std::FILE* out) {
-  Replay replay(script, options);
+  Replay replay(script, options, out);
   std::string error;
   if (!replay.Open(error)) return {2, error};
-  std::fprintf(out, "%s\n", replay.SlavePath().c_str());
-  std::fflush(out);
   return replay.Run();
 }
 
