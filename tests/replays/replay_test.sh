@@ -51,6 +51,17 @@ else
 fi
 [ -n "$final" ] || fail "the trace has no final message and no $trace.final beside it"
 
+# The trace names the image by its SHA-256 (format 2): another image is said before the replay.
+want=$(tr -d '\r' <"$trace" | sed -n 's/^ *[0-9]* update of .* with the image of SHA-256 //p' | head -n 1)
+image=
+for ((i = 0; i + 1 < ${#args[@]}; i++)); do
+  [ "${args[$i]}" = "--image" ] && image=${args[$((i + 1))]}
+done
+if [ -n "$want" ] && [ -n "$image" ] && [ "$departure" = "-" ]; then
+  have=$(sha256sum "$image" | cut -d' ' -f1)
+  [ "$have" = "$want" ] || fail "the image $image (SHA-256 $have) is not the trace's (SHA-256 $want)"
+fi
+
 sim_pid=
 stop_sim() {
   if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
