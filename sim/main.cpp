@@ -81,8 +81,7 @@ int Replay(const PlcsimOptions& options) {
   signal(SIGPIPE, SIG_IGN);
   const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   const ReplayResult result = ReplayTrace(
-      script, {.timeScale = options.timeScale, .linkPath = options.linkPath, .stopFd = stopFd,
-               .quiet = options.quiet},
+      script, {.timeScale = options.timeScale, .linkPath = options.linkPath, .stopFd = stopFd},
       stdout);
   if (stopFd >= 0) close(stopFd);
   std::fprintf(result.status == 0 ? stdout : stderr, "norvane-plcsim: %s\n",

@@ -179,7 +179,6 @@ void Replay::HangUp() {
   if (!Open(error)) std::fprintf(stderr, "norvane-plcsim: %s\n", error.c_str());
 }
 
-
 // The trace from a point the host reached (a frame written, the port opened or closed): the
 // bytes the host read up to the next such point, each when the trace has it, scaled; the
 // host's time-outs at their own length.

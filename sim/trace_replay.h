@@ -23,7 +23,6 @@ struct ReplayOptions {
   double timeScale = 1.0;  // the trace's delays times this; 0: at once
   std::string linkPath;    // a symbolic link to the terminal, made and removed; empty: none
   int stopFd = -1;         // readable: stop (a signalfd), or -1
-  bool quiet = false;
 };
 
 struct ReplayResult {
