@@ -3,50 +3,36 @@
 // command line run R times against that simulated PLC and R times against norvane-plcsim
 // --replay of the trace at --time-scale 0, interleaved. Both sides hold the host's own waits
 // (the wake-up, the re-plug, the last read); the replay's goal is the simulated PLC's time.
-// Exit status 0 when the replay's median is within 5 % of the simulated PLC's.
+// Its verdict (bench/goal_verdict.h): the replay's median within 5 % of the simulated PLC's.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/bench_options.h"
 #include "bench/child_process.h"
-#include "bench/program_options.h"
+#include "bench/goal_verdict.h"
 #include "bench/sample_stats.h"
 
 namespace norvane::bench {
 namespace {
 
 struct Options {
-  std::string cli = kBuildCli;
-  std::string sim = kBuildPlcsim;
+  std::string cli;
+  std::string sim;
   int rounds = 3;
   std::string keep;  // --keep-trace: where the recorded trace stays
 };
 
-void Usage() {
-  std::puts(
-      "usage: norvane-bench-replay [--rounds R] [--keep-trace FILE] [--cli PATH] [--sim PATH]\n"
-      "  --rounds R         the simulated PLC and the replay, R times each (default 3)\n"
-      "  --keep-trace FILE  keep the recorded trace in FILE");
-}
-
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--rounds" && hasValue) {
-      o.rounds = std::atoi(argv[++i]);
-      if (o.rounds < 1 || o.rounds > 20) return false;
-    } else if (arg == "--keep-trace" && hasValue) {
-      o.keep = argv[++i];
-    } else if (!ProgramPathOption(argc, argv, i, o.cli, o.sim)) {
-      return false;
-    }
-  }
-  return true;
+void AddOptions(BenchOptions& options, Options& o) {
+  options.Option("--rounds", o.rounds,
+                 "the simulated PLC and the replay, R times each, interleaved (default 3)", 1, 20,
+                 "R");
+  options.Option("--keep-trace", o.keep, "keep the recorded trace in FILE", "FILE");
+  options.ProgramPaths(o.cli, &o.sim);
 }
 
 struct Run {
@@ -83,11 +69,14 @@ void Print(const char* what, const Run& r) {
 }
 
 int Main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   Options o;
-  if (!Parse(argc, argv, o) || o.cli.empty() || o.sim.empty()) {
-    Usage();
-    return 2;
-  }
+  BenchOptions options("norvane-bench-replay",
+                       "How long a full update replayed from its trace takes: the simulated PLC "
+                       "unpaced against\nnorvane-plcsim --replay of the trace recorded from it, "
+                       "at --time-scale 0.");
+  AddOptions(options, o);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   const std::string dir = "/tmp/norvane-bench-replay-" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   const std::string trace = o.keep.empty() ? dir + "/trace.txt" : o.keep;
@@ -100,10 +89,10 @@ int Main(int argc, char** argv) {
   if (!recorded.ok()) {
     std::printf("%s\n%s\n", recorded.cli.output.c_str(), recorded.plc.output.c_str());
     std::filesystem::remove_all(dir);
-    return 1;
+    return kRunBroke;
   }
   std::vector<double> simulated, replayed;
-  bool allOk = true;
+  Verdict verdict;
   for (int round = 1; round <= o.rounds; ++round) {
     std::printf("round %d\n", round);
     const Run sim = Update(o, {"--quiet", "--once"}, {});
@@ -111,19 +100,20 @@ int Main(int argc, char** argv) {
     const Run replay = Update(o, {"--quiet", "--replay", trace, "--time-scale", "0"}, {});
     Print("replay", replay);
     if (!replay.ok()) std::printf("%s\n", replay.plc.output.c_str());
-    allOk = allOk && sim.ok() && replay.ok();
+    verdict.Check("round " + std::to_string(round) +
+                      ": both updates succeeded and the host "
+                      "followed the trace",
+                  sim.ok() && replay.ok());
     simulated.push_back(sim.cli.wallSeconds);
     replayed.push_back(replay.cli.wallSeconds);
   }
   std::filesystem::remove_all(dir);
   const double s = Median(simulated), r = Median(replayed);
-  const bool met = allOk && r <= s * 1.05;
   std::printf("median update: simulated PLC unpaced %.3f s, replay of its trace %.3f s "
               "(%+.1f %%)\n",
               s, r, (r / s - 1) * 100);
-  std::printf("goal (the replay within 5 %% of the simulated PLC, every run ok): %s\n",
-              met ? "met" : "NOT met");
-  return met ? 0 : 1;
+  verdict.Goal("the replay / the simulated PLC unpaced <= 1.05", r <= s * 1.05);
+  return verdict.Finish();
 }
 
 }  // namespace

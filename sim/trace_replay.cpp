@@ -52,8 +52,7 @@ std::string Crc(std::uint16_t crc) {
 }
 
 bool SyncPoint(const trace::TraceEvent& e) {
-  return (e.kind == Kind::Write) || (e.kind == Kind::Close) ||
-         (e.kind == Kind::Open && !e.failed);
+  return (e.kind == Kind::Write) || (e.kind == Kind::Close) || (e.kind == Kind::Open && !e.failed);
 }
 
 struct Emission {
@@ -120,8 +119,8 @@ class Replay {
   int opensTaken_ = 0;          // opens matched with the trace's
   Bytes rx_;                    // the host's bytes not yet compared
   std::deque<Emission> pending_;
-  Bytes tx_;                    // due bytes not yet taken by the terminal
-  std::size_t frames_ = 0;      // frames that matched
+  Bytes tx_;                      // due bytes not yet taken by the terminal
+  std::size_t frames_ = 0;        // frames that matched
   std::optional<bool> transfer_;  // the line the trace has now
 };
 
@@ -203,7 +202,8 @@ void Replay::Sync(std::size_t index) {
       afterTimeOut = true;
     } else if (e.kind == Kind::Read) {
       Clock::duration step = Scaled(gap);
-      if (afterTimeOut) step = std::max(step, std::min<Clock::duration>(kAfterTimeOut, Real(gap) / 2));
+      if (afterTimeOut)
+        step = std::max(step, std::min<Clock::duration>(kAfterTimeOut, Real(gap) / 2));
       at += step;
       pending_.push_back({at, e.bytes});
       afterTimeOut = false;
@@ -329,7 +329,10 @@ std::string Replay::LineDeparture() const {
   const speed_t speed = ::cfgetospeed(&line);
   const speed_t want = *transfer_ ? B115200 : B9600;
   if (speed == want) return {};
-  return std::string(" came at ") + (speed == B115200 ? "115200" : speed == B9600 ? "9600" : "another") +
+  return std::string(" came at ") +
+         (speed == B115200 ? "115200"
+          : speed == B9600 ? "9600"
+                           : "another") +
          " baud; the trace has it on the " +
          (*transfer_ ? "transfer line, 115200 baud 8N1" : "application line, 9600 baud 7E1");
 }
@@ -339,7 +342,9 @@ ReplayResult Replay::Run() {
   Clock::time_point anchor = Clock::now();
   std::int64_t anchorUs = 0;
   bool anyOpen = false;
-  auto departed = [&](std::string text) { return ReplayResult{1, "the host departs from the trace at " + text}; };
+  auto departed = [&](std::string text) {
+    return ReplayResult{1, "the host departs from the trace at " + text};
+  };
   auto deadlineOf = [&](const trace::TraceEvent& e) {
     if (!anyOpen) return anchor + kFirstOpenWait + Real(e.us - anchorUs);
     return anchor + Real(std::max<std::int64_t>(0, e.us - anchorUs)) + kSlack;
@@ -350,7 +355,8 @@ ReplayResult Replay::Run() {
     if (!SyncPoint(e)) continue;
     const Clock::time_point deadline = deadlineOf(e);
     if (e.kind == Kind::Open) {
-      while (opens_ <= opensTaken_ && rx_.empty() && Step(deadline)) {}
+      while (opens_ <= opensTaken_ && rx_.empty() && Step(deadline)) {
+      }
       if (stopped_) return {1, "stopped before the host opened the port"};
       // Bytes that came with the open are compared with the trace's next frames.
       if (opens_ <= opensTaken_ && !rx_.empty()) {
@@ -364,7 +370,8 @@ ReplayResult Replay::Run() {
       ++opensTaken_;
       anyOpen = true;
     } else if (e.kind == Kind::Close) {
-      while (opens_ > closes_ && rx_.empty() && Step(deadline)) {}
+      while (opens_ > closes_ && rx_.empty() && Step(deadline)) {
+      }
       if (stopped_) return {1, "stopped before the host closed the port"};
       if (!rx_.empty()) {
         return departed(AtFrame(e) + ": the trace has the host close the port, but it wrote " +
@@ -379,7 +386,8 @@ ReplayResult Replay::Run() {
       tx_.clear();
       ::tcflush(slave_, TCIOFLUSH);
     } else {
-      while (rx_.size() < e.asked && opens_ > closes_ && Step(deadline)) {}
+      while (rx_.size() < e.asked && opens_ > closes_ && Step(deadline)) {
+      }
       if (stopped_) return {1, "stopped while waiting for " + AtFrame(e)};
       if (rx_.size() < e.asked) {
         const Bytes got = rx_;
@@ -402,12 +410,14 @@ ReplayResult Replay::Run() {
     Sync(i);
   }
   // What the trace has after its last point of the host's still goes out.
-  while (!pending_.empty() && Step(pending_.back().at + kSlack)) {}
-  while (!tx_.empty() && Step(Clock::now() + kSlack)) {}
+  while (!pending_.empty() && Step(pending_.back().at + kSlack)) {
+  }
+  while (!tx_.empty() && Step(Clock::now() + kSlack)) {
+  }
   const std::string frames = std::to_string(frames_) + (frames_ == 1 ? " frame" : " frames");
   if (!script_.problem.empty()) {
-    return {0, "replayed " + frames + " as the trace has them up to where it can be followed: " +
-                   script_.problem};
+    return {0, "replayed " + frames +
+                   " as the trace has them up to where it can be followed: " + script_.problem};
   }
   if (!script_.complete) {
     return {0, "the trace is cut short after line " + std::to_string(script_.lines) +

@@ -26,8 +26,8 @@ struct ReplayOptions {
 };
 
 struct ReplayResult {
-  int status = 0;        // 0: the host followed the trace; 1: it departed; 2: no replay
-  std::string message;   // one sentence: how the replay ended
+  int status = 0;       // 0: the host followed the trace; 1: it departed; 2: no replay
+  std::string message;  // one sentence: how the replay ended
 };
 
 // Serves `script` on a new pseudo-terminal. The slave's path goes to `out` on a line of its own

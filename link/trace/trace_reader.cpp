@@ -145,7 +145,7 @@ TraceScript ReadTrace(std::string_view text) {
     event.lineNumber = number;
     const std::size_t start = line.find_first_not_of(' ');
     std::string_view rest = start == std::string_view::npos ? std::string_view{}
-                                                           : line.substr(start);
+                                                            : line.substr(start);
     // Lines the writer could not keep, counted in their place (with a time or, at the end,
     // without).
     std::string_view after = rest.substr(std::min(rest.size(), rest.find(' ') + 1));
@@ -156,8 +156,8 @@ TraceScript ReadTrace(std::string_view text) {
       break;
     }
     if (!TakeNumber(rest, event.us) || !Take(rest, " ") || !ReadEvent(rest, event)) {
-      script.problem = "line " + std::to_string(number) + " is no line of a trace: " +
-                       std::string(line.substr(0, 80));
+      script.problem = "line " + std::to_string(number) +
+                       " is no line of a trace: " + std::string(line.substr(0, 80));
       break;
     }
     if (event.kind == TraceEvent::Kind::Note) {

@@ -1,15 +1,16 @@
 // The trace read back: what TraceLink wrote comes back as the same events, and traces of the
 // other platform, of format 1, cut short or damaged read as far as they can be followed.
+#include "link/trace/trace_reader.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "link/trace/trace_link.h"
-#include "link/trace/trace_reader.h"
 #include "tests/support/scripted_link.h"
 
 namespace norvane::trace {
@@ -33,7 +34,8 @@ TEST(TraceReader, WhatTheLinkWroteReadsBackEventForEvent) {
   const std::string path = (dir / "trace.txt").string();
   // A frame longer than the 64 bytes format 1 showed, a block frame, a reply, a late byte.
   Bytes longFrame(90);
-  for (std::size_t i = 0; i < longFrame.size(); ++i) longFrame[i] = static_cast<std::uint8_t>(i * 3);
+  for (std::size_t i = 0; i < longFrame.size(); ++i)
+    longFrame[i] = static_cast<std::uint8_t>(i * 3);
   Bytes block{0x02, 0x07, 0xF8};
   block.resize(3 + 128, 0x5A);
   block.push_back(0xBE);
@@ -115,8 +117,9 @@ TEST(TraceReader, TracesOfEitherPlatformAndFormatReadAlike) {
   };
   // Format 1: no version line, a frame shown up to 64 bytes.
   std::string old = std::string(kLinuxTrace).substr(std::string(kLinuxTrace).find('\n') + 1);
-  const Case cases[] = {
-      {"linux", kLinuxTrace, 2}, {"windows", WindowsCopy(kLinuxTrace), 2}, {"format 1", old, 1}};
+  const Case cases[] = {{"linux", kLinuxTrace, 2},
+                        {"windows", WindowsCopy(kLinuxTrace), 2},
+                        {"format 1", old, 1}};
   for (const Case& c : cases) {
     const TraceScript script = ReadTrace(c.text);
     EXPECT_EQ(script.format, c.format) << c.name;
@@ -161,8 +164,8 @@ TEST(TraceReader, ATraceCutShortOrDamagedReadsUpToWhereItCanBeFollowed) {
     const TraceScript script = ReadTrace(c.text);
     EXPECT_FALSE(script.complete) << c.name;
     EXPECT_EQ(script.events.size(), c.events) << c.name;
-    EXPECT_EQ(script.problem.substr(0, c.problem.size()), c.problem) << c.name << ": "
-                                                                      << script.problem;
+    EXPECT_EQ(script.problem.substr(0, c.problem.size()), c.problem)
+        << c.name << ": " << script.problem;
   }
 }
 
