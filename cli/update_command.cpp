@@ -127,6 +127,8 @@ int RunUpdate(Console& console, const CliOptions& o, std::string& outcome) {
 
   TraceOption trace(o.trace);  // opened before anything is sent; --trace has one PLC
   if (!trace.Error().empty()) return UsageError(console, o.json, trace.Error());
+  // What a replay of the trace needs besides it: the model, and the image by its SHA-256 only.
+  trace.Note("update of " + plan.model + " with the image of SHA-256 " + ImageSha256Of(plan, o));
   if (!o.json) console.Err(Announcement(plan, o));
 
   std::vector<PlcStart> plcs;

@@ -1,5 +1,7 @@
 // norvane-plcsim: the simulated PLC on a pseudo-terminal, for people and scripts.
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "sim/plcsim_options.h"
 #include "sim/pty_server.h"
 #include "sim/sim_model.h"
+#include "sim/trace_replay.h"
 
 using namespace norvane;
 using namespace norvane::sim;
@@ -51,6 +54,41 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
   return static_cast<bool>(out);
 }
 
+// --replay: the PLC of a trace. Its one sentence goes to standard output when the host followed
+// the trace, to standard error when it departed.
+int Replay(const PlcsimOptions& options) {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!ReadFile(options.replayPath, bytes, error)) {
+    std::fprintf(stderr, "norvane-plcsim: %s\n", error.c_str());
+    return 2;
+  }
+  const trace::TraceScript script = trace::ReadTrace(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (script.events.empty()) {
+    std::fprintf(stderr, "norvane-plcsim: %s holds no trace to replay%s%s\n",
+                 options.replayPath.c_str(), script.problem.empty() ? "" : ": ",
+                 script.problem.c_str());
+    return 2;
+  }
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    signal(sig, SIG_DFL);
+    sigaddset(&stopSignals, sig);
+  }
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  const ReplayResult result = ReplayTrace(
+      script, {.timeScale = options.timeScale, .linkPath = options.linkPath, .stopFd = stopFd},
+      stdout);
+  if (stopFd >= 0) close(stopFd);
+  std::fprintf(result.status == 0 ? stdout : stderr, "norvane-plcsim: %s\n",
+               result.message.c_str());
+  return result.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +119,7 @@ int main(int argc, char** argv) {
     std::printf("norvane-plcsim %s\n", build::kVersion);
     return 0;
   }
+  if (!options.replayPath.empty()) return Replay(options);
 
   // The image it expects: a file, a length, or this build's embedded image.
   std::vector<std::uint8_t> expected;

@@ -230,6 +230,15 @@ class PlcsimParser {
         })
         ->expected(0, 1)
         ->trigger_on_parse();
+    Value("--replay", [this](const std::string& v) { o_.replayPath = v; });
+    Value("--time-scale", [this](const std::string& v) {
+      double scale = -1;
+      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), scale);
+      if (ec != std::errc() || end != v.data() + v.size() || !(scale >= 0) || scale > 1000) {
+        Bad("--time-scale", v, "write a factor from 0 to 1000, for example 0.1");
+      }
+      o_.timeScale = scale;
+    });
     Value("--save-image", [this](const std::string& v) { o_.saveImage = v; });
     Value("--expect-image", [this](const std::string& v) {
       o_.expectImageFile = v;
@@ -383,6 +392,13 @@ std::string PlcsimHelp(const std::string& defaultModel) {
          "  --nak BLOCK:K       answer the block of 0-based index BLOCK K times with NAK\n"
          "  --flash-error BLOCK\n"
          "                      answer that block with 0x16 (flash write error)\n"
+         "\n"
+         "Replaying a trace:\n"
+         "  --replay TRACE      answer as the PLC in TRACE (written by --trace) did: its\n"
+         "                      replies, silences and delays; the first frame of the host\n"
+         "                      that departs from the trace is said and ends it (status 1)\n"
+         "  --time-scale X      the trace's delays times X (default 1; 0: at once); the\n"
+         "                      host's own time-outs keep their length\n"
          "\n"
          "Serving:\n"
          "  --link [PATH]       also make PATH a symbolic link to the terminal; without\n"

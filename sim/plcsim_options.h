@@ -13,6 +13,8 @@ struct PlcsimOptions {
   std::string linkPath;         // --link
   std::string saveImage;        // --save-image
   std::string expectImageFile;  // --expect-image
+  std::string replayPath;       // --replay: answer as the PLC in this trace did
+  double timeScale = 1.0;       // --time-scale: the replay's delays times this
   bool once = false;
   bool quiet = false;
   bool help = false;

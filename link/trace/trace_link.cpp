@@ -76,7 +76,7 @@ std::size_t TraceLink::Write(std::span<const std::uint8_t> bytes) {
     line += "block " + std::to_string(bytes[1]) + " (frame " + std::to_string(blocks_) +
             " on this link, " + std::to_string(bytes.size() - kBlockOverhead) + " data bytes)";
   } else {
-    line += TraceSink::Dump(bytes);
+    line += TraceSink::Dump(bytes, bytes.size());
   }
   if (written < bytes.size()) {
     line += "  TIME-OUT (write, " + std::to_string(TimeoutsOf(timeouts_).writeTotal.count()) +
@@ -98,7 +98,7 @@ std::size_t TraceLink::Read(std::span<std::uint8_t> buffer) {
     return read;
   }
   std::string line = "R " + Count(read, buffer.size());
-  if (read > 0) line += " " + TraceSink::Dump(buffer.first(read));
+  if (read > 0) line += " " + TraceSink::Dump(buffer.first(read), read);
   if (read < buffer.size()) {
     line += "  TIME-OUT (read, " + std::string(ProfileName(timeouts_)) + " " +
             std::to_string(TimeoutsOf(timeouts_).readTotal.count()) + " ms)";

@@ -1,7 +1,7 @@
 // Decorators that write everything crossing the link to a trace (link/trace/trace_sink.h): each
 // open and close, line-profile and time-out-profile change, write, read, discard and time-out.
 // A firmware block frame is one line with its block number, not its bytes; every other frame
-// is shown in hex with its printable ASCII beside it.
+// is shown in hex, every byte of it, with its printable ASCII beside it.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 
+#include "link/trace/trace_format.h"
+
 namespace norvane::trace {
 
 namespace {
@@ -13,6 +15,10 @@ std::unique_ptr<TraceSink> TraceSink::Open(const std::string& path, std::string&
   std::FILE* file = OpenTraceFile(path, error);
   if (file == nullptr) return nullptr;
   std::unique_ptr<TraceSink> sink(new TraceSink(file, path));
+  {
+    std::lock_guard<std::mutex> lock(sink->mutex_);
+    sink->pending_ = std::string(kTraceHead) + std::to_string(kTraceFormat) + "\n";
+  }
   sink->Note("trace begins; times in microseconds since this line");
   return sink;
 }

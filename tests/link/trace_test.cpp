@@ -103,8 +103,13 @@ TEST_F(TraceFiles, EachOperationIsOneLineWithItsBytesOrItsBlockNumber) {
   EXPECT_FALSE(links.OpenComPort("/dev/ttyUSB0").link);
   EXPECT_EQ(sink->Close(), "");
 
+  // The version line first, then one event a line.
+  std::vector<std::string> lines = Lines(Path("trace.txt"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "norvane link trace, format 2");
+  lines.erase(lines.begin());
   std::vector<std::string> events;
-  for (const std::string& line : Lines(Path("trace.txt"))) events.push_back(Event(line));
+  for (const std::string& line : lines) events.push_back(Event(line));
   const std::vector<std::string> expected = {
       "trace begins; times in microseconds since this line",
       "open COM port /dev/ttyUSB0",
@@ -127,7 +132,6 @@ TEST_F(TraceFiles, EachOperationIsOneLineWithItsBytesOrItsBlockNumber) {
   EXPECT_EQ(events, expected);
   // Each line starts with its time in microseconds, never going back.
   long long last = -1;
-  const auto lines = Lines(Path("trace.txt"));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const long long us = std::stoll(lines[i]);
     EXPECT_GE(us, last) << lines[i];
@@ -152,7 +156,7 @@ TEST_F(TraceFiles, AFullBt600TransferIsALineABlockAndStaysSmall) {
   }
   EXPECT_EQ(sink->Close(), "");
   const auto lines = Lines(Path("trace.txt"));
-  EXPECT_EQ(lines.size(), 2 * kBlocks + 2);
+  EXPECT_EQ(lines.size(), 2 * kBlocks + 3);
   EXPECT_LT(fs::file_size(Path("trace.txt")), 120 * kBlocks) << "about a line of 80 a block";
   EXPECT_NE(lines[lines.size() - 3].find("block 176 (frame 8112 on this link"), std::string::npos)
       << lines[lines.size() - 3];

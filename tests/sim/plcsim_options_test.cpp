@@ -111,6 +111,23 @@ TEST(PlcsimOptions, VersionIsTheProgramsAndTheLinkPathIsOptional) {
   EXPECT_TRUE(named.once);
 }
 
+TEST(PlcsimOptions, ReplayTakesATraceAndAScaleOfItsDelays) {
+  PlcsimOptions o;
+  std::string error;
+  ASSERT_TRUE(ParsePlcsimOptions({"--replay", "field.txt", "--time-scale", "0.25"}, o, error))
+      << error;
+  EXPECT_EQ(o.replayPath, "field.txt");
+  EXPECT_DOUBLE_EQ(o.timeScale, 0.25);
+  PlcsimOptions plain;
+  ASSERT_TRUE(ParsePlcsimOptions({"--replay=t.txt"}, plain, error)) << error;
+  EXPECT_DOUBLE_EQ(plain.timeScale, 1.0);
+  for (const char* scale : {"-1", "fast", "1e9", "0.5x", ""}) {
+    PlcsimOptions other;
+    EXPECT_FALSE(ParsePlcsimOptions({"--time-scale", scale}, other, error)) << scale;
+    EXPECT_NE(error.find("write a factor from 0 to 1000"), std::string::npos) << error;
+  }
+}
+
 TEST(PlcsimOptions, DefaultLinkIsTheUsersOwnInTheTemporaryDirectory) {
   const char* saved = std::getenv("TMPDIR");
   const std::string savedValue = saved != nullptr ? saved : "";

@@ -28,6 +28,9 @@
 #                    last line and the record, within the seconds the system allows.
 # CASE help:         --help names COM ports and %LOCALAPPDATA%, no Linux device.
 # CASE station:      --station: refused as Linux-only for now (exit 2), and no record.
+# CASE replay:       a trace written on Linux (tests/replays/success-tn5.trace) replayed by
+#                    norvane-plcsim --replay answers the Windows command line: the host follows
+#                    it to its end and ends with its final message.
 # CASE trace-is-port: --trace naming the port (as \\.\COMn): a usage error before anything is
 #                    opened, and no record.
 # Ports from COM10 up are reachable on Windows only under the device namespace name (\\.\COM10);
@@ -160,6 +163,21 @@ case $case in
     cmp image.bin received.bin || fail "the PLC did not receive the image byte for byte"
     grep -q '"frontEnd":"command line".*"success":true' history.jsonl ||
       fail "no record of the success in history.jsonl: $(cat history.jsonl 2>/dev/null)"
+    ;;
+  replay)
+    here=$(cd "$(dirname "$0")" && pwd)
+    python3 -c "open('image-1000.bin','wb').write(bytes((i*7+i//256)%256 for i in range(1000)))"
+    start_sim "$com" --replay "$here/../replays/success-tn5.trace" --time-scale 0.1
+    run_cli --port "COM$com" --model TN5 --image "$(windows_path "$work/image-1000.bin")" --yes
+    [ "$cli_status" -eq 0 ] || fail "exit status $cli_status, expected 0"
+    [ "$last_line" = "Firmware update is SUCCESSFUL" ] || fail "last line '$last_line'"
+    set +e
+    timeout 30 tail --pid="$sim_pid" -f /dev/null
+    wait "$sim_pid"
+    sim_status=$?
+    set -e
+    sim_pid=
+    [ "$sim_status" -eq 0 ] || fail "the Windows host departed from the Linux trace (exit $sim_status)"
     ;;
   run-mode)
     start_sim "$com" --run-mode
