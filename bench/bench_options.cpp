@@ -1,7 +1,6 @@
 #include "bench/bench_options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 
 #include "bench/goal_verdict.h"
@@ -66,8 +65,8 @@ int BenchOptions::Option(const std::string& name, std::string& value, const std:
   return parser_->Add(option);
 }
 
-int BenchOptions::List(const std::string& name, std::vector<int>& values,
-                       const std::string& help, int min, int max) {
+int BenchOptions::List(const std::string& name, std::vector<int>& values, const std::string& help,
+                       int min, int max) {
   return parser_->Add(parser_->app.add_option(name, values, help)
                           ->type_name("N,M")
                           ->delimiter(',')
@@ -88,7 +87,8 @@ void BenchOptions::Excludes(int first, int second) {
 void BenchOptions::ProgramPaths(std::string& cli, std::string* sim) {
   cli = NORVANE_BENCH_CLI;
   CLI::Option* cliOption =
-      parser_->app.add_option("--cli", cli, "the norvane-fwupdate-cli to run (default: this build's)")
+      parser_->app
+          .add_option("--cli", cli, "the norvane-fwupdate-cli to run (default: this build's)")
           ->type_name("PATH");
   if (cli.empty()) cliOption->required();
   if (sim == nullptr) return;

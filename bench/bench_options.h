@@ -24,8 +24,8 @@ class BenchOptions {
   int Flag(const std::string& name, bool& value, const std::string& help);
   int Option(const std::string& name, int& value, const std::string& help, int min, int max,
              const std::string& valueName = "N");
-  int Option(const std::string& name, std::size_t& value, const std::string& help,
-             std::size_t min, std::size_t max, const std::string& valueName = "N");
+  int Option(const std::string& name, std::size_t& value, const std::string& help, std::size_t min,
+             std::size_t max, const std::string& valueName = "N");
   int Option(const std::string& name, double& value, const std::string& help, double min,
              double max, const std::string& valueName = "S");
   // A text; when `choices` is not empty, the value must be one of them.

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <latch>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/ack_peer.h"
@@ -49,7 +49,7 @@ const Case kCases[] = {
 struct Options {
   std::size_t blocks = 8096;  // blocks of 256 bytes; the 128-byte case sends twice as many
   int rounds = 9;
-  bool sideBySide = true;  // false: one after the other, in rotating order
+  bool sideBySide = true;   // false: one after the other, in rotating order
   bool checksOnly = false;  // the status says whether the checks held, not the timing goal
 };
 
@@ -113,8 +113,8 @@ Run BareLoop(std::span<const std::uint8_t> data, std::size_t blockSize, std::siz
       pty.master, data, blockSize, blocks, go,
       [fd](const std::uint8_t* frame, std::size_t length) {
         std::uint8_t ack = 0;
-        return write(fd, frame, length) == static_cast<ssize_t>(length) &&
-               read(fd, &ack, 1) == 1 && ack == 0x06;
+        return write(fd, frame, length) == static_cast<ssize_t>(length) && read(fd, &ack, 1) == 1 &&
+               ack == 0x06;
       },
       [fd] { close(fd); });
 }
@@ -135,8 +135,7 @@ Run LinkLoop(std::span<const std::uint8_t> data, std::size_t blockSize, std::siz
       pty.master, data, blockSize, blocks, go,
       [&link](const std::uint8_t* frame, std::size_t length) {
         std::uint8_t ack = 0;
-        return link.Write({frame, length}) == length && link.Read({&ack, 1}) == 1 &&
-               ack == 0x06;
+        return link.Write({frame, length}) == length && link.Read({&ack, 1}) == 1 && ack == 0x06;
       },
       [&opened] { opened.link.reset(); });
 }
@@ -194,9 +193,9 @@ void Measure(const Case& c, const Options& o, Verdict& verdict) {
   const std::size_t imageLength = sent + (c.sector4k ? kSector4kReserved : 0);
   const BenchImage image(imageLength);
 
-  std::printf("\n%s: %zu frames of %zu bytes (image %zu bytes%s), %d rounds %s\n", c.model,
-              blocks, c.blockSize + 5, imageLength, image.embedded() ? ", the embedded one" : "",
-              o.rounds, o.sideBySide ? "side by side" : "one by one");
+  std::printf("\n%s: %zu frames of %zu bytes (image %zu bytes%s), %d rounds %s\n", c.model, blocks,
+              c.blockSize + 5, imageLength, image.embedded() ? ", the embedded one" : "", o.rounds,
+              o.sideBySide ? "side by side" : "one by one");
   std::printf("  round   bare loop (a)   SendFW (b)   link loop (c)    b/a     c/a\n");
   std::vector<double> a, b, cl, ratio, linkRatio;
   bool allOk = true;

@@ -11,14 +11,14 @@ namespace norvane::bench {
 
 struct ChildUsage {
   bool started = false;
-  int exitStatus = -1;       // exit code, or 128 + signal
-  bool timedOut = false;     // killed by the bench after its time limit
-  double wallSeconds = 0;    // from just before the start to the reaping
+  int exitStatus = -1;     // exit code, or 128 + signal
+  bool timedOut = false;   // killed by the bench after its time limit
+  double wallSeconds = 0;  // from just before the start to the reaping
   double userSeconds = 0;
   double systemSeconds = 0;
-  long peakRssKiB = 0;       // ru_maxrss
-  long wakeUps = 0;          // ru_nvcsw: the times a thread of it went to sleep and woke again
-  std::string output;        // stdout and stderr together
+  long peakRssKiB = 0;  // ru_maxrss
+  long wakeUps = 0;     // ru_nvcsw: the times a thread of it went to sleep and woke again
+  std::string output;   // stdout and stderr together
 
   double cpuSeconds() const { return userSeconds + systemSeconds; }
 };
@@ -65,7 +65,7 @@ std::string SimulatorPort(Child& sim, double timeLimitSeconds = 10);
 // What a simulated PLC said once it was stopped.
 struct PlcVerdict {
   ChildUsage usage;
-  bool intact = false;  // it received the image byte for byte, without a violation
+  bool intact = false;     // it received the image byte for byte, without a violation
   bool untouched = false;  // nothing asked it to enter its loader, erase or write
 };
 

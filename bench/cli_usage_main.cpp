@@ -8,26 +8,25 @@
 //           (which never touches the image) to show that the image is read where it lies.
 //
 // The figures are the kernel's accounting of the child (getrusage through wait4).
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_image.h"
-#include "bench/child_process.h"
 #include "bench/bench_options.h"
+#include "bench/child_process.h"
 #include "bench/goal_verdict.h"
-#include "bench/scratch_image.h"
 #include "bench/pseudo_terminal.h"
+#include "bench/scratch_image.h"
 
 namespace norvane::bench {
 namespace {
@@ -44,25 +43,26 @@ struct Options {
 };
 
 void AddOptions(BenchOptions& options, Options& o, bool& onlySilent, bool& onlyPaced) {
-  const int blocks = options.Option(
-      "--blocks", o.blocks,
-      "the paced update sends N blocks of 256 bytes (default 400, ~9 s of\n"
-      "transfer at 115200 baud); the image is given with --image",
-      std::size_t{1}, std::size_t{8096});
-  options.Excludes(options.Flag("--full", o.full, "the paced update sends the embedded "
-                                                  "2,076,672-byte image (~3.4 min)"),
+  const int blocks =
+      options.Option("--blocks", o.blocks,
+                     "the paced update sends N blocks of 256 bytes (default 400, ~9 s of\n"
+                     "transfer at 115200 baud); the image is given with --image",
+                     std::size_t{1}, std::size_t{8096});
+  options.Excludes(options.Flag("--full", o.full,
+                                "the paced update sends the embedded "
+                                "2,076,672-byte image (~3.4 min)"),
                    blocks);
-  options.Excludes(
-      options.Flag("--only-silent", onlySilent, "only the handshake against a silent PLC (~20 s)"),
-      options.Flag("--only-paced", onlyPaced, "only the paced update"));
+  options.Excludes(options.Flag("--only-silent", onlySilent,
+                                "only the handshake against a silent PLC (~20 s)"),
+                   options.Flag("--only-paced", onlyPaced, "only the paced update"));
   options.ProgramPaths(o.cli, &o.sim);
 }
 
 void PrintUsage(const char* what, const ChildUsage& u) {
   std::printf("  %-22s wall %8.3f s   user %7.2f ms   system %7.2f ms   CPU %7.2f ms   "
               "peak RSS %ld KiB   wake-ups %ld   exit %d%s\n",
-              what, u.wallSeconds, u.userSeconds * 1e3, u.systemSeconds * 1e3,
-              u.cpuSeconds() * 1e3, u.peakRssKiB, u.wakeUps, u.exitStatus,
+              what, u.wallSeconds, u.userSeconds * 1e3, u.systemSeconds * 1e3, u.cpuSeconds() * 1e3,
+              u.peakRssKiB, u.wakeUps, u.exitStatus,
               u.timedOut ? " (KILLED: over its time limit)" : "");
 }
 
@@ -153,7 +153,8 @@ void Paced(const Options& o, const SilentResult* silent, Verdict& verdict) {
   const std::size_t blocks = (imageLength - kSector4kReserved) / 256;
   const double wire = static_cast<double>(blocks * 262 + 2) * 10 / 115200;
   std::printf("\nWhole update of the simulated PLC pacing its line (BT600, %zu blocks, transfer "
-              "alone %.1f s on the wire)\n", blocks, wire);
+              "alone %.1f s on the wire)\n",
+              blocks, wire);
 
   std::unique_ptr<ScratchImage> imageFile;
   std::vector<std::string> cliArgs{o.cli, "--yes"};
@@ -199,8 +200,8 @@ void Paced(const Options& o, const SilentResult* silent, Verdict& verdict) {
     std::printf("  above the silent run (same program, image untouched): %ld KiB, %.2f x the %zu "
                 "KiB sent, which come into memory as they are read; a copy of the image would "
                 "add another %zu KiB of its own\n",
-                grown, static_cast<double>(grown) / (static_cast<double>(blocks) / 4.0),
-                blocks / 4, imageLength / 1024);
+                grown, static_cast<double>(grown) / (static_cast<double>(blocks) / 4.0), blocks / 4,
+                imageLength / 1024);
     // The argument needs a silent run that left the image's pages unread.
     verdict.Check("the silent run read less than half of the image's pages",
                   silent->run.peakRssKiB - silent->listing.peakRssKiB <

@@ -36,8 +36,8 @@
 #include "bench/child_process.h"
 #include "bench/goal_verdict.h"
 #include "bench/sample_stats.h"
-#include "link/clock.h"
 #include "core/shared_state.h"
+#include "link/clock.h"
 #include "link/system_links.h"
 
 #ifndef NORVANE_BENCH_DESKTOP
@@ -241,8 +241,8 @@ int Main(int argc, char** argv) {
     const std::size_t at = s.output.find("in-process:");
     const std::string inside =
         at == std::string::npos ? "" : s.output.substr(at, s.output.find('\n', at) - at);
-    std::printf("  start-up %d: %.1f ms to the first painted window (%s)\n", i + 1,
-                s.toPaint * 1e3, inside.c_str());
+    std::printf("  start-up %d: %.1f ms to the first painted window (%s)\n", i + 1, s.toPaint * 1e3,
+                inside.c_str());
   }
   std::printf("  start to first painted window: median %.1f ms, fastest %.1f ms\n",
               Median(startup) * 1e3, Minimum(startup) * 1e3);

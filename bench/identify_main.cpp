@@ -31,8 +31,8 @@ void AddOptions(BenchOptions& options, Options& o) {
   options.List("--models", o.models,
                "the models looked at, each alone and N at once (default TN5,MR5-KW5-V4,BT600)");
   options.Option("--plcs", o.count, "the number of PLCs looked at in one run (default 8)", 1, 64);
-  options.Option("--rounds", o.rounds,
-                 "alone and N at once, R times each, interleaved (default 3)", 1, 20, "R");
+  options.Option("--rounds", o.rounds, "alone and N at once, R times each, interleaved (default 3)",
+                 1, 20, "R");
   options.ProgramPaths(o.cli, &o.sim);
 }
 
@@ -45,15 +45,14 @@ struct LookResult {
 
 // Starts `count` paced simulated PLCs of `model`, looks at them in one run of the command line
 // and asks each, as it is stopped, whether anything touched it.
-LookResult Look(const Options& o, const std::string& model, const std::string& image,
-               int count) {
+LookResult Look(const Options& o, const std::string& model, const std::string& image, int count) {
   LookResult r;
   r.plcs = count;
   std::vector<std::unique_ptr<Child>> sims;
   std::vector<std::string> cliArgs{o.cli, "--identify", "--model", model, "--image", image};
   for (int i = 0; i < count; ++i) {
-    sims.push_back(std::make_unique<Child>(
-        std::vector<std::string>{o.sim, "--model", model, "--pace", "--quiet"}));
+    sims.push_back(std::make_unique<Child>(std::vector<std::string>{o.sim, "--model", model,
+                                                                    "--pace", "--quiet"}));
     const std::string slave = SimulatorPort(*sims.back());
     if (slave.empty()) {
       std::printf("  simulated PLC %d did not report its pseudo-terminal\n", i + 1);
@@ -97,9 +96,8 @@ int main(int argc, char** argv) {
       const LookResult many = Look(o, model, image, o.count);
       for (const LookResult* r : {&one, &many}) {
         if (!r->ok()) {
-          std::printf("  %s, %d PLC(s): FAILED (exit %d, %d of %d untouched)\n%s\n",
-                      model.c_str(), r->plcs, r->cli.exitStatus, r->untouched, r->plcs,
-                      r->cli.output.c_str());
+          std::printf("  %s, %d PLC(s): FAILED (exit %d, %d of %d untouched)\n%s\n", model.c_str(),
+                      r->plcs, r->cli.exitStatus, r->untouched, r->plcs, r->cli.output.c_str());
           verdict.Check(model + ": every look succeeded and left every PLC untouched", false);
         }
       }

@@ -36,8 +36,8 @@ struct Options {
 
 void AddOptions(BenchOptions& options, Options& o) {
   options.List("--plcs", o.counts,
-               "the numbers of PLCs updated at once, each set against one alone (default 8,32)",
-               2, 64);
+               "the numbers of PLCs updated at once, each set against one alone (default 8,32)", 2,
+               64);
   options.Option("--seconds", o.seconds,
                  "an image whose transfer takes S seconds on the wire (default 8); the TN5's\n"
                  "largest image takes 44.5 s (--seconds 45 or more: the figures in\n"
@@ -84,9 +84,9 @@ RunResult Run(const Options& o, const std::string& image, int count, double limi
 void Print(const char* what, const RunResult& r) {
   std::printf("  %-14s wall %8.3f s   CPU %8.2f ms (%.2f ms per PLC)   peak RSS %6ld KiB   "
               "wake-ups %6ld   exit %d   intact %d/%d%s\n",
-              what, r.cli.wallSeconds, r.cli.cpuSeconds() * 1e3,
-              r.cli.cpuSeconds() * 1e3 / r.plcs, r.cli.peakRssKiB, r.cli.wakeUps,
-              r.cli.exitStatus, r.intact, r.plcs, r.cli.timedOut ? " (KILLED)" : "");
+              what, r.cli.wallSeconds, r.cli.cpuSeconds() * 1e3, r.cli.cpuSeconds() * 1e3 / r.plcs,
+              r.cli.peakRssKiB, r.cli.wakeUps, r.cli.exitStatus, r.intact, r.plcs,
+              r.cli.timedOut ? " (KILLED)" : "");
 }
 
 }  // namespace
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
   // The TN5 takes at most 0x78800 bytes (3,856 blocks, 44.5 s on the wire): a longer transfer
   // is cut to that.
   constexpr std::size_t kTn5MaxBlocks = 0x78800 / 128;
-  const std::size_t blocks =
-      std::min(static_cast<std::size_t>(o.seconds * 115200 / 10 / 133), kTn5MaxBlocks);
+  const std::size_t blocks = std::min(static_cast<std::size_t>(o.seconds * 115200 / 10 / 133),
+                                      kTn5MaxBlocks);
   const std::size_t length = blocks * 128;
   const BenchImage bytes(length);
   const ScratchImage imageFile(bytes.bytes());
@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
   const std::string& image = imageFile.path();
   const double wire = static_cast<double>(blocks * 133) * 10 / 115200;
   std::printf("Several PLCs in one run: TN5, %zu-byte image (%zu blocks, %.1f s on the wire), "
-              "%d round(s)\n", length, blocks, wire, o.rounds);
+              "%d round(s)\n",
+              length, blocks, wire, o.rounds);
   const double limit = wire * 3 + 120;
 
   Verdict verdict;
@@ -137,8 +138,8 @@ int main(int argc, char** argv) {
       }
       wallRatios.push_back(together.cli.wallSeconds / alone.cli.wallSeconds);
       cpuRatios.push_back(together.cli.cpuSeconds() / count / alone.cli.cpuSeconds());
-      std::printf("  round %d: wall parallel / alone %.4f; CPU per PLC / alone %.3f\n",
-                  round + 1, wallRatios.back(), cpuRatios.back());
+      std::printf("  round %d: wall parallel / alone %.4f; CPU per PLC / alone %.3f\n", round + 1,
+                  wallRatios.back(), cpuRatios.back());
     }
     if (!wallRatios.empty()) {
       std::printf("  %d PLCs: wall parallel / alone, median %.4f (goal <= 1.03); CPU per PLC / "

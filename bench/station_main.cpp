@@ -91,8 +91,8 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
       return r;
     }
   }
-  std::vector<std::string> args{o.cli, "--station", "--model", "BT600", "--image", imagePath,
-                                "--max-updates", std::to_string(count)};
+  std::vector<std::string> args{o.cli,     "--station", "--model",       "BT600",
+                                "--image", imagePath,   "--max-updates", std::to_string(count)};
   if (!o.lines) args.push_back("--json");
   Child station(args);
   if (station.WaitForLine(o.lines ? "Station:" : "\"listening\"", 20).empty()) {
@@ -108,7 +108,7 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
                                     : "\"state\":\"replug\"";
   const std::string back = o.lines ? ": plugged back in" : "\"state\":\"replugged\"";
   const double start = Now();
-  int replugging = 0;  // the slot whose re-plug the station has not seen yet; 0: none
+  int replugging = 0;        // the slot whose re-plug the station has not seen yet; 0: none
   std::vector<int> waiting;  // slots that asked for the re-plug, in turn
   while (r.prompts < count || replugging != 0) {
     const std::string line = station.WaitForLine("", 300);
@@ -143,11 +143,9 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
              std::equal(report.image.begin(), report.image.end(), image.begin());
     plc->Stop();
   }
-  r.ok = intact && usage.exitStatus == 0 &&
-         usage.output.find("Press Enter") == std::string::npos &&
+  r.ok = intact && usage.exitStatus == 0 && usage.output.find("Press Enter") == std::string::npos &&
          usage.output.find(o.lines ? std::to_string(count) + " succeeded, 0 failed"
-                                   : "\"succeeded\":" + std::to_string(count)) !=
-             std::string::npos;
+                                   : "\"succeeded\":" + std::to_string(count)) != std::string::npos;
   if (o.lines) std::printf("%s", usage.output.c_str());
   if (!r.ok) std::fprintf(stderr, "round output:\n%s\n", usage.output.c_str());
   return r;
@@ -210,9 +208,8 @@ int main(int argc, char** argv) {
     std::printf("  round %d: key presses per PLC 0 (re-plug prompts answered by the cable: "
                 "%d and %d); alone %.3f s (CPU %.0f ms), %d at once %.3f s (CPU %.0f ms): "
                 "wall at once / alone %.4f\n",
-                round, alone.prompts, together.prompts, alone.wallSeconds,
-                alone.cpuSeconds * 1000, o.plcs, together.wallSeconds,
-                together.cpuSeconds * 1000, ratios.back());
+                round, alone.prompts, together.prompts, alone.wallSeconds, alone.cpuSeconds * 1000,
+                o.plcs, together.wallSeconds, together.cpuSeconds * 1000, ratios.back());
   }
   if (!ratios.empty()) {
     verdict.Goal(std::to_string(o.plcs) + " at once / 1 alone <= 1.03 (median of rounds)",

@@ -6,6 +6,9 @@
 // ACK) and the whole-second wait after a power-cycle prompt. Exit status 0 when every phase of
 // every round met the goal (the final line within 0.5 s of the signal) and said what the stop
 // left; 1 otherwise.
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -15,11 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include <signal.h>
-#include <unistd.h>
-
-#include "bench/child_process.h"
 #include "bench/bench_options.h"
+#include "bench/child_process.h"
 #include "bench/goal_verdict.h"
 #include "bench/sample_stats.h"
 
@@ -42,7 +42,7 @@ struct Phase {
   std::vector<std::string> plc;  // the simulated PLC's options besides the model and the image
   const char* after;             // the line of the program's output the wait follows
   double into;
-  const char* finalLine;         // how the final line begins
+  const char* finalLine;  // how the final line begins
 };
 
 struct Round {
@@ -55,8 +55,8 @@ struct Round {
 
 Round RunPhase(const Options& o, const Phase& p, const std::string& image, int imageLength) {
   Round r;
-  std::vector<std::string> simArgs{o.sim, "--model", p.model, "--quiet", "--image-length",
-                                   std::to_string(imageLength)};
+  std::vector<std::string> simArgs{o.sim,     "--model",        p.model,
+                                   "--quiet", "--image-length", std::to_string(imageLength)};
   simArgs.insert(simArgs.end(), p.plc.begin(), p.plc.end());
   Child sim(simArgs);
   const std::string port = SimulatorPort(sim);
@@ -124,15 +124,35 @@ int main(int argc, char** argv) {
   const char* kBefore = "Update INTERRUPTED by SIGINT before the firmware was written";
   const std::vector<Phase> phases = {
       {"handshake read (no answer)", "TN5", {"--silent"}, "Updating", 1.0, kBefore},
-      {"ERASE step read", "TN5", {"--mode", "loader", "--fault", "loader-erase:drop@2"},
-       "Erasing", 1.0, kErasing},
-      {"ERASE step late-reply read", "TN5", {"--mode", "loader", "--fault", "loader-erase:drop@2"},
-       "Erasing", 4.5, kErasing},
-      {"block read", "TN5", {"--mode", "loader", "--fault", "block:drop@20"}, "Programming  40 %",
-       1.0, kProgramming},
-      {"block late-reply read", "TN5", {"--mode", "loader", "--fault", "block:drop@20"},
-       "Programming  40 %", 4.5, kProgramming},
-      {"last check (quiet line)", "TN5", {"--mode", "loader"}, "Programming  100 %", 0.5,
+      {"ERASE step read",
+       "TN5",
+       {"--mode", "loader", "--fault", "loader-erase:drop@2"},
+       "Erasing",
+       1.0,
+       kErasing},
+      {"ERASE step late-reply read",
+       "TN5",
+       {"--mode", "loader", "--fault", "loader-erase:drop@2"},
+       "Erasing",
+       4.5,
+       kErasing},
+      {"block read",
+       "TN5",
+       {"--mode", "loader", "--fault", "block:drop@20"},
+       "Programming  40 %",
+       1.0,
+       kProgramming},
+      {"block late-reply read",
+       "TN5",
+       {"--mode", "loader", "--fault", "block:drop@20"},
+       "Programming  40 %",
+       4.5,
+       kProgramming},
+      {"last check (quiet line)",
+       "TN5",
+       {"--mode", "loader"},
+       "Programming  100 %",
+       0.5,
        "Update INTERRUPTED by SIGINT during the last check"},
       {"wait after the power-cycle prompt", "MR5-R-V2", {}, "POWER OFF=>ON", 0.5, kBefore},
   };

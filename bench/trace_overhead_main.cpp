@@ -89,8 +89,8 @@ int Main(int argc, char** argv) {
   BenchOptions options("norvane-bench-trace-overhead",
                        "The link trace on against off: SendFW of the full BT600 image, unpaced, "
                        "side by side.");
-  options.Option("--rounds", rounds, "rounds of trace off and trace on side by side (default 9)",
-                 1, 1000, "R");
+  options.Option("--rounds", rounds, "rounds of trace off and trace on side by side (default 9)", 1,
+                 1000, "R");
   if (const int status = options.Parse(argc, argv); status >= 0) return status;
   const BenchImage image(kImageLength);
   const std::string tracePath = (std::filesystem::temp_directory_path() /
@@ -116,8 +116,7 @@ int Main(int argc, char** argv) {
     on.push_back(runs[1].seconds);
     ratio.push_back(runs[1].seconds / runs[0].seconds);
     std::printf("  %5d   %8.3f s   %8.3f s   %6.3f   %ju bytes%s\n", r + 1, runs[0].seconds,
-                runs[1].seconds, ratio.back(), runs[1].traceBytes,
-                ok ? "" : "   (run FAILED)");
+                runs[1].seconds, ratio.back(), runs[1].traceBytes, ok ? "" : "   (run FAILED)");
     if (!runs[1].traceProblem.empty()) std::printf("    %s\n", runs[1].traceProblem.c_str());
   }
   const double perBlock = 1e6 / static_cast<double>(kBlocks);

@@ -17,10 +17,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/bench_image.h"
 #include "bench/bench_options.h"
@@ -173,7 +173,8 @@ int Run(std::size_t imageLength, int rounds) {
   const double wire = static_cast<double>(wireBytes) * kBitsPerByte / kBaud;
 
   std::printf("Wire limit: %zu blocks of 256 bytes (image %zu bytes) to the simulated PLC, "
-              "paced at 115200 baud 8N1, %d rounds\n", blocks, imageLength, rounds);
+              "paced at 115200 baud 8N1, %d rounds\n",
+              blocks, imageLength, rounds);
   std::printf("  wire time of the frames and ACKs + EOT and ACK: %zu bytes x 10 bits = %.3f s\n",
               wireBytes, wire);
   std::printf("  round   bare loop (a)   SendFW (b)    a/wire   b/wire    b/a\n");
@@ -222,11 +223,13 @@ int main(int argc, char** argv) {
   BenchOptions options("norvane-bench-wire-limit",
                        "The wire limit: SendFW against the simulated PLC pacing its line at "
                        "115200 baud 8N1, set\nagainst the wire time of its frames and ACKs.");
-  const int blocksOption = options.Option(
-      "--blocks", blocks, "send N blocks of 256 bytes (default 200: about 4.6 s per transfer)",
-      std::size_t{1}, std::size_t{8096});
-  options.Excludes(options.Flag("--full", full, "send the whole 2,076,672-byte BT600 image: "
-                                                "8,096 blocks, about 184 s"),
+  const int blocksOption =
+      options.Option("--blocks", blocks,
+                     "send N blocks of 256 bytes (default 200: about 4.6 s per transfer)",
+                     std::size_t{1}, std::size_t{8096});
+  options.Excludes(options.Flag("--full", full,
+                                "send the whole 2,076,672-byte BT600 image: "
+                                "8,096 blocks, about 184 s"),
                    blocksOption);
   options.Option("--rounds", rounds,
                  "transfers of each sender, alternating (default 3; 1 with --full)", 1, 1000, "R");

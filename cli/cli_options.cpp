@@ -3,16 +3,32 @@
 #include <array>
 #include <cstdio>
 
-#include "text/control_characters.h"
 #include "cli/help_words.h"
+#include "text/control_characters.h"
 
 namespace norvane::cli {
 
 namespace {
 
 enum class Kind {
-  Port, Model, Image, Yes, Json, ListModels, ListPorts, Version, Help, History, HistoryFile, Trace,
-  Identify, ExpectSha256, Station, ReplugTimeout, MaxUpdates, Wide
+  Port,
+  Model,
+  Image,
+  Yes,
+  Json,
+  ListModels,
+  ListPorts,
+  Version,
+  Help,
+  History,
+  HistoryFile,
+  Trace,
+  Identify,
+  ExpectSha256,
+  Station,
+  ReplugTimeout,
+  MaxUpdates,
+  Wide
 };
 
 struct OptionRule {
@@ -171,7 +187,7 @@ Writes the firmware image into the PLC: the same update as the desktop
 program's "Start Burn".
 
 )" + std::string(words.port) +
-R"(  --model NAME     the catalogue model to update (exact name); default: the
+         R"(  --model NAME     the catalogue model to update (exact name); default: the
                    model of the embedded image's build name, as the desktop
                    program chooses it
   --image FILE     use the bytes of FILE as the image instead of the embedded
@@ -197,7 +213,7 @@ R"(  --model NAME     the catalogue model to update (exact name); default: the
                    the history to append each update's record to (and to show
                    with --history); default:
 )" + std::string(words.historyDefault) +
-R"(                   A record that cannot be kept is a warning only
+         R"(                   A record that cannot be kept is a warning only
   --trace FILE     write everything that crosses the link to FILE, with times
                    in microseconds: for support when an update fails
   --identify       ask each PLC what it is and write nothing: the wake-up, the

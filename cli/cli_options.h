@@ -11,23 +11,23 @@
 namespace norvane::cli {
 
 struct CliOptions {
-  std::optional<std::string> port;       // --port DEVICE (the first one given)
-  std::vector<std::string> ports;        // every --port, in order; two or more: a parallel run
-  std::optional<std::string> model;      // --model NAME
-  std::optional<std::string> imagePath;  // --image FILE
-  bool yes = false;                      // --yes
-  bool json = false;                     // --json
-  bool listModels = false;               // --list-models
-  bool listPorts = false;                // --list-ports
-  bool version = false;                  // --version
-  bool history = false;                  // --history
-  bool wide = false;                     // --wide: the whole --history table on a terminal
-  std::optional<std::string> historyFile;  // --history-file FILE
-  std::optional<std::string> trace;      // --trace FILE
-  bool identify = false;                 // --identify: read the PLC, write nothing
-  std::optional<std::string> expectSha256;  // --expect-sha256 HEX, as given
-  bool help = false;                     // --help
-  bool station = false;                  // --station
+  std::optional<std::string> port;           // --port DEVICE (the first one given)
+  std::vector<std::string> ports;            // every --port, in order; two or more: a parallel run
+  std::optional<std::string> model;          // --model NAME
+  std::optional<std::string> imagePath;      // --image FILE
+  bool yes = false;                          // --yes
+  bool json = false;                         // --json
+  bool listModels = false;                   // --list-models
+  bool listPorts = false;                    // --list-ports
+  bool version = false;                      // --version
+  bool history = false;                      // --history
+  bool wide = false;                         // --wide: the whole --history table on a terminal
+  std::optional<std::string> historyFile;    // --history-file FILE
+  std::optional<std::string> trace;          // --trace FILE
+  bool identify = false;                     // --identify: read the PLC, write nothing
+  std::optional<std::string> expectSha256;   // --expect-sha256 HEX, as given
+  bool help = false;                         // --help
+  bool station = false;                      // --station
   std::optional<std::string> replugTimeout;  // --replug-timeout S (checked by the station)
   std::optional<std::string> maxUpdates;     // --max-updates N (checked by the station)
 };

@@ -29,8 +29,8 @@ class ConsoleOperator final : public Operator {
   // `plc` is the PLC as `reporter` follows it; its label heads the prompts' lines.
   // `answeredAround`: the operator wrapped around this one answers the prompts; they are told
   // at once, none waiting for another's turn, and nobody is asked for Enter.
-  ConsoleOperator(PromptDesk& desk, ProgressReporter& reporter, PlcProgress& plc,
-                  std::string label, bool answeredAround = false);
+  ConsoleOperator(PromptDesk& desk, ProgressReporter& reporter, PlcProgress& plc, std::string label,
+                  bool answeredAround = false);
 
   void EnableStart(bool) override {}  // a command line has no Start control to grey out
   void StopSecondsTimer() override;

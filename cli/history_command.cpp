@@ -8,9 +8,9 @@
 
 #include "cli/exit_status.h"
 #include "cli/terminal.h"
-#include "text/terminal_text.h"
 #include "records/history.h"
 #include "records/history_reader.h"
+#include "text/terminal_text.h"
 
 namespace norvane::cli {
 
@@ -110,8 +110,8 @@ int ShowHistory(Console& console, const CliOptions& options) {
     portWidth = std::min(portWidth, narrow ? kNarrowPort : kWidestPort);
     console.Out(Fit("END (UTC)", 21) + Fit("RESULT", 12) + Fit("PORT", portWidth) +
                 Fit("MODEL", 15) + Fit("SECONDS", 8) +
-                (narrow ? std::string("RETRIES") : Fit("RETRIES", 8) +
-                                                       Fit("IMAGE SHA-256", 14) + "MESSAGE"));
+                (narrow ? std::string("RETRIES")
+                        : Fit("RETRIES", 8) + Fit("IMAGE SHA-256", 14) + "MESSAGE"));
     read = history.EachLine([&](std::string_view line) {
       const std::optional<records::HistoryRecord> r = records::ParseHistoryLine(line);
       if (!r) return;
@@ -128,8 +128,7 @@ int ShowHistory(Console& console, const CliOptions& options) {
         console.Out(CutTo(std::string(kMessageIndent, ' ') + TerminalText(r->message), width));
       } else {
         console.Out(row + Fit(std::to_string(r->retries), 8) +
-                    Fit(TerminalText(r->imageSha256.substr(0, 12)), 14) +
-                    TerminalText(r->message));
+                    Fit(TerminalText(r->imageSha256.substr(0, 12)), 14) + TerminalText(r->message));
       }
     });
   }

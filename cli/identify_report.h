@@ -10,9 +10,9 @@
 namespace norvane::cli {
 
 struct IdentifyFacts {
-  std::string_view port;       // as the operator named it, or "USB" for the USB search
-  int selectedRow = -1;        // the catalogue row of the model whose checks ran
-  std::string_view image;      // the image's build name, or the image file given
+  std::string_view port;   // as the operator named it, or "USB" for the USB search
+  int selectedRow = -1;    // the catalogue row of the model whose checks ran
+  std::string_view image;  // the image's build name, or the image file given
   const Identification* found = nullptr;
 };
 

@@ -30,8 +30,7 @@ std::string NotAFile(const std::string& path, const FileFacts& facts) {
          ", not a regular file; give the path of the firmware image file.";
 }
 
-std::string Changed(const std::string& path, long long measured, std::size_t got,
-                    long long after) {
+std::string Changed(const std::string& path, long long measured, std::size_t got, long long after) {
   return "The image file " + Quoted(path) + " changed while it was read (" +
          std::to_string(measured) + " bytes when it was opened, " + std::to_string(got) +
          " bytes read, " + std::to_string(after) +

@@ -1,9 +1,9 @@
-#include "cli/image_file_system.h"
-
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include "cli/image_file_system.h"
 
 namespace norvane::cli {
 

@@ -38,7 +38,7 @@ class SignalWatcher {
   void Run();
 
   std::function<void(int)> onFirst_;
-  int signals_ = -1;      // POSIX: the signalfd
+  int signals_ = -1;  // POSIX: the signalfd
   int quit_[2] = {-1, -1};
   bool active_ = false;
   std::thread thread_;

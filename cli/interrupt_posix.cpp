@@ -1,14 +1,14 @@
 #include "cli/interrupt.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 namespace norvane::cli {
 
@@ -22,7 +22,7 @@ sigset_t WatchedSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (const int sig : kWatched) {
-    struct sigaction current{};
+    struct sigaction current {};
     if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     sigaddset(&set, sig);
   }

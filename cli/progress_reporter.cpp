@@ -45,9 +45,8 @@ std::string LiveLine(const PlcProgress& plc, std::size_t labelWidth, int columns
 
 }  // namespace
 
-ProgressReporter::ProgressReporter(Console& console, ReportStyle style, int columns,
-                                   bool labelled, LiveBlockLines block,
-                                   std::function<TerminalSize()> size)
+ProgressReporter::ProgressReporter(Console& console, ReportStyle style, int columns, bool labelled,
+                                   LiveBlockLines block, std::function<TerminalSize()> size)
     : console_(console),
       style_(style),
       columns_(columns),
@@ -133,8 +132,7 @@ bool ProgressReporter::AnyBusyLocked() const {
 
 void ProgressReporter::TickLocked(PlcProgress& plc, SteadyClock::time_point now) {
   if (!plc.timerRunning) return;
-  const auto due =
-      std::chrono::duration_cast<std::chrono::seconds>(now - plc.timerStart).count();
+  const auto due = std::chrono::duration_cast<std::chrono::seconds>(now - plc.timerStart).count();
   for (; plc.secondsCounted < due; ++plc.secondsCounted) {
     Set(plc.state->elapsedTime, Get(plc.state->elapsedTime) + 1);
   }

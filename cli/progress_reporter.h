@@ -104,7 +104,7 @@ class ProgressReporter {
   bool stopping_ = false;
   bool promptOpen_ = false;
   std::vector<std::unique_ptr<PlcProgress>> plcs_;
-  bool blockShown_ = false;  // the labelled live block is on the screen
+  bool blockShown_ = false;                             // the labelled live block is on the screen
   std::chrono::steady_clock::time_point lastDrawAt_{};  // when the live bar or lines were drawn
   std::thread thread_;
 };

@@ -78,8 +78,8 @@ class OutcomeWriter {
       summary["exitStatus"] = status;
       console_.Out(JsonText(summary));
     } else {
-      std::string summary =
-          std::to_string(t.succeeded) + " succeeded, " + std::to_string(t.failed) + " failed";
+      std::string summary = std::to_string(t.succeeded) + " succeeded, " +
+                            std::to_string(t.failed) + " failed";
       if (withInterrupted || t.interrupted > 0) {
         summary += ", " + std::to_string(t.interrupted) + " interrupted";
       }
@@ -184,8 +184,8 @@ void ReportSummary(Console& console, const OutcomeTally& t, int exitStatus, bool
   OutcomeWriter(console, json, true).Summary(t, exitStatus, false, withInterrupted);
 }
 
-RunResult ReportOutcomes(Console& console, const std::vector<PlcOutcome>& outcomes,
-                         int stopSignal, bool json, bool labelled) {
+RunResult ReportOutcomes(Console& console, const std::vector<PlcOutcome>& outcomes, int stopSignal,
+                         bool json, bool labelled) {
   OutcomeWriter writer(console, json, labelled);
   OutcomeTally tally;
   RunResult result;

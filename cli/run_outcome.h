@@ -15,7 +15,7 @@ namespace norvane::cli {
 
 // How one PLC's update ended.
 struct PlcOutcome {
-  std::string label;  // its port in a labelled run; empty in a run of one
+  std::string label;                     // its port in a labelled run; empty in a run of one
   std::optional<OperatorMessage> final;  // the worker's final message
   // The stop came before the final message, and the record says so: what the worker said
   // after it only tells of the stop.
@@ -67,7 +67,7 @@ void ReportSummary(Console& console, const OutcomeTally& tally, int exitStatus, 
 // Reports the outcomes in order; `stopSignal` is the signal that stopped the run (0 for none),
 // `json` the --json form, `labelled` a run of several (which ends with a summary). Exit status:
 // 128 + the signal when any update was interrupted, else 1 when any failed, else 0.
-RunResult ReportOutcomes(Console& console, const std::vector<PlcOutcome>& outcomes,
-                         int stopSignal, bool json, bool labelled);
+RunResult ReportOutcomes(Console& console, const std::vector<PlcOutcome>& outcomes, int stopSignal,
+                         bool json, bool labelled);
 
 }  // namespace norvane::cli

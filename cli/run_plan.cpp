@@ -1,6 +1,5 @@
 #include "cli/run_plan.h"
 
-#include "frontend/port_rules.h"
 #include "build_config.h"
 #include "cli/history_command.h"
 #include "cli/port_name.h"
@@ -8,6 +7,7 @@
 #include "core/model_catalogue.h"
 #include "core/model_selection.h"
 #include "core/shared_state.h"
+#include "frontend/port_rules.h"
 #include "records/history.h"
 #include "records/path_clash.h"
 
@@ -20,10 +20,9 @@ std::string NamedTwice(const std::vector<std::string>& ports) {
   for (std::size_t i = 0; i < ports.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (!SameDevice(ports[i], ports[j])) continue;
-      const std::string which = ports[i] == ports[j]
-                                    ? "The port " + ports[i] + " is named twice"
-                                    : "The ports " + ports[j] + " and " + ports[i] +
-                                          " are the same device";
+      const std::string which = ports[i] == ports[j] ? "The port " + ports[i] + " is named twice"
+                                                     : "The ports " + ports[j] + " and " +
+                                                           ports[i] + " are the same device";
       return which + "; name each PLC's port once.";
     }
   }
@@ -95,18 +94,18 @@ PlannedRun PlanRun(const CliOptions& o) {
 }
 
 std::string Announcement(const RunPlan& plan, const CliOptions& o) {
-  const std::string with = o.imagePath ? "the image file " + *o.imagePath + " (" +
-                                             std::to_string(plan.image.bytes.size()) + " bytes)"
-                                       : std::string("the embedded image ") +
-                                             build::kImageBuildName;
+  const std::string with = o.imagePath
+                               ? "the image file " + *o.imagePath + " (" +
+                                     std::to_string(plan.image.bytes.size()) + " bytes)"
+                               : std::string("the embedded image ") + build::kImageBuildName;
   // An identify writes nothing: it names the image whose fit it judges.
   const std::string verb = o.identify ? "Identifying " : "Updating ";
-  const std::string tail =
-      o.identify ? " for " + with + "; nothing is written." : " with " + with + ".";
+  const std::string tail = o.identify ? " for " + with + "; nothing is written."
+                                      : " with " + with + ".";
   if (plan.Several()) {
-    const std::string over = plan.usb ? "the devices " + List(o.ports) +
-                                            " (in place of the USB search)"
-                                      : "the serial ports " + List(o.ports);
+    const std::string over = plan.usb
+                                 ? "the devices " + List(o.ports) + " (in place of the USB search)"
+                                 : "the serial ports " + List(o.ports);
     return verb + std::to_string(plan.ports.size()) + " " + plan.model + " PLCs at once over " +
            over + tail;
   }

@@ -88,10 +88,10 @@ void Station::Handle(const UsbPlugEvent& event, bool atStart) {
 void Station::Ended(const PlcOutcome& outcome) {
   // A PLC unplugged during its update was told as the slot's event; its record says so too.
   const frontend::SlotState state = slots_.View(outcome.label).state;
-  const bool unplugged =
-      state == frontend::SlotState::Lost || state == frontend::SlotState::LostHeld;
-  const OutcomeEnd end = ReportOutcome(console_, outcome, stop_.Signal(), settings_.run.json,
-                                       true, /*reasonTold=*/unplugged);
+  const bool unplugged = state == frontend::SlotState::Lost ||
+                         state == frontend::SlotState::LostHeld;
+  const OutcomeEnd end = ReportOutcome(console_, outcome, stop_.Signal(), settings_.run.json, true,
+                                       /*reasonTold=*/unplugged);
   {
     std::lock_guard<std::mutex> lock(tallyMutex_);
     tally_.Count(end);
@@ -111,9 +111,8 @@ void Station::Tell(const frontend::SlotTold& told) {
     object["message"] = told.message;
     console_.Out(LabelledObject(told.slot, object));
   } else {
-    console_.Err(LabelledLine(told.slot, told.device.empty()
-                                             ? told.message
-                                             : told.message + " (" + told.device + ")"));
+    console_.Err(LabelledLine(
+        told.slot, told.device.empty() ? told.message : told.message + " (" + told.device + ")"));
   }
 }
 

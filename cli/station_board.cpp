@@ -17,9 +17,8 @@ constexpr std::size_t kPhaseWidth = 11;
 constexpr std::size_t kPercentWidth = 5;
 constexpr std::size_t kElapsedWidth = 7;
 constexpr std::size_t kRetriesWidth = 7;
-constexpr std::size_t kFixedWidth =
-    2 + kStateWidth + 2 + kPhaseWidth + 2 + kPercentWidth + 2 + kElapsedWidth + 2 +
-    kRetriesWidth + 2;
+constexpr std::size_t kFixedWidth = 2 + kStateWidth + 2 + kPhaseWidth + 2 + kPercentWidth + 2 +
+                                    kElapsedWidth + 2 + kRetriesWidth + 2;
 // The room the last result keeps before a long slot name is shortened for it.
 constexpr std::size_t kResultRoom = 12;
 constexpr std::size_t kNarrowestSlot = 8;
@@ -138,8 +137,7 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& all, int column
   std::vector<std::vector<std::string>> groups;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const BoardRow& row = rows[i];
-    const std::string result =
-        row.lastResult.empty() ? "-" : text::TerminalText(row.lastResult);
+    const std::string result = row.lastResult.empty() ? "-" : text::TerminalText(row.lastResult);
     const std::string word(BoardWord(row.state));
     const auto rowWith = [&](const std::string& last) {
       if (const auto& u = row.update) {
@@ -170,9 +168,8 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& all, int column
   }
 
   std::vector<std::string> lines;
-  lines.push_back(Fit(Row("SLOT", slotWidth, "STATE", "PHASE", "%", "ELAPSED", "RETRIES",
-                          "LAST RESULT"),
-                      width));
+  lines.push_back(Fit(
+      Row("SLOT", slotWidth, "STATE", "PHASE", "%", "ELAPSED", "RETRIES", "LAST RESULT"), width));
   std::size_t total = 0;
   for (const auto& group : groups) total += group.size();
   if (total > most) {

@@ -1,22 +1,23 @@
+#include "cli/station_command.h"
+
 #include <charconv>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "frontend/port_rules.h"
 #include "build_config.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/json_text.h"
 #include "cli/run_plan.h"
 #include "cli/station.h"
-#include "cli/station_command.h"
 #include "cli/terminal.h"
 #include "cli/terminal_echo.h"
 #include "cli/update_command.h"
 #include "cli/usage_error.h"
 #include "core/model_catalogue.h"
+#include "frontend/port_rules.h"
 #include "link/system_links.h"
 
 namespace norvane::cli {
@@ -85,19 +86,20 @@ int RunStationCommand(Console& console, const CliOptions& o) {
                       "The options --replug-timeout and --max-updates go with --station.");
   }
   StationSettings s;
-  OpenedRun opened = OpenRun(
-      console, o,
-      {// A serial model is the station's refusal, before the plan asks it for a --port.
-       .beforePlan =
-           [&o] {
-             return o.model && FindModelRow(*o.model) >= 0 && !frontend::PortListIsUsb(*o.model)
-                        ? SerialModelRefusal(*o.model)
-                        : std::string();
-           },
-       .afterPlan = [&](const RunPlan& plan) { return StationRefusal(o, plan, s); },
-       // Every slot is named; on a terminal the board is redrawn in place below the slot
-       // events and results as they come.
-       .everyPlcNamed = true});
+  OpenedRun opened =
+      OpenRun(console, o,
+              {// A serial model is the station's refusal, before the plan asks it for a --port.
+               .beforePlan =
+                   [&o] {
+                     return o.model && FindModelRow(*o.model) >= 0 &&
+                                    !frontend::PortListIsUsb(*o.model)
+                                ? SerialModelRefusal(*o.model)
+                                : std::string();
+                   },
+               .afterPlan = [&](const RunPlan& plan) { return StationRefusal(o, plan, s); },
+               // Every slot is named; on a terminal the board is redrawn in place below the slot
+               // events and results as they come.
+               .everyPlcNamed = true});
   if (opened.ended) return *opened.ended;  // the pin holds for every update of the station
   const RunPlan& plan = opened.plan;
   s.run = std::move(opened.settings);

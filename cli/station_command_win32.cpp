@@ -1,4 +1,5 @@
 #include "cli/station_command.h"
+
 #include "cli/usage_error.h"
 
 namespace norvane::cli {

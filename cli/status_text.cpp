@@ -12,8 +12,7 @@ std::int32_t Percent(std::int32_t progress) { return std::clamp(progress, 0, 100
 
 std::string Figures(const StatusSample& s) {
   return std::to_string(Percent(s.progress)) + " %  elapsed " + std::to_string(s.elapsed) +
-         " s  retries " + std::to_string(s.errCounter) + " / " +
-         std::to_string(s.totalErrCounter);
+         " s  retries " + std::to_string(s.errCounter) + " / " + std::to_string(s.totalErrCounter);
 }
 
 // The samples from `last` to `now` within one phase, or into a new one (from before its 0 %):
@@ -52,7 +51,7 @@ std::vector<StatusSample> Steps(const StatusSample& last, const StatusSample& no
 }  // namespace
 
 StatusSample SampleStatus(const SharedState& state) {
-  return {Get(state.flashStatus), Get(state.progress), Get(state.errCounter),
+  return {Get(state.flashStatus),     Get(state.progress),    Get(state.errCounter),
           Get(state.totalErrCounter), Get(state.elapsedTime), state.lastCheck.load()};
 }
 

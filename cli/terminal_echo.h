@@ -3,9 +3,9 @@
 // cursor below the board, so that the next redraw left a copy of its top line behind.
 #pragma once
 
-#include <mutex>
-
 #include <termios.h>
+
+#include <mutex>
 
 namespace norvane::cli {
 

@@ -1,9 +1,9 @@
 #include "cli/terminal_echo.h"
 
-#include <csignal>
-
 #include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace norvane::cli {
 

@@ -1,13 +1,13 @@
 #include "cli/terminal.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "cli/port_name.h"
 
@@ -46,13 +46,13 @@ StandardStreams EnsureStandardStreams() {
 }
 
 bool IsOwnTerminal(const std::string& port) {
-  struct stat device{};
+  struct stat device {};
   if (::stat(DevicePath(port).c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return false;
 
   auto same = [&](const struct stat& other) {
     return S_ISCHR(other.st_mode) && other.st_rdev == device.st_rdev;
   };
-  struct stat st{};
+  struct stat st {};
   // /dev/tty itself, which stands for whatever the controlling terminal is.
   if (::stat("/dev/tty", &st) == 0 && same(st)) return true;
   // The controlling terminal under its own name (/dev/pts/N, /dev/ttyS0 on a serial console).

@@ -17,8 +17,8 @@
 #include "cli/usage_error.h"
 #include "frontend/image_pin.h"
 #include "link/system_links.h"
-#include "text/sha256.h"
 #include "records/update_recorder.h"
+#include "text/sha256.h"
 
 namespace norvane::cli {
 
@@ -46,8 +46,8 @@ void ShowOnThisTerminal(RunSettings& s) {
 
 OpenedRun OpenRun(Console& console, const CliOptions& o, const OpeningChecks& checks) {
   OpenedRun opened;
-  const frontend::ImagePin pin =
-      frontend::PinOf(o.expectSha256, std::getenv(frontend::kPinVariable));
+  const frontend::ImagePin pin = frontend::PinOf(o.expectSha256,
+                                                 std::getenv(frontend::kPinVariable));
   if (!pin.error.empty()) {
     opened.ended = UsageError(console, o.json, pin.error);
     return opened;

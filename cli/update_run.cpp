@@ -38,8 +38,8 @@ std::vector<Operator*> UpdateRun::Start(const std::vector<frontend::RunPlc>& plc
   std::lock_guard<std::mutex> lock(mutex_);
   for (std::size_t i = 0; i < plcs.size(); ++i) {
     auto shown = std::make_unique<Shown>();
-    shown->window = std::make_unique<ConsoleOperator>(desk_, reporter_, *progress[i],
-                                                      plcs[i].label, plcs[i].answeredAround);
+    shown->window = std::make_unique<ConsoleOperator>(desk_, reporter_, *progress[i], plcs[i].label,
+                                                      plcs[i].answeredAround);
     windows.push_back(shown->window.get());
     shown_.push_back(std::move(shown));
   }
@@ -71,8 +71,13 @@ PlcOutcome UpdateRun::OutcomeOf(const frontend::PlcEnd& end) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const Shown& shown = *shown_[plc.index];
-    outcome = {plc.label,      shown.window->FinalMessage(), end.interrupted, shown.atStop,
-               shown.stopLine, end.historyError,             {}};
+    outcome = {plc.label,
+               shown.window->FinalMessage(),
+               end.interrupted,
+               shown.atStop,
+               shown.stopLine,
+               end.historyError,
+               {}};
   }
   if (end.identified) {
     Identification found = *end.identified;

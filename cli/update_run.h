@@ -77,9 +77,9 @@ class UpdateRun final : private frontend::RunFront {
   // make none, and they show no message.
   PlcProgress notFollowed_;
   PromptDesk desk_;
-  std::mutex mutex_;  // `shown_`
+  std::mutex mutex_;                           // `shown_`
   std::vector<std::unique_ptr<Shown>> shown_;  // in the order the PLCs were added
-  frontend::UpdateRun run_;  // the last: its threads end before the windows go
+  frontend::UpdateRun run_;                    // the last: its threads end before the windows go
 };
 
 }  // namespace norvane::cli

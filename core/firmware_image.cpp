@@ -20,12 +20,12 @@ struct SizeLimit {
 };
 
 constexpr SizeLimit kSizeLimits[] = {
-    {0x80000, "The file size EXCEEDS the MAXIMUM size (128 * 1024 * 4)"},    // Max128kx4
-    {0xE0000, "The file size EXCEEDS the MAXIMUM size (128 * 1024 * 7)"},    // Max128kx7
-    {0x3000, "The file size EXCEEDS the MAXIMUM size (4 * 1024)"},           // Max4k
-    {0xA000, "The file size EXCEEDS the MAXIMUM size (40 * 1024)"},          // Max40k
-    {0x1FB000, "The file size EXCEEDS the MAXIMUM size (2028 * 1024)"},      // Max2028k
-    {0x78800, "The file size EXCEEDS the MAXIMUM size (2 * 1024 * 240)"},    // Max2kx240
+    {0x80000, "The file size EXCEEDS the MAXIMUM size (128 * 1024 * 4)"},  // Max128kx4
+    {0xE0000, "The file size EXCEEDS the MAXIMUM size (128 * 1024 * 7)"},  // Max128kx7
+    {0x3000, "The file size EXCEEDS the MAXIMUM size (4 * 1024)"},         // Max4k
+    {0xA000, "The file size EXCEEDS the MAXIMUM size (40 * 1024)"},        // Max40k
+    {0x1FB000, "The file size EXCEEDS the MAXIMUM size (2028 * 1024)"},    // Max2028k
+    {0x78800, "The file size EXCEEDS the MAXIMUM size (2 * 1024 * 240)"},  // Max2kx240
 };
 static_assert(std::size(kSizeLimits) == static_cast<std::size_t>(SizeClass::Max2kx240) + 1);
 

@@ -7,7 +7,7 @@
 namespace norvane {
 
 struct ImageResource {
-  const void* handle = nullptr;       // what ReleaseImageResource releases; null when absent
+  const void* handle = nullptr;  // what ReleaseImageResource releases; null when absent
   const std::uint8_t* bytes = nullptr;
   std::uint32_t size = 0;
 };

@@ -69,8 +69,8 @@ constexpr ModelFacts kRows[kModelCount] = {
 
 // A selection outside the catalogue: the empty name, the classes that name no model, no check
 // after the ID.
-constexpr ModelFacts kUnlisted = {"", 0, kNone, Max2kx240, Blocks2k, 128, 0, 1,
-                                  NoFamily, NoVariant, kNotReported, NoGate, kOwnOnly};
+constexpr ModelFacts kUnlisted = {"", 0,        kNone,     Max2kx240,    Blocks2k, 128,     0,
+                                  1,  NoFamily, NoVariant, kNotReported, NoGate,   kOwnOnly};
 
 // The columns that only hold together: a 4 KiB-sector model keeps its reserve and erases by
 // sector, is reached over USB and sends the large blocks; a power-cycle model uses a COM port.

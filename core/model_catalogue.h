@@ -83,17 +83,17 @@ enum class IdMode { Application, Loader };
 struct ModelFacts {
   char name[kModelNameField];
   std::uint16_t id;
-  unsigned groups;            // a bit per ModelGroup, see GroupBit
+  unsigned groups;  // a bit per ModelGroup, see GroupBit
   SizeClass size;
   EraseClass erase;
-  std::uint16_t blockSize;    // data bytes per transfer block: 256 or 128
-  std::uint32_t reserve;      // the image's last bytes, neither erased nor sent
-  std::uint8_t reconnectWait; // seconds between the accepted erase request and the next pass
-  FamilyCheck family;         // the application-mode check after the ID
-  Variant variant;            // the member of that family this row is
-  bool reportsLoaderVersion;  // firmware and loader report the loader version, read in both
-                              // modes in place of a family check
-  LoaderGate gate;            // what that version must be
+  std::uint16_t blockSize;     // data bytes per transfer block: 256 or 128
+  std::uint32_t reserve;       // the image's last bytes, neither erased nor sent
+  std::uint8_t reconnectWait;  // seconds between the accepted erase request and the next pass
+  FamilyCheck family;          // the application-mode check after the ID
+  Variant variant;             // the member of that family this row is
+  bool reportsLoaderVersion;   // firmware and loader report the loader version, read in both
+                               // modes in place of a family check
+  LoaderGate gate;             // what that version must be
   // A second ID code the PLC may answer with, in both modes, besides its own.
   std::optional<std::uint16_t> alternateId;
 };

@@ -23,14 +23,14 @@ enum FlashStatus : std::int32_t { kIdle = 0, kErasing = 1, kProgramming = 2 };
 
 struct SharedState {
   // ---- Selection: written by the front end while no worker exists ----
-  std::string selectedPLC;         // model name, at most 14 characters
-  int selectedPLCIdx = 0;          // catalogue row of the selected model
-  std::uint16_t selectedPLCID = 0; // its ID code
-  PortText selectedComPort;        // port-list entry: a serial port name, or "USB"
+  std::string selectedPLC;          // model name, at most 14 characters
+  int selectedPLCIdx = 0;           // catalogue row of the selected model
+  std::uint16_t selectedPLCID = 0;  // its ID code
+  PortText selectedComPort;         // port-list entry: a serial port name, or "USB"
 
   // ---- Link and image: the worker's alone during a run ----
-  std::unique_ptr<Link> hSerial;   // the open link; empty when closed or when the open failed
-  const void* hGLOBAL = nullptr;   // the loaded image, kept so that it can be released
+  std::unique_ptr<Link> hSerial;      // the open link; empty when closed or when the open failed
+  const void* hGLOBAL = nullptr;      // the loaded image, kept so that it can be released
   const std::uint8_t* fin = nullptr;  // read cursor: the next image byte FileRead copies
   std::atomic<std::uint32_t> fileLength{0};  // image length; the file-open command may store it
   std::uint8_t BT_fu_version = 0;  // loader version: major in the high, minor in the low nibble

@@ -24,10 +24,10 @@
 
 #include "app/qt/main_window.h"
 #include "build_config.h"
-#include "link/clock.h"
 #include "core/image_resource.h"
 #include "core/model_catalogue.h"
 #include "core/shared_state.h"
+#include "link/clock.h"
 #include "link/system_links.h"
 #include "sim/pty_server.h"
 #include "sim/umockdev_usb_testbed.h"
@@ -111,9 +111,8 @@ int main(int argc, char** argv) {
   if (automatic) {
     QTimer::singleShot(kAutoDelayMs / 2, &window, [&] { window.startButton().click(); });
     QObject::connect(&watch, &QTimer::timeout, &window, [&] { PressOkLater(window, seen); });
-    QObject::connect(&window, &norvane::MainWindow::runEnded, &window, [&] {
-      QTimer::singleShot(kAutoDelayMs, &window, [&] { window.close(); });
-    });
+    QObject::connect(&window, &norvane::MainWindow::runEnded, &window,
+                     [&] { QTimer::singleShot(kAutoDelayMs, &window, [&] { window.close(); }); });
     watch.start(200);
   }
   app.exec();
@@ -129,9 +128,9 @@ int main(int argc, char** argv) {
   for (const std::string& violation : report.violations) {
     std::printf("norvane-fwupdate-demo: protocol violation: %s\n", violation.c_str());
   }
-  const bool sameBytes =
-      report.image.size() + 4096 >= embedded.size() && report.image.size() <= embedded.size() &&
-      std::equal(report.image.begin(), report.image.end(), embedded.begin());
+  const bool sameBytes = report.image.size() + 4096 >= embedded.size() &&
+                         report.image.size() <= embedded.size() &&
+                         std::equal(report.image.begin(), report.image.end(), embedded.begin());
   const bool ok = report.updateComplete && report.violations.empty() && sameBytes;
   std::printf("norvane-fwupdate-demo: the simulated PLC %s (%zu of %zu bytes, %d blocks)\n",
               ok ? "received the image byte for byte" : "did not receive a complete update",

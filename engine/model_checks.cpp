@@ -99,8 +99,8 @@ constexpr std::string_view kNoVersion = "PLC DOES NOT respond to the version rea
 // Keeps a value just read in its slot of the report and hands it on to the check. An exhausted
 // read leaves errCounter at the failure limit; one that got its reply leaves it below.
 std::uint16_t Keep(SharedState& state, std::optional<ReportedValue>& slot, std::uint16_t value) {
-  const bool answered =
-      state.hSerial && Get(state.errCounter) < static_cast<int>(kExchangeFailureLimit);
+  const bool answered = state.hSerial &&
+                        Get(state.errCounter) < static_cast<int>(kExchangeFailureLimit);
   slot = ReportedValue{value, answered};
   return value;
 }
@@ -226,8 +226,8 @@ std::vector<Reading> ReadingsOf(const ModelFacts& selected, const PlcReport& rep
     readings.push_back({"D1148", *report.d1148, meaning});
   }
   if (report.loaderVersion) {
-    readings.push_back(
-        {"loader version", *report.loaderVersion, LoaderVersionText(report.loaderVersion->value)});
+    readings.push_back({"loader version", *report.loaderVersion,
+                        LoaderVersionText(report.loaderVersion->value)});
   }
   return readings;
 }

@@ -38,7 +38,7 @@ std::optional<Refusal> CheckLoaderMode(SharedState& state, Link& link);
 struct Reading {
   std::string_view name;  // "D1386", "D1001", "D1148" or "loader version"
   ReportedValue value;
-  std::string meaning;    // what the checks of the selected row take it for
+  std::string meaning;  // what the checks of the selected row take it for
 };
 
 // The values in `report`, in the order the checks read them, each with its meaning for the

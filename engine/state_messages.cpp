@@ -28,21 +28,21 @@ constexpr StateTable MakeTable(std::initializer_list<int> wrongType, int errorCo
 
 // State 1 also knows run mode (22: low nibble 6).
 constexpr StateTable kHandshake = [] {
-  StateTable t = MakeTable({1, 2, 5}, 7, "UNKNOWN ERROR CODE @ State 1",
-                           "NO RESPONSE @ State 1", "UNKNOWN MESSAGE");
+  StateTable t = MakeTable({1, 2, 5}, 7, "UNKNOWN ERROR CODE @ State 1", "NO RESPONSE @ State 1",
+                           "UNKNOWN MESSAGE");
   t.byLowNibble[6] = "PLC in RUN MODE";
   return t;
 }();
 constexpr StateTable kIdCheck = MakeTable({2, 3, 5}, 7, "UNKNOWN ERROR CODE @ State 2",
                                           "NO RESPONSE @ State 2", "UNKNOWN MESSAGE @ State 2");
-constexpr StateTable kEraseRequest =
-    MakeTable({3, 4, 5}, 7, "UNKNOWN ERROR CODE @ State 3", "NO RESPONSE @ State 3",
-              "UNKNOWN MESSAGE @ State 3");
+constexpr StateTable kEraseRequest = MakeTable({3, 4, 5}, 7, "UNKNOWN ERROR CODE @ State 3",
+                                               "NO RESPONSE @ State 3",
+                                               "UNKNOWN MESSAGE @ State 3");
 
 }  // namespace
 
 std::string_view StateMessage(WorkerState state, ResultCode result) {
-  const StateTable& table = state == WorkerState::Handshake  ? kHandshake
+  const StateTable& table = state == WorkerState::Handshake ? kHandshake
                             : state == WorkerState::IdCheck ? kIdCheck
                                                             : kEraseRequest;
   const std::string_view text = table.byLowNibble[result & 0x0F];

@@ -3,14 +3,14 @@
 #include <string>
 #include <utility>
 
-#include "engine/application_pass.h"
-#include "engine/bootloader_pass.h"
 #include "core/firmware_image.h"
 #include "core/model_catalogue.h"
+#include "core/selected_model.h"
+#include "engine/application_pass.h"
+#include "engine/bootloader_pass.h"
 #include "engine/state_messages.h"
 #include "engine/worker_run.h"
 #include "protocol/app_mode.h"
-#include "core/selected_model.h"
 
 namespace norvane {
 
@@ -43,8 +43,8 @@ bool RunPass(const WorkerRun& run) {
 }  // namespace
 
 std::string CannotOpenText(const SharedState& state) {
-  const std::string port =
-      SelectedIn(state, ModelGroup::UsbModels) ? "USB" : state.selectedComPort.Get();
+  const std::string port = SelectedIn(state, ModelGroup::UsbModels) ? "USB"
+                                                                    : state.selectedComPort.Get();
   return "CANNOT open " + port + " Port!!!";
 }
 

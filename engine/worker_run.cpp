@@ -39,7 +39,9 @@ OpenResult OpenSelectedLink(const SharedState& state, LinkProvider& links) {
 }
 
 WorkerRun::WorkerRun(const BurnParams& params)
-    : window_(*params.window), state_(*params.state), links_(*params.links),
+    : window_(*params.window),
+      state_(*params.state),
+      links_(*params.links),
       clock_(*params.clock) {}
 
 Link& WorkerRun::link() const {
@@ -60,8 +62,8 @@ void WorkerRun::CloseLink() const { state_.hSerial.reset(); }
 
 void WorkerRun::Fail(std::string_view text) const {
   window_.StopSecondsTimer();
-  window_.ShowMessage({MessageKind::Failure, std::string(text), kFailureCaption,
-                       MessageIcon::Error, openFailure_});
+  window_.ShowMessage({MessageKind::Failure, std::string(text), kFailureCaption, MessageIcon::Error,
+                       openFailure_});
 }
 
 void WorkerRun::FailToOpen(std::string_view text) const {
@@ -71,8 +73,8 @@ void WorkerRun::FailToOpen(std::string_view text) const {
 }
 
 void WorkerRun::FailThenStopTimer(std::string_view text) const {
-  window_.ShowMessage({MessageKind::Failure, std::string(text), kFailureCaption,
-                       MessageIcon::Error, openFailure_});
+  window_.ShowMessage({MessageKind::Failure, std::string(text), kFailureCaption, MessageIcon::Error,
+                       openFailure_});
   window_.StopSecondsTimer();
 }
 
@@ -87,8 +89,10 @@ void WorkerRun::Refuse(const Refusal& refusal) const {
 void WorkerRun::Succeed(std::string_view text) const {
   const bool usb = SelectedIn(state_, ModelGroup::UsbModels);
   window_.StopSecondsTimer();
-  window_.ShowMessage({MessageKind::Success, std::string(text),
-                       usb ? kUsbSuccessCaption : kComSuccessCaption, MessageIcon::Information,
+  window_.ShowMessage({MessageKind::Success,
+                       std::string(text),
+                       usb ? kUsbSuccessCaption : kComSuccessCaption,
+                       MessageIcon::Information,
                        {}});
 }
 

@@ -26,9 +26,10 @@ InfoRequest FindInfoRequest(std::span<const std::string_view> arguments) {
 std::string VersionText() {
   SharedState defaults;
   SelectDefaultModel(defaults, build::kImageBuildName);
-  return std::string("norvane-fwupdate ") + build::kVersion + "\nembedded image: " +
-         build::kImageBuildName + "\nembedded image SHA-256: " + kEmbeddedImageSha256 +
-         "\nmodel: " + defaults.selectedPLC + "\n";
+  return std::string("norvane-fwupdate ") + build::kVersion +
+         "\nembedded image: " + build::kImageBuildName +
+         "\nembedded image SHA-256: " + kEmbeddedImageSha256 + "\nmodel: " + defaults.selectedPLC +
+         "\n";
 }
 
 }  // namespace norvane::frontend

@@ -1,7 +1,7 @@
 #include "frontend/interrupted_message.h"
 
-#include "frontend/status_fields.h"
 #include "core/shared_state.h"
+#include "frontend/status_fields.h"
 
 namespace norvane::frontend {
 
@@ -20,8 +20,9 @@ std::string InterruptedMessage(const std::string& by, std::int32_t phase, std::i
            (usb ? "Unplug the PLC and plug it back in" : "Power the PLC off and on") +
            ", then run the update again.";
   }
-  return start + " before the firmware was written: the PLC may still run its old firmware or "
-                 "may wait in its loader. Run the update again (" +
+  return start +
+         " before the firmware was written: the PLC may still run its old firmware or "
+         "may wait in its loader. Run the update again (" +
          (usb ? "unplug the PLC and plug it back in" : "power the PLC off and on") +
          " first if it does not answer).";
 }

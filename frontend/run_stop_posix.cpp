@@ -1,11 +1,11 @@
 // POSIX: the stop's wake descriptor is a pipe, written once as the stop is requested, so that a
 // thread that polls a descriptor (the operator's line) sees the stop at once.
-#include <cerrno>
+#include "frontend/run_stop.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "frontend/run_stop.h"
+#include <cerrno>
 
 namespace norvane::frontend {
 

@@ -1,9 +1,9 @@
 // Windows: the stop has no wake descriptor; its waiters wait on the stop itself, and the links'
 // reads and writes wait on a manual-reset event beside their own, set once as the stop is
 // requested.
-#include <windows.h>
-
 #include "frontend/run_stop.h"
+
+#include <windows.h>
 
 namespace norvane::frontend {
 

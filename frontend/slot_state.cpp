@@ -91,8 +91,8 @@ bool UpdateRuns(SlotState state) {
 }
 
 bool WaitsForOperator(SlotState state) {
-  return state == S::Replug || state == S::PlugBack || state == S::Done ||
-         state == S::TimedOut || state == S::TimedOutHeld;
+  return state == S::Replug || state == S::PlugBack || state == S::Done || state == S::TimedOut ||
+         state == S::TimedOutHeld;
 }
 
 std::string_view NoticeName(SlotNotice notice) {
@@ -113,7 +113,7 @@ std::string_view NoticeName(SlotNotice notice) {
 
 std::string_view StateName(SlotState state) {
   static constexpr std::array<std::string_view, 10> kNames = {
-      "Empty", "Holding", "Updating", "Replug", "PlugBack",
+      "Empty", "Holding",  "Updating", "Replug",       "PlugBack",
       "Lost",  "LostHeld", "TimedOut", "TimedOutHeld", "Done"};
   return kNames[static_cast<std::size_t>(state)];
 }

@@ -59,8 +59,7 @@ std::string Seconds(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-std::string ReplugTimeoutText(const std::string& slot, std::chrono::milliseconds limit,
-                              bool held) {
+std::string ReplugTimeoutText(const std::string& slot, std::chrono::milliseconds limit, bool held) {
   return "The PLC was not plugged back into " + slot + " within " + Seconds(limit) +
          " of the re-plug prompt, so its update could not go on. " +
          (held ? "Unplug it, then plug it in again" : "Plug it in again") +
@@ -110,14 +109,13 @@ void StationSlots::TellLocked(const Slot& s, SlotNotice notice, const std::strin
   if (settings_.tell) settings_.tell({s.name, notice, device, message});
 }
 
-void StationSlots::StepLocked(Slot& s, SlotEvent event, const std::string& device,
-                              bool atStart) {
+void StationSlots::StepLocked(Slot& s, SlotEvent event, const std::string& device, bool atStart) {
   const SlotStep step = StepSlot(s.state, event);
   s.state = step.state;
   if (step.notice == SlotNotice::None) return;
   if (event == SlotEvent::Ended && stopping_) return;  // the summary follows
   // A device event names its device; the time limit none; the rest the slot's own.
-  const std::string& shown = !device.empty()                       ? device
+  const std::string& shown = !device.empty()                      ? device
                              : event == SlotEvent::ReplugTimedOut ? std::string()
                                                                   : s.device;
   TellLocked(s, step.notice, shown, MessageLocked(s, step.notice, atStart));
@@ -156,7 +154,7 @@ std::unique_ptr<LinkProvider> StationSlots::Links(const std::string& slot,
 }
 
 std::unique_ptr<Operator> StationSlots::OperatorAround(const std::string& slot, Operator& inner,
-                                                     const SharedState& state) {
+                                                       const SharedState& state) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Slot& s = SlotLocked(slot);

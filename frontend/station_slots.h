@@ -119,8 +119,7 @@ class StationSlots {
   Slot& SlotLocked(const std::string& name);
   // Moves the slot by `event` and tells what the move tells: of `device` (a device event's),
   // or of the slot's own; `atStart`: the update starts on a PLC plugged in before the station.
-  void StepLocked(Slot& s, SlotEvent event, const std::string& device = {},
-                  bool atStart = false);
+  void StepLocked(Slot& s, SlotEvent event, const std::string& device = {}, bool atStart = false);
   void TellLocked(const Slot& s, SlotNotice notice, const std::string& device,
                   const std::string& message);
   std::string MessageLocked(const Slot& s, SlotNotice notice, bool atStart) const;
@@ -138,8 +137,7 @@ class StationSlots {
 
 // The final message of a slot's update whose PLC was not plugged back within `limit` of the
 // re-plug prompt; `held`: a PLC is in the slot (it did not come out, or came back late).
-std::string ReplugTimeoutText(const std::string& slot, std::chrono::milliseconds limit,
-                              bool held);
+std::string ReplugTimeoutText(const std::string& slot, std::chrono::milliseconds limit, bool held);
 // The reason recorded for a slot's update that failed after its PLC was unplugged.
 std::string UnpluggedReason(const std::string& slot);
 

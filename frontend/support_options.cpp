@@ -13,8 +13,8 @@ SupportOptions TakeSupportOptions(const std::vector<std::string>& arguments) {
     for (const auto& [option, into] :
          {std::pair<std::string_view, std::optional<std::string>*>{"--trace", &o.trace},
           {"--history-file", &o.historyFile}}) {
-      if (word == option || (word.size() > option.size() && word.starts_with(option) &&
-                             word[option.size()] == '=')) {
+      if (word == option ||
+          (word.size() > option.size() && word.starts_with(option) && word[option.size()] == '=')) {
         slot = into;
         name = option;
       }

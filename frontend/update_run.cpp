@@ -35,13 +35,13 @@ struct UpdateRun::Plc {
         plc(std::move(seen)),
         platform(std::move(start.links)),
         context({.state = *state,
-                  .window = window,
-                  .links = *platform,
-                  .stop = run.stop_,
-                  .namedPort = run.settings_.usb ? plc.port : std::nullopt,
-                  .trace = start.trace,
-                  .history = run.history_,
-                  .timeDivisor = run.settings_.timeDivisor}),
+                 .window = window,
+                 .links = *platform,
+                 .stop = run.stop_,
+                 .namedPort = run.settings_.usb ? plc.port : std::nullopt,
+                 .trace = start.trace,
+                 .history = run.history_,
+                 .timeDivisor = run.settings_.timeDivisor}),
         around(start.operatorAround ? start.operatorAround(*context.Params()->window, *state)
                                     : nullptr),
         params(*context.Params()) {
@@ -55,7 +55,7 @@ struct UpdateRun::Plc {
   std::unique_ptr<SharedState> state;
   const RunPlc plc;
   std::unique_ptr<LinkProvider> platform;  // the platform's links
-  UpdateContext context;  // the recorder between the worker (or `around`) and the window
+  UpdateContext context;             // the recorder between the worker (or `around`) and the window
   std::unique_ptr<Operator> around;  // PlcStart::operatorAround
   BurnParams params;                 // the context's, with `around` as the worker's operator
   std::optional<Identification> identified;  // an identify: what the look found; under the mutex
@@ -63,14 +63,13 @@ struct UpdateRun::Plc {
 
   // Under the run's mutex.
   bool interrupted = false;  // stopped before its final message, and so recorded
-  bool ended = false;  // its worker has nothing left to do: joining it waits for no update
+  bool ended = false;        // its worker has nothing left to do: joining it waits for no update
 };
 
-UpdateRun::UpdateRun(RunSettings settings, std::string program, std::string frontEnd,
-                     RunStop& stop, RunFront& front, std::function<void(const PlcEnd&)> onEnded)
+UpdateRun::UpdateRun(RunSettings settings, std::string program, std::string frontEnd, RunStop& stop,
+                     RunFront& front, std::function<void(const PlcEnd&)> onEnded)
     : settings_(std::move(settings)),
-      history_{std::move(program), std::move(frontEnd), settings_.imageName,
-               settings_.historyPath},
+      history_{std::move(program), std::move(frontEnd), settings_.imageName, settings_.historyPath},
       stop_(stop),
       front_(front),
       onEnded_(std::move(onEnded)) {}
@@ -90,10 +89,10 @@ void UpdateRun::Add(std::vector<PlcStart> plcs) {
   for (const PlcStart& start : plcs) {
     auto state = std::make_unique<SharedState>();
     PrepareState(*state, settings_, start.port);
-    const std::string label =
-        settings_.labelled ? start.port.value_or(std::string(kUsbEntry)) : std::string();
-    seen.push_back(
-        {next++, label, start.port, state.get(), static_cast<bool>(start.operatorAround)});
+    const std::string label = settings_.labelled ? start.port.value_or(std::string(kUsbEntry))
+                                                 : std::string();
+    seen.push_back({next++, label, start.port, state.get(),
+                    static_cast<bool>(start.operatorAround)});
     states.push_back(std::move(state));
   }
   // The front end's windows; its timers start.
@@ -147,7 +146,7 @@ void UpdateRun::InterruptLocked(Plc& plc) {
   // Before the links go silent (the stop is requested after this): their failures count nothing.
   plc.plc.state->stopping.store(true);
   const Interruption words = front_.Stopped(stopSignal_, plc.plc);
-  if (settings_.identify) {  // a look writes nothing and keeps no record
+  if (settings_.identify) {             // a look writes nothing and keeps no record
     plc.interrupted = !plc.identified;  // the stop cut it short
     return;
   }

@@ -56,15 +56,14 @@ struct PlcStart {
   // front end's window), with the PLC's state (which outlives the run's updates); none: that
   // operator. The front end's window then tells each prompt without waiting for it to be
   // answered: the operator around it answers it (a station's slot, by its cable).
-  std::function<std::unique_ptr<Operator>(Operator& run, const SharedState& state)>
-      operatorAround;
+  std::function<std::unique_ptr<Operator>(Operator& run, const SharedState& state)> operatorAround;
   trace::TraceSink* trace = nullptr;  // what crosses the links is written to it; null: none
 };
 
 // One PLC of a run as its front end sees it.
 struct RunPlc {
-  std::size_t index = 0;  // in the order the PLCs were added to the run
-  std::string label;      // its port in a labelled run (or "USB"); empty otherwise
+  std::size_t index = 0;            // in the order the PLCs were added to the run
+  std::string label;                // its port in a labelled run (or "USB"); empty otherwise
   std::optional<std::string> port;  // as it was named; none: the USB device search
   SharedState* state = nullptr;     // the PLC's own
   bool answeredAround = false;      // its prompts are answered around its window (operatorAround)
@@ -94,7 +93,7 @@ struct PlcEnd {
   RunPlc plc;
   // The stop came before the final message, and the record says so.
   bool interrupted = false;
-  std::string historyError;  // why its record could not be kept; empty when it was
+  std::string historyError;                  // why its record could not be kept; empty when it was
   std::optional<Identification> identified;  // an identify: what the look found
 };
 

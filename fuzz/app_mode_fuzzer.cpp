@@ -118,8 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckCounter(state, "read_fu_version_A", false);
     if (version != 0) {
       const auto reply = ValidReply(fz::LastRead(link, watch.FirstEvent()), 19);
-      FUZZ_CHECK(reply && (*reply)[5] == version, "read_fu_version_A returned %u unread",
-                 version);
+      FUZZ_CHECK(reply && (*reply)[5] == version, "read_fu_version_A returned %u unread", version);
       fz::CheckLastReplyAfterItsWrite(link, watch.FirstEvent(), "read_fu_version_A");
     }
   }

@@ -13,7 +13,14 @@ using test::ScriptedLink;
 using test::VirtualTime;
 
 enum class Delivery : std::uint8_t {
-  FailedWrite, Silence, RawBytes, Whole, SingleBytes, AfterGarbage, Corrupted, Trailing,
+  FailedWrite,
+  Silence,
+  RawBytes,
+  Whole,
+  SingleBytes,
+  AfterGarbage,
+  Corrupted,
+  Trailing,
 };
 constexpr std::uint8_t kDeliveries = 8;
 
@@ -85,7 +92,7 @@ Bytes FuzzedReplies::ModbusReply(std::span<const std::uint8_t> written) {
 
 Bytes FuzzedReplies::LoaderReply(std::span<const std::uint8_t> written) {
   const std::uint8_t first = input_.ConsumeBool() ? std::uint8_t{0x06}
-                                                   : input_.ConsumeIntegral<std::uint8_t>();
+                                                  : input_.ConsumeIntegral<std::uint8_t>();
   if (Starts(written, "ID") && written.size() == 2) {
     const std::uint16_t id = SomeId();
     return {first, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)};
@@ -95,8 +102,7 @@ Bytes FuzzedReplies::LoaderReply(std::span<const std::uint8_t> written) {
   }
   // ERASE, UPDATE, end of transmission, block frames: one byte. 0x16 is the flash write error.
   constexpr std::uint8_t kOneByteReplies[] = {0x06, 0x06, 0x16, 0x15};
-  return {input_.ConsumeBool() ? kOneByteReplies[input_.ConsumeIntegralInRange<int>(0, 3)]
-                               : first};
+  return {input_.ConsumeBool() ? kOneByteReplies[input_.ConsumeIntegralInRange<int>(0, 3)] : first};
 }
 
 Bytes FuzzedReplies::WellFormed(std::span<const std::uint8_t> written) {
@@ -105,24 +111,20 @@ Bytes FuzzedReplies::WellFormed(std::span<const std::uint8_t> written) {
 
 ScriptedLink::Answer FuzzedReplies::Next(std::span<const std::uint8_t> written) {
   if (input_.remaining_bytes() == 0) return ScriptedLink::WriteFails(0);
-  const auto delivery =
-      static_cast<Delivery>(input_.ConsumeIntegral<std::uint8_t>() % kDeliveries);
+  const auto delivery = static_cast<Delivery>(input_.ConsumeIntegral<std::uint8_t>() % kDeliveries);
   ScriptedLink::Answer answer;
   switch (delivery) {
     case Delivery::FailedWrite:
       answer.accepted =
           written.empty() ? 0 : input_.ConsumeIntegralInRange<std::size_t>(0, written.size() - 1);
       break;
-    case Delivery::Silence:
-      break;
+    case Delivery::Silence: break;
     case Delivery::RawBytes: {
       const auto length = input_.ConsumeIntegralInRange<std::size_t>(0, 40);
       answer.reply.push_back({SomeDelay(), input_.ConsumeBytes<std::uint8_t>(length)});
       break;
     }
-    case Delivery::Whole:
-      answer.reply.push_back({SomeDelay(), WellFormed(written)});
-      break;
+    case Delivery::Whole: answer.reply.push_back({SomeDelay(), WellFormed(written)}); break;
     case Delivery::SingleBytes: {
       const Bytes reply = WellFormed(written);
       const VirtualTime gap{input_.ConsumeIntegralInRange<int>(0, 1200)};

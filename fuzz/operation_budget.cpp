@@ -9,9 +9,9 @@ namespace norvane::fuzz {
 
 namespace {
 
-constexpr std::size_t kAttemptsPerExchange = 11;     // 5 failures of one kind, 6 of the other
-constexpr std::size_t kReadsPerExchange = 6;         // the sixth failed read ends it
-constexpr std::size_t kLateReadsPerExchange = 5;     // none after the last failed read
+constexpr std::size_t kAttemptsPerExchange = 11;  // 5 failures of one kind, 6 of the other
+constexpr std::size_t kReadsPerExchange = 6;      // the sixth failed read ends it
+constexpr std::size_t kLateReadsPerExchange = 5;  // none after the last failed read
 
 }  // namespace
 
@@ -48,8 +48,7 @@ void OperationWatch::Check(const char* operation, const Budget& budget) const {
         break;
       case Kind::Write:
       case Kind::Read: {
-        FUZZ_CHECK(profile.has_value(), "%s wrote or read before setting its time-outs",
-                   operation);
+        FUZZ_CHECK(profile.has_value(), "%s wrote or read before setting its time-outs", operation);
         const bool loaderWait = budget.lateReads > 0 && e.kind == Kind::Read &&
                                 *profile == TimeoutProfile::LateReply;
         FUZZ_CHECK(*profile == budget.profile || loaderWait,
@@ -68,8 +67,10 @@ void OperationWatch::Check(const char* operation, const Budget& budget) const {
     }
     previous = e.at;
   }
-  FUZZ_CHECK(lateReads <= budget.lateReads, "%s waited %zu times for late replies, its budget "
-             "is %zu", operation, lateReads, budget.lateReads);
+  FUZZ_CHECK(lateReads <= budget.lateReads,
+             "%s waited %zu times for late replies, its budget "
+             "is %zu",
+             operation, lateReads, budget.lateReads);
   FUZZ_CHECK(writes <= budget.writes, "%s wrote %zu times, its budget is %zu", operation, writes,
              budget.writes);
   FUZZ_CHECK(reads <= budget.reads, "%s read %zu times, its budget is %zu", operation, reads,

@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every acknowledged block carried the next part of the image, filler only after its end.
   for (std::size_t i = 0; i < received.size(); ++i) {
     const std::uint8_t expected = i < sent ? image[i] : std::uint8_t{0x1A};
-    FUZZ_CHECK(received[i] == expected, "image byte %zu arrived as %02X, not %02X", i,
-               received[i], expected);
+    FUZZ_CHECK(received[i] == expected, "image byte %zu arrived as %02X, not %02X", i, received[i],
+               expected);
   }
   const fz::Ledger ledger = fz::LedgerOf(
       link, watch.FirstEvent(), [](const Bytes&) -> std::size_t { return 1; }, true);
@@ -117,8 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     // Exhausted (6), or out of step at the first byte no frame was owed (1 to 6).
     const int errCounter = norvane::Get(state.errCounter);
-    FUZZ_CHECK(errCounter >= 1 && errCounter <= 6, "SendFW gave up with errCounter %d",
-               errCounter);
+    FUZZ_CHECK(errCounter >= 1 && errCounter <= 6, "SendFW gave up with errCounter %d", errCounter);
   }
   norvane::CloseFile(state);
   return 0;

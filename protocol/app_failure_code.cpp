@@ -17,7 +17,7 @@ struct Codes {
 };
 
 constexpr Codes kNoExceptionReply = {{24, 24, 24}};
-constexpr Codes kClass1 = {{22, 23, 23}};    // ConfirmComm: the PLC is in run mode
+constexpr Codes kClass1 = {{22, 23, 23}};  // ConfirmComm: the PLC is in run mode
 constexpr Codes kOtherClass = {{23, 23, 23}};
 // Class 2, by exception code 1 to 4; any other code gives kClass2Other.
 constexpr Codes kClass2ByCode[4] = {

@@ -30,7 +30,7 @@ inline constexpr TargetFrames kTarget5BFrames = {
     ":0064015B063A\r\n",
 };
 
-inline constexpr std::string_view kWakeUpFrame = ":007F81\r\n";          // function 0x7F
+inline constexpr std::string_view kWakeUpFrame = ":007F81\r\n";             // function 0x7F
 inline constexpr std::string_view kReadD1386Frame = ":0003156A00017D\r\n";  // 0x1000 + 1386
 inline constexpr std::string_view kReadD1001Frame = ":000313E9000100\r\n";  // 0x1000 + 1001
 inline constexpr std::string_view kReadD1148Frame = ":0003147C00016C\r\n";  // 0x1000 + 1148

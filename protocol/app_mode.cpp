@@ -18,7 +18,7 @@ namespace norvane {
 namespace {
 
 // Positions in the reply buffer, position 0 being the ":". Decoded byte k lands at k + 1.
-constexpr std::size_t kStatusPos = 5;     // function 0x64 replies
+constexpr std::size_t kStatusPos = 5;  // function 0x64 replies
 constexpr std::size_t kData1Pos = 6;
 constexpr std::size_t kData2Pos = 7;
 constexpr std::size_t kValueHighPos = 4;  // function 0x03 replies

@@ -7,9 +7,9 @@
 
 #include "core/firmware_image.h"
 #include "core/model_catalogue.h"
+#include "core/selected_model.h"
 #include "protocol/exchange.h"
 #include "protocol/loader_exchange.h"
-#include "core/selected_model.h"
 
 namespace norvane {
 
@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint8_t kBlockStart = 0x02;
 constexpr std::uint8_t kFlashWriteErrorReply = 0x16;
-constexpr std::uint8_t kFiller = 0x1A;  // pads the last block to its full size
+constexpr std::uint8_t kFiller = 0x1A;    // pads the last block to its full size
 constexpr std::size_t kHeaderLength = 3;  // start byte, block number, its complement
 constexpr std::size_t kCrcLength = 2;
 constexpr std::size_t kFrameCapacity = kHeaderLength + kLargestBlockSize + kCrcLength;  // 261
@@ -41,11 +41,11 @@ ResultCode SendFW(SharedState& state, Link& link) {
   link.SetTimeouts(TimeoutProfile::Standard);
   const ModelFacts& model = SelectedFacts(state);
   const std::size_t blockSize = model.blockSize;
-  const std::uint32_t length =
-      TransferLength(model, state.fileLength.load(std::memory_order_relaxed));
+  const std::uint32_t length = TransferLength(model,
+                                              state.fileLength.load(std::memory_order_relaxed));
   const std::uint32_t remainder = static_cast<std::uint32_t>(length % blockSize);
-  const std::uint32_t blocks =
-      static_cast<std::uint32_t>(length / blockSize) + (remainder != 0 ? 1 : 0);
+  const std::uint32_t blocks = static_cast<std::uint32_t>(length / blockSize) +
+                               (remainder != 0 ? 1 : 0);
 
   Set(state.flashStatus, kProgramming);
   Set(state.progress, 0);

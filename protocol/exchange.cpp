@@ -36,8 +36,7 @@ bool SomethingArrives(Link& link) {
 }  // namespace
 
 ExchangeEnd Exchange(SharedState& state, Link& link, std::span<const std::uint8_t> request,
-                     std::span<std::uint8_t> reply, ReplyJudge judge,
-                     const ExchangeRules& rules) {
+                     std::span<std::uint8_t> reply, ReplyJudge judge, const ExchangeRules& rules) {
   const std::uint8_t limit = rules.failureLimit;
   std::uint8_t writeFailures = 0;
   std::uint8_t readFailures = 0;

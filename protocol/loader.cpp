@@ -90,8 +90,8 @@ ResultCode SendErase_B(SharedState& state, Link& link) {
   const ModelFacts& model = SelectedFacts(state);
   const std::uint32_t steps = EraseSteps(model, state.fileLength.load(std::memory_order_relaxed));
   // A 4 KiB-sector loader does not take a repeated step: the first failure ends the erase.
-  const std::uint8_t stepLimit =
-      InGroup(model, ModelGroup::Sector4kModels) ? 1 : kExchangeFailureLimit;
+  const std::uint8_t stepLimit = InGroup(model, ModelGroup::Sector4kModels) ? 1
+                                                                            : kExchangeFailureLimit;
   Set(state.flashStatus, kErasing);
   Set(state.progress, 0);
   const ExchangeRules stepRules{.failureLimit = stepLimit, .loader = true};

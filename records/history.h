@@ -17,14 +17,14 @@
 namespace norvane::records {
 
 struct HistoryRecord {
-  std::string start;        // UTC, "2026-12-23T20:31:05Z"
-  std::string end;          // UTC, when the final message came
-  std::string program;      // "norvane-fwupdate-cli", "norvane-fwupdate", ...
-  std::string frontEnd;     // which front end made it: kCommandLine, kLinuxWindow, kWindowsWindow
-  std::string version;      // the program's version
-  std::string host;         // the computer's name
-  std::string port;         // the port as named: "/dev/ttyUSB0", "COM3", "USB"
-  std::string model;        // the selected model
+  std::string start;     // UTC, "2026-12-23T20:31:05Z"
+  std::string end;       // UTC, when the final message came
+  std::string program;   // "norvane-fwupdate-cli", "norvane-fwupdate", ...
+  std::string frontEnd;  // which front end made it: kCommandLine, kLinuxWindow, kWindowsWindow
+  std::string version;   // the program's version
+  std::string host;      // the computer's name
+  std::string port;      // the port as named: "/dev/ttyUSB0", "COM3", "USB"
+  std::string model;     // the selected model
   // What the PLC reported before it was written, as the model checks read it: its model
   // ("MR5-KW5-V4", or its ID code when the catalogue has none of it) and its firmware
   // generation or loader version ("V4.xx", "loader V1.2"). Empty when it did not say
@@ -32,7 +32,7 @@ struct HistoryRecord {
   // empty too.
   std::string plcModel;
   std::string plcVersion;
-  std::string image;        // the image's build name, or the image file given
+  std::string image;  // the image's build name, or the image file given
   std::uint64_t imageLength = 0;
   std::string imageSha256;  // 64 lower-case hexadecimal digits
   std::string message;      // the final message, as shown
@@ -41,8 +41,8 @@ struct HistoryRecord {
   std::string reason;
   bool success = false;
   double elapsedSeconds = 0;
-  std::int64_t retries = 0;            // failed writes and reads of the whole run
-  std::int64_t exchangeFailures = 0;   // failures of the exchange that was running at the end
+  std::int64_t retries = 0;           // failed writes and reads of the whole run
+  std::int64_t exchangeFailures = 0;  // failures of the exchange that was running at the end
 
   // An update stopped before its end: what stopped it ("SIGINT", "SIGTERM", "SIGHUP", "window
   // closed"), the panel's phase then ("Idle", "Erasing", "Programming") and its progress in

@@ -1,5 +1,7 @@
 // The history file on Linux: O_APPEND under flock, one write per record, fsync before the
 // append returns.
+#include "records/history.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <thread>
 
-#include "records/history.h"
 #include "records/history_file.h"
 
 namespace norvane::records {
@@ -34,11 +35,13 @@ std::string OpenFailure(const std::string& path, int error) {
            "--history-file).";
   }
   if (error == EISDIR) {
-    return "The history file " + path + " is a folder, not a file (name a file with "
+    return "The history file " + path +
+           " is a folder, not a file (name a file with "
            "--history-file).";
   }
   if (error == ENXIO) {
-    return "The history file " + path + " is a pipe or device, not a file (name a file with "
+    return "The history file " + path +
+           " is a pipe or device, not a file (name a file with "
            "--history-file).";
   }
   return "The history file " + path + " could not be opened: " + SystemReason(error) + ".";
@@ -111,8 +114,7 @@ std::string AppendHistory(const std::string& path, const HistoryRecord& record) 
                         O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     const int openError = errno;
-    return openError == ENOENT && !folderError.empty() ? folderError
-                                                       : OpenFailure(path, openError);
+    return openError == ENOENT && !folderError.empty() ? folderError : OpenFailure(path, openError);
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -1,5 +1,7 @@
 // The history file on Windows: the end of the file under a byte-range lock, one WriteFile per
 // record, FlushFileBuffers before the append returns.
+#include "records/history.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "records/history.h"
 #include "records/history_file.h"
 #include "text/wide_text_win32.h"
 
@@ -27,8 +28,8 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 std::string Narrow(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
   std::string narrow(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n,
                       nullptr, nullptr);
@@ -128,7 +129,8 @@ std::string HistoryPlaceRefusal(const std::string& path) {
     return "The history file " + path + " could not be opened: " + SystemReason(error) + ".";
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return "The history file " + path + " is a folder, not a file (name a file with "
+    return "The history file " + path +
+           " is a folder, not a file (name a file with "
            "--history-file).";
   }
   // Opened as the append opens it, without creating anything, to find a pipe or a device
@@ -137,8 +139,8 @@ std::string HistoryPlaceRefusal(const std::string& path) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    return "The history file " + path + " could not be opened: " +
-           SystemReason(GetLastError()) + ".";
+    return "The history file " + path + " could not be opened: " + SystemReason(GetLastError()) +
+           ".";
   }
   std::string refusal = CheckPlainFile(file, path);
   CloseHandle(file);
@@ -218,8 +220,8 @@ HistoryFile::HistoryFile(const std::string& path) : path_(path) {
   LARGE_INTEGER size{};
   error_ = CheckPlainFile(file, path);
   if (error_.empty() && !GetFileSizeEx(file, &size)) {
-    error_ = "The history file " + path + " could not be read: " +
-             SystemReason(GetLastError()) + ".";
+    error_ = "The history file " + path + " could not be read: " + SystemReason(GetLastError()) +
+             ".";
   }
   if (!error_.empty()) {
     CloseHandle(file);
@@ -235,8 +237,8 @@ HistoryFile::~HistoryFile() {
 
 bool HistoryFile::ReadAt(std::uint64_t offset, std::size_t length, std::string& into) {
   if (!records::ReadAt(reinterpret_cast<HANDLE>(handle_), offset, length, into)) {
-    error_ = "The history file " + path_ + " could not be read: " +
-             SystemReason(GetLastError()) + ".";
+    error_ = "The history file " + path_ + " could not be read: " + SystemReason(GetLastError()) +
+             ".";
     return false;
   }
   if (into.size() != length) {

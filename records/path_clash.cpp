@@ -7,13 +7,12 @@
 
 namespace norvane::records {
 
-using text::SameFile;
 using text::IsThePort;
+using text::SameFile;
 
 std::string PathClash(const NamedFiles& files) {
   const std::pair<const char*, const std::optional<std::string>*> named[] = {
-      {"image file", &files.image}, {"trace file", &files.trace},
-      {"history file", &files.history}};
+      {"image file", &files.image}, {"trace file", &files.trace}, {"history file", &files.history}};
   for (std::size_t i = 0; i < std::size(named); ++i) {
     for (std::size_t j = i + 1; j < std::size(named); ++j) {
       const auto& [whatA, a] = named[i];

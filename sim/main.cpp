@@ -50,7 +50,8 @@ std::string TouchSummary(const SimReport& report) {
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
@@ -63,8 +64,8 @@ int Replay(const PlcsimOptions& options) {
     std::fprintf(stderr, "norvane-plcsim: %s\n", error.c_str());
     return 2;
   }
-  const trace::TraceScript script = trace::ReadTrace(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const trace::TraceScript script =
+      trace::ReadTrace(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (script.events.empty()) {
     std::fprintf(stderr, "norvane-plcsim: %s holds no trace to replay%s%s\n",
                  options.replayPath.c_str(), script.problem.empty() ? "" : ": ",
@@ -80,9 +81,10 @@ int Replay(const PlcsimOptions& options) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
   const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-  const ReplayResult result = ReplayTrace(
-      script, {.timeScale = options.timeScale, .linkPath = options.linkPath, .stopFd = stopFd},
-      stdout);
+  const ReplayResult result =
+      ReplayTrace(script,
+                  {.timeScale = options.timeScale, .linkPath = options.linkPath, .stopFd = stopFd},
+                  stdout);
   if (stopFd >= 0) close(stopFd);
   std::fprintf(result.status == 0 ? stdout : stderr, "norvane-plcsim: %s\n",
                result.message.c_str());
@@ -160,8 +162,8 @@ int main(int argc, char** argv) {
   if (!options.quiet) {
     std::fprintf(stderr, "norvane-plcsim: %s in %s mode on %s%s%s, expecting a %u-byte image%s\n",
                  model.c_str(), loader ? "loader" : "application", server->SlavePath().c_str(),
-                 options.linkPath.empty() ? "" : " (link ", options.linkPath.empty() ? "" :
-                 (options.linkPath + ")").c_str(), length,
+                 options.linkPath.empty() ? "" : " (link ",
+                 options.linkPath.empty() ? "" : (options.linkPath + ")").c_str(), length,
                  options.config.expectedImage ? " and comparing it byte for byte" : "");
   }
 
@@ -195,8 +197,10 @@ int main(int argc, char** argv) {
     if (now.violations > violationsShown) showViolations(server->Violations());
     if (!options.quiet && now.counters.hostOpens != hostOpens) {
       hostOpens = now.counters.hostOpens;
-      std::fprintf(stderr, "norvane-plcsim: the host opened the port (%d so far); the PLC is in "
-                   "its %s\n", hostOpens, now.mode == PlcMode::Loader ? "loader" : "firmware");
+      std::fprintf(stderr,
+                   "norvane-plcsim: the host opened the port (%d so far); the PLC is in "
+                   "its %s\n",
+                   hostOpens, now.mode == PlcMode::Loader ? "loader" : "firmware");
     }
     if (now.counters.updatesCompleted == updatesShown) continue;
     updatesShown = now.counters.updatesCompleted;

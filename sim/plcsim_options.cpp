@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <cstdlib>
 #include <functional>
@@ -225,9 +224,10 @@ class PlcsimParser {
     });
     // PATH is optional: without one (the last argument, or another option next) the link goes
     // to the user's own default.
-    app_.add_option_function<std::string>("--link", [this](const std::string& v) {
-          o_.linkPath = v.empty() ? DefaultLinkPath() : v;
-        })
+    app_.add_option_function<std::string>("--link",
+                                          [this](const std::string& v) {
+                                            o_.linkPath = v.empty() ? DefaultLinkPath() : v;
+                                          })
         ->expected(0, 1)
         ->trigger_on_parse();
     Value("--replay", [this](const std::string& v) { o_.replayPath = v; });
@@ -257,8 +257,7 @@ class PlcsimParser {
     Word("--d1148", o_.config.d1148);
     Value("--loader-version", [this](const std::string& v) {
       const auto comma = v.find(',');
-      if (comma == std::string::npos ||
-          !Number(v.substr(0, comma), o_.config.versionByte1, 255) ||
+      if (comma == std::string::npos || !Number(v.substr(0, comma), o_.config.versionByte1, 255) ||
           !Number(v.substr(comma + 1), o_.config.versionByte2, 255)) {
         Bad("--loader-version", v, "write the two VERSION bytes, for example 0x01,0x20");
       }
@@ -355,7 +354,9 @@ std::string PlcsimHelp(const std::string& defaultModel) {
          "receives and reports what the host did wrong on standard error.\n"
          "\n"
          "The PLC:\n"
-         "  --model NAME        the model to play (default " + defaultModel + ", this build's)\n"
+         "  --model NAME        the model to play (default " +
+         defaultModel +
+         ", this build's)\n"
          "  --mode app|loader   the mode it is in at the start (default app)\n"
          "  --app-id N          ID code it reports in application mode\n"
          "  --loader-id N       ID code its loader reports\n"

@@ -18,9 +18,9 @@ struct PlcsimOptions {
   bool once = false;
   bool quiet = false;
   bool help = false;
-  bool version = false;         // --version: the program's version
-  bool listModels = false;      // --list-models
-  bool lengthGiven = false;     // --image-length or --expect-image: no default image
+  bool version = false;      // --version: the program's version
+  bool listModels = false;   // --list-models
+  bool lengthGiven = false;  // --image-length or --expect-image: no default image
 };
 
 // Parses the arguments after the program name. On error returns false with a sentence in

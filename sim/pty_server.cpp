@@ -30,11 +30,10 @@ unsigned BaudOf(speed_t speed) {
     unsigned baud;
   };
   static constexpr Entry kSpeeds[] = {
-      {B0, 0},         {B50, 50},         {B75, 75},         {B110, 110},
-      {B134, 134},     {B150, 150},       {B200, 200},       {B300, 300},
-      {B600, 600},     {B1200, 1200},     {B1800, 1800},     {B2400, 2400},
-      {B4800, 4800},   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
-      {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800},
+      {B0, 0},           {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},
+      {B150, 150},       {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},
+      {B1800, 1800},     {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},
+      {B38400, 38400},   {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800},
       {B921600, 921600},
   };
   for (const Entry& e : kSpeeds) {
@@ -78,8 +77,8 @@ std::unique_ptr<PtyServer> PtyServer::Adopt(int masterFd, SimConfig config,
   std::unique_ptr<PtyServer> server(new PtyServer(std::move(config), std::move(options)));
   char name[128];
   if (ptsname_r(masterFd, name, sizeof name) != 0) {
-    error = "descriptor " + std::to_string(masterFd) + " is no pseudo-terminal master: " +
-            std::strerror(errno);
+    error = "descriptor " + std::to_string(masterFd) +
+            " is no pseudo-terminal master: " + std::strerror(errno);
     return nullptr;
   }
   server->slavePath_ = name;
@@ -211,7 +210,7 @@ void PtyServer::Stop() {
 LineSettings PtyServer::CurrentLine() const {
   LineSettings line;
   line.framingKnown = false;  // a pseudo-terminal always reports 8 data bits, no parity
-  termios t {};
+  termios t{};
   if (master_ >= 0 && tcgetattr(master_, &t) == 0) {
     line.baud = BaudOf(cfgetospeed(&t));
     line.stopBits = (t.c_cflag & CSTOPB) != 0 ? 2 : 1;
@@ -256,7 +255,7 @@ void PtyServer::Run() {
     if (masterAt >= 0) {
       fds[count++] = {master_, static_cast<short>(POLLIN | (tx_.empty() ? 0 : POLLOUT)), 0};
     }
-    timespec wait {};
+    timespec wait{};
     timespec* waitPtr = nullptr;
     if (next) {
       const auto left = std::max(Clock::duration::zero(), *next - Clock::now());

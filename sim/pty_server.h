@@ -43,8 +43,8 @@ class PtyServer {
   // Serves an existing master (for instance the one a umockdev testbed made for its tty
   // node). The server works on a duplicate; the caller keeps and closes its own descriptor.
   // A hang-up fault then hangs up the slave (TIOCVHANGUP) instead of closing the master.
-  static std::unique_ptr<PtyServer> Adopt(int masterFd, SimConfig config,
-                                          PtyServerOptions options, std::string& error);
+  static std::unique_ptr<PtyServer> Adopt(int masterFd, SimConfig config, PtyServerOptions options,
+                                          std::string& error);
 
   ~PtyServer();  // Stop()
   PtyServer(const PtyServer&) = delete;
@@ -77,9 +77,9 @@ class PtyServer {
   struct Timed {
     Clock::time_point at;
     std::vector<std::uint8_t> bytes;
-    LineSettings line;        // input: the settings it came at
+    LineSettings line;  // input: the settings it came at
     // input: when it was complete (paced: when its last byte has crossed the wire)
-    bool hangUp = false;      // output: close the PLC's end
+    bool hangUp = false;  // output: close the PLC's end
     bool comesBack = false;
   };
 
@@ -92,8 +92,7 @@ class PtyServer {
   void ReadMaster(Clock::time_point now);
   void HandleNotify();
   void Feed(Timed chunk);
-  void Schedule(std::vector<Emission> emissions, Clock::time_point done,
-                const LineSettings& line);
+  void Schedule(std::vector<Emission> emissions, Clock::time_point done, const LineSettings& line);
   void FlushOutput(Clock::time_point now);
   void HostOpened();
   void HangUp(bool comesBack);
@@ -110,11 +109,11 @@ class PtyServer {
   int wake_ = -1;           // eventfd: Stop
   int notify_ = -1;         // inotify on the slave node, or -1
   int watch_ = -1;
-  int selfEvents_ = 0;      // inotify events caused by the server's own opens, to skip
-  bool hostGone_ = false;   // the master reported a hang-up: no host attached
-  bool probing_ = false;    // no inotify: probe the master while no host is attached
+  int selfEvents_ = 0;     // inotify events caused by the server's own opens, to skip
+  bool hostGone_ = false;  // the master reported a hang-up: no host attached
+  bool probing_ = false;   // no inotify: probe the master while no host is attached
 
-  std::deque<Timed> output_;  // emissions waiting for their time, in time order
+  std::deque<Timed> output_;      // emissions waiting for their time, in time order
   std::vector<std::uint8_t> tx_;  // due bytes not yet written
   Clock::time_point rxFree_{}, txFree_{}, lastInput_{};
 

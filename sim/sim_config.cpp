@@ -7,16 +7,14 @@ namespace norvane::sim {
 
 namespace {
 constexpr std::array<std::string_view, kRequestKinds> kNames = {
-    "wake-up",      "handshake",   "app-id",       "read-d1386",     "read-d1001",
-    "read-d1148",   "app-version", "app-erase",    "erase-follow-up", "loader-id",
-    "loader-version", "loader-erase", "erase-close", "update",        "block",
-    "end-of-transfer",
+    "wake-up",         "handshake",  "app-id",         "read-d1386",
+    "read-d1001",      "read-d1148", "app-version",    "app-erase",
+    "erase-follow-up", "loader-id",  "loader-version", "loader-erase",
+    "erase-close",     "update",     "block",          "end-of-transfer",
 };
 }  // namespace
 
-std::string_view RequestName(Request request) {
-  return kNames[static_cast<std::size_t>(request)];
-}
+std::string_view RequestName(Request request) { return kNames[static_cast<std::size_t>(request)]; }
 
 std::optional<Request> RequestFromName(std::string_view name) {
   for (std::size_t i = 0; i < kNames.size(); ++i) {

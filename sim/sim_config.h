@@ -64,14 +64,14 @@ struct FaultRule {
   int first = 1;
   int count = 1;
   std::chrono::microseconds delay{0};   // Late, Split; Stray: the gap behind the stray bytes
-  std::uint8_t exceptionClass = 2;       // Exception
-  std::uint8_t exceptionCode = 1;        // Exception
-  std::uint8_t ackByte = 0x15;           // WrongAck
-  std::size_t shortLength = 0;           // Short
-  std::vector<std::uint8_t> garbage{};   // Garbage, Stray; empty: a few bytes that are no reply
-  bool comesBack = false;                // HangUp: the PLC is there again at the next open
-  bool afterReply = false;               // HangUp: the reply goes out first, the end closes
-                                         // `delay` after it
+  std::uint8_t exceptionClass = 2;      // Exception
+  std::uint8_t exceptionCode = 1;       // Exception
+  std::uint8_t ackByte = 0x15;          // WrongAck
+  std::size_t shortLength = 0;          // Short
+  std::vector<std::uint8_t> garbage{};  // Garbage, Stray; empty: a few bytes that are no reply
+  bool comesBack = false;               // HangUp: the PLC is there again at the next open
+  bool afterReply = false;              // HangUp: the reply goes out first, the end closes
+                                        // `delay` after it
 };
 
 // A fault on one block of the transfer, chosen by its 0-based index.

@@ -55,9 +55,9 @@ struct SimCore {
       for (std::size_t k = 0; k < e.bytes.size(); ++k) {
         // Paced, byte k is there when its last bit has crossed the wire.
         if (pace) at = start + WireTime(line, k + 1);
-        const auto pos = std::upper_bound(
-            inbound.begin(), inbound.end(), at,
-            [](microseconds t, const Arrival& a) { return t < a.at; });
+        const auto pos =
+            std::upper_bound(inbound.begin(), inbound.end(), at,
+                             [](microseconds t, const Arrival& a) { return t < a.at; });
         inbound.insert(pos, Arrival{at, e.bytes[k]});
       }
       txFree = at;
@@ -201,8 +201,8 @@ OpenResult SimLinkProvider::Open(bool usb, const std::string& name) {
     c.plc.AddViolation(std::string("the host opened ") +
                        (usb ? "the USB device" : "COM port " + name) + " for the " + model +
                        ", which is reached over " + (c.plc.model().usb ? "USB" : "a COM port"));
-    return {nullptr, usb ? "no USB device of the PLC is present"
-                         : "there is no serial port named " + name};
+    return {nullptr,
+            usb ? "no USB device of the PLC is present" : "there is no serial port named " + name};
   }
   if (!usb && options_.comPort && name != *options_.comPort) {
     return {nullptr, "there is no serial port named " + name};

@@ -21,8 +21,8 @@ struct SimModel {
   std::string name;
   std::uint16_t idCode = 0;  // the catalogue's code, reported in application mode
   bool usb = false;
-  bool aio = false;        // application-mode frames carry target byte 0x5B
-  bool sector4k = false;   // last 4096 bytes neither erased nor sent
+  bool aio = false;       // application-mode frames carry target byte 0x5B
+  bool sector4k = false;  // last 4096 bytes neither erased nor sent
   Reconnect reconnect = Reconnect::BySelf;
   unsigned blockSize = 128;  // 256 or 128 data bytes per block
   // The registers the host's model checks read, as this model holds them: values that pass

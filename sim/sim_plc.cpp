@@ -59,7 +59,8 @@ std::uint8_t HexValue(std::uint8_t c) {
 void SpoilLrc(std::vector<std::uint8_t>& frame) {
   if (frame.size() < 5) return;
   const std::size_t at = frame.size() - 4;
-  const auto lrc = static_cast<std::uint8_t>((HexValue(frame[at]) << 4 | HexValue(frame[at + 1])) + 1);
+  const auto lrc =
+      static_cast<std::uint8_t>((HexValue(frame[at]) << 4 | HexValue(frame[at + 1])) + 1);
   constexpr char kHex[] = "0123456789ABCDEF";
   frame[at] = static_cast<std::uint8_t>(kHex[lrc >> 4]);
   frame[at + 1] = static_cast<std::uint8_t>(kHex[lrc & 0x0F]);
@@ -137,8 +138,8 @@ std::vector<Emission> SimPlc::EndOfBurst() {
     if (phase_ == Phase::Transfer && input_.front() == kStx) {
       ++counters_.framesReceived;
       violations_.Add("a block frame of " + std::to_string(input_.size()) + " bytes; the " +
-                      model_.name + " expects frames of " +
-                      std::to_string(model_.FrameLength()) + " bytes");
+                      model_.name + " expects frames of " + std::to_string(model_.FrameLength()) +
+                      " bytes");
     } else if (input_.front() == ':') {
       violations_.Add("an incomplete request '" + text + "' (no CR LF at its end)");
     } else {
@@ -165,7 +166,7 @@ std::vector<Emission> SimPlc::HostOpened() {
     followUpMayLead_ = false;
     return out;
   }
-  EndOfBurst();  // leftovers of the previous link
+  EndOfBurst();                                    // leftovers of the previous link
   if (phase_ == Phase::Done) phase_ = Phase::App;  // after an update: the new firmware runs
   eraseAccepted_ = false;
   return out;
@@ -222,8 +223,7 @@ void SimPlc::FlushMisheard() {
   violations_.Add(std::to_string(n) + (n == 1 ? " byte at " : " bytes at ") +
                   Describe(misheardLine_) +
                   " after 'UPDATE' was acknowledged, when the loader listens at " +
-                  Describe(expected) + " only (not understood): '" + Printable(misheard_) +
-                  "'");
+                  Describe(expected) + " only (not understood): '" + Printable(misheard_) + "'");
   misheard_.clear();
 }
 
@@ -336,8 +336,8 @@ bool SimPlc::ParseBlock(std::vector<Emission>& out) {
     }
     if (heard < length && heard < input_.size()) {
       ++counters_.framesReceived;
-      violations_.Add("a block frame of " + std::to_string(heard) + " bytes; the " +
-                      model_.name + " expects frames of " + std::to_string(length) + " bytes");
+      violations_.Add("a block frame of " + std::to_string(heard) + " bytes; the " + model_.name +
+                      " expects frames of " + std::to_string(length) + " bytes");
       DropFront(heard);
       return true;
     }
@@ -435,11 +435,8 @@ void SimPlc::OnAppRequest(Request r, std::uint8_t target, std::vector<Emission>&
   };
   Reply reply;
   switch (r) {
-    case Request::WakeUp:
-      break;  // no reply needed
-    case Request::Handshake:
-      reply.bytes = AppReply(target, 5, 0, 0);
-      break;
+    case Request::WakeUp: break;  // no reply needed
+    case Request::Handshake: reply.bytes = AppReply(target, 5, 0, 0); break;
     case Request::AppId: {
       const std::uint16_t id = config_.appId.value_or(model_.idCode);
       reply.bytes = AppReply(target, 6, static_cast<std::uint8_t>(id >> 8),
@@ -461,17 +458,14 @@ void SimPlc::OnAppRequest(Request r, std::uint8_t target, std::vector<Emission>&
       reply.bytes = AppReply(target, version, 0, 0);
       break;
     }
-    case Request::AppErase:
-      reply.bytes = AppReply(target, 6, 0, 0);
-      break;
+    case Request::AppErase: reply.bytes = AppReply(target, 6, 0, 0); break;
     case Request::EraseFollowUp:
       if (!eraseAccepted_) {
         violations_.Add("the erase follow-up came without an accepted erase request");
         return;
       }
       break;
-    default:
-      return;
+    default: return;
   }
   const Outcome outcome = Emit(r, occurrence, std::move(reply), out);
   if (!outcome.processed) return;
@@ -513,8 +507,7 @@ void SimPlc::OnLoaderCommand(Request r, std::vector<Emission>& out) {
     case Request::LoaderId: {
       const std::uint16_t id = config_.loaderId.value_or(model_.LoaderId());
       Emit(r, occurrence,
-           {{kAck, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)}},
-           out);
+           {{kAck, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)}}, out);
       return;
     }
     case Request::LoaderVersion:
@@ -551,9 +544,8 @@ void SimPlc::OnLoaderCommand(Request r, std::vector<Emission>& out) {
         }
         if (shown) {
           violations_.Add("the erase was closed after " + std::to_string(*shown) +
-                          " ERASE steps; the " + model_.name + " needs " +
-                          std::to_string(steps) + " for a " + std::to_string(imageLength_) +
-                          "-byte image");
+                          " ERASE steps; the " + model_.name + " needs " + std::to_string(steps) +
+                          " for a " + std::to_string(imageLength_) + "-byte image");
         }
       }
       if (Emit(r, occurrence, {{kAck}}, out).processed) phase_ = Phase::Erased;
@@ -580,8 +572,7 @@ void SimPlc::OnLoaderCommand(Request r, std::vector<Emission>& out) {
     case Request::EndOfTransfer:
       Emit(r, occurrence, {{kAck}}, out);  // a repeat after a lost ACK
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -601,8 +592,8 @@ void SimPlc::OnBlock(std::span<const std::uint8_t> frame, std::vector<Emission>&
 
   bool good = true;
   if (complement != static_cast<std::uint8_t>(~number)) {
-    violations_.Add(where() + ": number " + Hex2(number) + " with complement " +
-                    Hex2(complement) + ", expected " + Hex2(static_cast<std::uint8_t>(~number)));
+    violations_.Add(where() + ": number " + Hex2(number) + " with complement " + Hex2(complement) +
+                    ", expected " + Hex2(static_cast<std::uint8_t>(~number)));
     good = false;
   }
   const std::uint16_t computed = Crc16Xmodem(data);
@@ -610,8 +601,7 @@ void SimPlc::OnBlock(std::span<const std::uint8_t> frame, std::vector<Emission>&
     violations_.Add(where() + ": CRC " + Hex4(crc) + ", but its data give " + Hex4(computed));
     good = false;
   }
-  if (good && index > 0 && number == static_cast<std::uint8_t>(index) &&
-      !lastBlock_.empty()) {
+  if (good && index > 0 && number == static_cast<std::uint8_t>(index) && !lastBlock_.empty()) {
     // The block acknowledged last, sent again: its ACK did not arrive.
     if (!std::equal(lastBlock_.begin(), lastBlock_.end(), data.begin())) {
       violations_.Add("block " + std::to_string(index) + " was sent again with other data");
@@ -684,8 +674,7 @@ void SimPlc::OnEndOfTransfer(std::vector<Emission>& out) {
   } else if (config_.expectedImage) {
     const auto expected = config_.expectedImage->first(
         std::min<std::size_t>(image_.size(), config_.expectedImage->size()));
-    const auto diff = std::mismatch(image_.begin(), image_.end(), expected.begin(),
-                                    expected.end());
+    const auto diff = std::mismatch(image_.begin(), image_.end(), expected.begin(), expected.end());
     if (diff.first != image_.end() || image_.size() != expected.size()) {
       violations_.Add("the received image differs from the expected image at byte " +
                       std::to_string(diff.first - image_.begin()));
@@ -699,8 +688,7 @@ void SimPlc::OnEndOfTransfer(std::vector<Emission>& out) {
 
 // ---- Replies and faults ----------------------------------------------------------------------
 
-SimPlc::Outcome SimPlc::Emit(Request r, int occurrence, Reply reply,
-                             std::vector<Emission>& out) {
+SimPlc::Outcome SimPlc::Emit(Request r, int occurrence, Reply reply, std::vector<Emission>& out) {
   if (config_.silent) return {};
   std::vector<std::uint8_t> bytes = std::move(reply.bytes);
   bool processed = reply.processed;
@@ -712,8 +700,8 @@ SimPlc::Outcome SimPlc::Emit(Request r, int occurrence, Reply reply,
   const FaultRule* stray = nullptr;
   const bool hadReply = !bytes.empty();
   const bool modbus = hadReply && bytes.front() == ':';
-  const bool registerRead =
-      r == Request::ReadD1386 || r == Request::ReadD1001 || r == Request::ReadD1148;
+  const bool registerRead = r == Request::ReadD1386 || r == Request::ReadD1001 ||
+                            r == Request::ReadD1148;
 
   for (const FaultRule& rule : config_.faults) {
     if (rule.request != r || occurrence < rule.first ||

@@ -32,9 +32,9 @@ struct Emission {
 
 struct SimCounters {
   std::array<int, kRequestKinds> requests{};  // received requests by kind, every attempt
-  int framesReceived = 0;   // block frames, repeats and bad ones included
-  int blocksAccepted = 0;   // blocks of the current or last transfer stored
-  int blocksRepeated = 0;   // frames that repeated the block acknowledged last
+  int framesReceived = 0;                     // block frames, repeats and bad ones included
+  int blocksAccepted = 0;                     // blocks of the current or last transfer stored
+  int blocksRepeated = 0;                     // frames that repeated the block acknowledged last
   int naksSent = 0;
   int flashErrorsSent = 0;  // 0x16 replies
   int repliesDropped = 0;   // replies or ACKs lost on purpose
@@ -71,9 +71,7 @@ struct SimReport {
   SimCounters counters;
 
   // Nothing asked it to enter its loader, to erase or to write: what a read-only look leaves.
-  bool Untouched() const {
-    return counters.LoaderRequests() == 0 && counters.FlashRequests() == 0;
-  }
+  bool Untouched() const { return counters.LoaderRequests() == 0 && counters.FlashRequests() == 0; }
 };
 
 class SimPlc {
@@ -117,14 +115,14 @@ class SimPlc {
 
  private:
   enum class Phase {
-    App,              // running its firmware
-    AwaitReconnect,   // erase request accepted; waits for the re-plug or power cycle
-    Loader,           // loader, between commands
-    Erasing,          // loader, erase steps under way
-    Erased,           // loader, erase closed
-    Transfer,         // loader, in update mode
-    Done,             // loader, transfer closed
-    Gone,             // hung up for good
+    App,             // running its firmware
+    AwaitReconnect,  // erase request accepted; waits for the re-plug or power cycle
+    Loader,          // loader, between commands
+    Erasing,         // loader, erase steps under way
+    Erased,          // loader, erase closed
+    Transfer,        // loader, in update mode
+    Done,            // loader, transfer closed
+    Gone,            // hung up for good
   };
 
   struct Reply {
@@ -175,10 +173,10 @@ class SimPlc {
   Phase phase_ = Phase::App;
   bool eraseAccepted_ = false;  // application mode: ERASE acknowledged, follow-up awaited
   bool reconnectPending_ = false;
-  bool eraseCountExact_ = true;  // the ERASE steps the host counted are known
-  bool judging_ = false;         // handle held-back input now, reopen or not
-  bool powerCycleArmed_ = false; // a power-cycle model accepted ERASE: loader at the reopen
-  bool followUpMayLead_ = false; // the held input may start with the pre-reopen follow-up
+  bool eraseCountExact_ = true;   // the ERASE steps the host counted are known
+  bool judging_ = false;          // handle held-back input now, reopen or not
+  bool powerCycleArmed_ = false;  // a power-cycle model accepted ERASE: loader at the reopen
+  bool followUpMayLead_ = false;  // the held input may start with the pre-reopen follow-up
   bool Holding() const { return (reconnectPending_ || powerCycleArmed_) && !judging_; }
   // Input not handled yet, and the line settings its bytes came at: runs of equal settings,
   // oldest first, as many bytes in all as `input_` holds.
@@ -190,7 +188,7 @@ class SimPlc {
   std::deque<LineRun> inputLines_;
   std::vector<LineSettings> takenLines_;  // of the bytes DropFront removed last
   std::vector<std::uint8_t> garbage_;
-  std::vector<std::uint8_t> misheard_;    // bytes at the wrong line, not understood
+  std::vector<std::uint8_t> misheard_;  // bytes at the wrong line, not understood
   LineSettings misheardLine_;
 
   // Current or last transfer.

@@ -1,10 +1,10 @@
 #include "sim/umockdev_usb_testbed.h"
 
+#include <umockdev.h>
+
 #include <cctype>
 #include <cstdio>
 #include <string>
-
-#include <umockdev.h>
 
 namespace norvane::testing {
 
@@ -39,8 +39,7 @@ bool UmockdevUsbTestbed::MockActive() const {
   return umockdev_in_mock_environment() != 0;
 }
 
-UsbSerialNode UmockdevUsbTestbed::AddUsbSerial(std::string_view vendorId,
-                                               std::string_view ttyName,
+UsbSerialNode UmockdevUsbTestbed::AddUsbSerial(std::string_view vendorId, std::string_view ttyName,
                                                std::string_view productId) {
   const int port = impl_->nextPort++;
   const std::string name(ttyName);
@@ -52,8 +51,9 @@ UsbSerialNode UmockdevUsbTestbed::AddUsbSerial(std::string_view vendorId,
   const int major = acm ? 166 : 188;
 
   std::string records;
-  records += "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" +
-             std::string(vendorId) + "\nA: idProduct=" + std::string(productId) +
+  records += "P: " + usb +
+             "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" + std::string(vendorId) +
+             "\nA: idProduct=" + std::string(productId) +
              "\nA: busnum=1\nA: devnum=" + std::to_string(port + 1) +
              "\nE: ID_PATH=pci-0000:00:14.0-usb-0:" + std::to_string(port) + "\n\n";
   records += "P: " + iface + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n\n";

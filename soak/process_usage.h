@@ -8,7 +8,7 @@ namespace norvane::soak {
 
 struct ProcessUsage {
   std::size_t openDescriptors = 0;
-  std::size_t heapInUse = 0;   // bytes held through operator new
+  std::size_t heapInUse = 0;  // bytes held through operator new
   std::size_t residentKiB = 0;
 };
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "tests/harness/pty_update.h"
 #include "soak/quick_operator.h"
+#include "tests/harness/pty_update.h"
 
 namespace norvane::soak {
 

@@ -22,8 +22,8 @@ microseconds RetryBudget(int passes, std::uint32_t eraseSteps, std::uint32_t blo
   const TimeoutValues late = TimeoutsOf(TimeoutProfile::LateReply);
   // A loader attempt may also wait for a late reply and then for a quiet line after a refused
   // reply; both counted for every attempt, to be safe.
-  const microseconds attempt =
-      standard.writeTotal + standard.readTotal + late.readTotal + standard.readTotal;
+  const microseconds attempt = standard.writeTotal + standard.readTotal + late.readTotal +
+                               standard.readTotal;
   const microseconds exchange = kAttemptsPerExchange * attempt;
   const microseconds eraseRequest = kAttemptsPerExchange * (attempt + standard.writeTotal);
   const microseconds pass = wakeUp + kExchangesPerPass * exchange + eraseRequest +

@@ -50,17 +50,16 @@ T OneOf(std::mt19937_64& random, std::initializer_list<T> items) {
 
 // Requests of each mode that carry a reply.
 Request AnyRequest(std::mt19937_64& random) {
-  return OneOf(random, {Request::Handshake, Request::AppId, Request::ReadD1386,
-                        Request::ReadD1001, Request::ReadD1148, Request::AppVersion,
-                        Request::AppErase, Request::LoaderId, Request::LoaderVersion,
-                        Request::LoaderErase, Request::EraseClose, Request::Update,
-                        Request::Block, Request::EndOfTransfer});
+  return OneOf(random,
+               {Request::Handshake, Request::AppId, Request::ReadD1386, Request::ReadD1001,
+                Request::ReadD1148, Request::AppVersion, Request::AppErase, Request::LoaderId,
+                Request::LoaderVersion, Request::LoaderErase, Request::EraseClose, Request::Update,
+                Request::Block, Request::EndOfTransfer});
 }
 
 Request ModbusRequest(std::mt19937_64& random) {
-  return OneOf(random, {Request::Handshake, Request::AppId, Request::ReadD1386,
-                        Request::ReadD1001, Request::ReadD1148, Request::AppVersion,
-                        Request::AppErase});
+  return OneOf(random, {Request::Handshake, Request::AppId, Request::ReadD1386, Request::ReadD1001,
+                        Request::ReadD1148, Request::AppVersion, Request::AppErase});
 }
 
 // Up to seven in a row: six failures of one exchange exhaust it.
@@ -81,8 +80,14 @@ std::vector<sim::FaultRule> StrayRules(std::mt19937_64& random, int blocks, int 
   Request request = Request::Block;
   int occurrence = 1;
   switch (kind) {
-    case 0: request = Request::LoaderId; occurrence = Between(random, 1, 2); break;
-    case 1: request = Request::LoaderVersion; occurrence = Between(random, 1, 2); break;
+    case 0:
+      request = Request::LoaderId;
+      occurrence = Between(random, 1, 2);
+      break;
+    case 1:
+      request = Request::LoaderVersion;
+      occurrence = Between(random, 1, 2);
+      break;
     case 2:
       request = Request::LoaderErase;
       occurrence = Between(random, 1, std::max(eraseSteps, 1));
@@ -134,12 +139,12 @@ RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
   if (full) {
     plan.image = source;
   } else {
-    const std::uint32_t longest = std::min({maxImage, SizeLimit(plan.model),
-                                            static_cast<std::uint32_t>(source.size())});
-    const auto length = static_cast<std::uint32_t>(
-        Between(random, static_cast<int>(kSmallestImage), static_cast<int>(longest)));
-    const auto offset = static_cast<std::size_t>(
-        Between(random, 0, static_cast<int>(source.size() - length)));
+    const std::uint32_t longest =
+        std::min({maxImage, SizeLimit(plan.model), static_cast<std::uint32_t>(source.size())});
+    const auto length = static_cast<std::uint32_t>(Between(random, static_cast<int>(kSmallestImage),
+                                                           static_cast<int>(longest)));
+    const auto offset =
+        static_cast<std::size_t>(Between(random, 0, static_cast<int>(source.size() - length)));
     plan.image = source.subspan(offset, length);
   }
   const sim::SimModel model = *sim::FindSimModel(plan.model);
@@ -163,13 +168,14 @@ RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
         break;
       case FaultType::Nak:
         if (blocks > 0 && Between(random, 0, 1) == 0) {
-          plan.blockFaults.push_back({Between(random, 0, blocks - 1), Between(random, 1, 7), false});
+          plan.blockFaults.push_back({Between(random, 0, blocks - 1), Between(random, 1, 7),
+                                      false});
         } else {  // a loader command answered with 0x15 instead of its ACK
-          sim::FaultRule rule = Rule(random,
-                                     OneOf(random, {Request::LoaderId, Request::LoaderVersion,
-                                                    Request::LoaderErase, Request::EraseClose,
-                                                    Request::Update, Request::EndOfTransfer}),
-                                     FaultKind::WrongAck, blocks);
+          sim::FaultRule rule =
+              Rule(random,
+                   OneOf(random, {Request::LoaderId, Request::LoaderVersion, Request::LoaderErase,
+                                  Request::EraseClose, Request::Update, Request::EndOfTransfer}),
+                   FaultKind::WrongAck, blocks);
           rule.ackByte = 0x15;
           plan.faults.push_back(rule);
         }
@@ -182,8 +188,8 @@ RunPlan DrawRun(std::mt19937_64& random, std::span<const std::uint8_t> source,
         break;
       case FaultType::LateReply: {  // arrives during a later attempt, or a later exchange
         sim::FaultRule rule = Rule(random, AnyRequest(random), FaultKind::Late, blocks);
-        rule.delay = std::chrono::milliseconds(
-            Between(random, 3001, static_cast<int>(extra.lateUntil.count())));
+        rule.delay = std::chrono::milliseconds(Between(random, 3001,
+                                                       static_cast<int>(extra.lateUntil.count())));
         plan.faults.push_back(rule);
         break;
       }

@@ -35,7 +35,7 @@ struct Tally {
   int notOneFinalMessage = 0;
   int withViolations = 0;
   int successesWithViolations = 0;  // the PLC found fault with what the host did, yet success
-  std::map<std::string, int> successViolations;  // their first violations, by kind
+  std::map<std::string, int> successViolations;   // their first violations, by kind
   std::vector<std::string> successViolationRuns;  // the first few, with their plans
   double largestBudgetShare = 0;
   std::chrono::microseconds virtualTime{0};
@@ -43,7 +43,7 @@ struct Tally {
   long long heapRetained = 0;
   std::map<std::string, int> failures;
   std::map<std::string, int> faults;
-  std::vector<std::string> findings;  // the first few runs worth a look, with their numbers
+  std::vector<std::string> findings;          // the first few runs worth a look, with their numbers
   std::vector<std::string> falseSuccessRuns;  // every one, with the plan that led to it
 };
 
@@ -143,8 +143,9 @@ void Count(Tally& t, int run, const RunPlan& plan, const RunResult& r) {
   if (r.eraseClosedEarly) ++t.erasesClosedEarly;
   if (r.virtualTime > r.budget) {
     ++t.overBudget;
-    Note(t, run, plan.model + ": " + std::to_string(r.virtualTime.count() / 1000) +
-                     " ms, budget " + std::to_string(r.budget.count() / 1000) + " ms");
+    Note(t, run,
+         plan.model + ": " + std::to_string(r.virtualTime.count() / 1000) + " ms, budget " +
+             std::to_string(r.budget.count() / 1000) + " ms");
   }
   t.largestBudgetShare = std::max(
       t.largestBudgetShare, static_cast<double>(r.virtualTime.count()) /
@@ -159,8 +160,8 @@ void Count(Tally& t, int run, const RunPlan& plan, const RunResult& r) {
       ++t.successesWithViolations;
       ++t.successViolations[ViolationKind(r.violations.front())];
       if (t.successViolationRuns.size() < 20) {
-        t.successViolationRuns.push_back("run " + std::to_string(run) + " (" +
-                                         DescribePlan(plan) + "): " + r.violations.front());
+        t.successViolationRuns.push_back("run " + std::to_string(run) + " (" + DescribePlan(plan) +
+                                         "): " + r.violations.front());
       }
     }
     Note(t, run, plan.model + ": " + r.violations.front() + "; ended with \"" + r.message + "\"");
@@ -238,8 +239,7 @@ Series RunSeries(const SoakOptions& o, int runs, std::mt19937_64& random,
       const bool full = o.fullEvery > 0 && run % o.fullEvery == 0;
       const RunPlan plan =
           DrawRun(random, source, o.maxImage, full,
-                  {o.lateReplies, std::chrono::milliseconds(o.lateUntilMs), o.strayBytes,
-                   o.paced});
+                  {o.lateReplies, std::chrono::milliseconds(o.lateUntilMs), o.strayBytes, o.paced});
       const RunResult result = update(plan);
       const std::size_t beforeCount = LiveHeapBytes();
       Count(series.tally, run, plan, result);
@@ -247,15 +247,13 @@ Series RunSeries(const SoakOptions& o, int runs, std::mt19937_64& random,
     }
     const std::size_t nextTop = LiveHeapBytes();
     if (run > series.warmUp) {
-      series.tally.heapRetained += static_cast<long long>(nextTop) -
-                                   static_cast<long long>(top) -
+      series.tally.heapRetained += static_cast<long long>(nextTop) - static_cast<long long>(top) -
                                    static_cast<long long>(tallyGrowth);
     }
     top = nextTop;
     if (run == series.warmUp) series.before = MeasureProcess();
     if (o.reportEvery > 0 && run % o.reportEvery == 0) {
-      std::fprintf(stderr, "norvane-soak: %d runs, %d successes\n", run,
-                   series.tally.successes);
+      std::fprintf(stderr, "norvane-soak: %d runs, %d successes\n", run, series.tally.successes);
     }
   }
   series.after = MeasureProcess();
@@ -268,8 +266,8 @@ Series RunSeries(const SoakOptions& o, int runs, std::mt19937_64& random,
 // behind. The tallies of this program grow a little with each new message; the updates
 // themselves must give back everything they took.
 bool Clean(const Series& s) {
-  const bool leaked =
-      s.after.openDescriptors > s.before.openDescriptors || s.tally.heapRetained > 0;
+  const bool leaked = s.after.openDescriptors > s.before.openDescriptors ||
+                      s.tally.heapRetained > 0;
   if (leaked) std::printf("descriptors or memory grew after the warm-up runs\n");
   return s.tally.falseSuccesses == 0 && s.tally.overBudget == 0 &&
          s.tally.notOneFinalMessage == 0 && !leaked;
@@ -300,9 +298,8 @@ int main(int argc, char** argv) {
   if (o.strayBytes) std::printf(", stray bytes ahead of loader replies");
   if (o.paced) std::printf(", the PLC's line paced in process");
   std::printf("\n");
-  const Series inProcess = RunSeries(o, o.runs, random, source, [](const RunPlan& plan) {
-    return RunUpdate(plan);
-  });
+  const Series inProcess = RunSeries(o, o.runs, random, source,
+                                     [](const RunPlan& plan) { return RunUpdate(plan); });
   Print("In process, virtual time:", inProcess);
   bool clean = Clean(inProcess);
   if (o.ptyRuns > 0) {

@@ -1,7 +1,6 @@
 #include "soak/soak_options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <cstdint>
 #include <vector>
@@ -23,14 +22,15 @@ struct WrongValue {};
 template <class T, class Valid>
 void Number(CLI::App& app, ParsedSoakOptions& parsed, const std::string& name, T& into,
             Valid valid) {
-  app.add_option_function<std::string>(
-         name,
-         [&parsed, name, &into, valid](const std::string& value) {
-           if (!ToNumber(value, into) || !valid(into)) {
-             parsed.error = "\"" + value + "\" is no valid value for " + name + "; see --help.";
-             throw WrongValue{};
-           }
-         })
+  app.add_option_function<std::string>(name,
+                                       [&parsed, name, &into, valid](const std::string& value) {
+                                         if (!ToNumber(value, into) || !valid(into)) {
+                                           parsed.error = "\"" + value +
+                                                          "\" is no valid value for " + name +
+                                                          "; see --help.";
+                                           throw WrongValue{};
+                                         }
+                                       })
       ->trigger_on_parse();
 }
 
@@ -62,7 +62,8 @@ ParsedSoakOptions ParseSoakOptions(std::span<const std::string_view> args) {
   } catch (const CLI::ArgumentMismatch& e) {
     // "--runs: 1 required TEXT missing": the option named first.
     const std::string what = e.what();
-    parsed.error = "\"" + what.substr(0, what.find(':')) + "\" needs a number after it; see --help.";
+    parsed.error = "\"" + what.substr(0, what.find(':')) +
+                   "\" needs a number after it; see --help.";
     return parsed;
   } catch (const CLI::ParseError& e) {
     parsed.error = std::string(e.what()) + "; see --help.";

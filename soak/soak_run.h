@@ -14,7 +14,7 @@
 namespace norvane::soak {
 
 struct RunResult {
-  std::string message;  // the final message; empty if the run showed none
+  std::string message;    // the final message; empty if the run showed none
   int finalMessages = 0;  // messages other than the reconnect prompts: exactly one expected
   bool success = false;
   // A success although the PLC's erase was closed early or it did not end up with exactly the
@@ -23,7 +23,7 @@ struct RunResult {
   std::chrono::microseconds virtualTime{0};
   std::chrono::microseconds budget{0};
   std::vector<std::string> violations;  // what the simulated PLC found wrong in the host
-  bool eraseClosedEarly = false;         // the PLC's erase was closed after too few steps
+  bool eraseClosedEarly = false;        // the PLC's erase was closed after too few steps
 };
 
 RunResult RunUpdate(const RunPlan& plan);

@@ -7,8 +7,8 @@
 namespace norvane::text {
 
 std::string JsonText(const Json& value) {
-  const std::string dumped =
-      value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+  const std::string dumped = value.dump(-1, ' ', /*ensure_ascii=*/false,
+                                        Json::error_handler_t::replace);
   // The library escapes the C0 controls; DEL, the C1 controls and the layout controls
   // (bidirectional marks and overrides, line and paragraph separators) it writes as they are,
   // and a terminal may act on them. In the dumped text, which is well-formed UTF-8, such

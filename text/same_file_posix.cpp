@@ -1,10 +1,10 @@
 // One file under two names on Linux: stat() follows links to the file itself.
+#include "text/same_file.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
-
-#include "text/same_file.h"
 
 namespace norvane::text {
 

@@ -1,6 +1,8 @@
 // One file under two names on Windows: the volume and the file index of each, opened without
 // access; a device name (COM3, \\.\COM3) is compared by name, as opening it would open the
 // port.
+#include "text/same_file.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "text/same_file.h"
 #include "text/wide_text_win32.h"
 
 namespace norvane::text {
@@ -33,9 +34,9 @@ std::string DeviceName(const std::string& name) {
 }
 
 bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-  HANDLE file = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                            FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = CreateFileW(Wide(path).c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool got = GetFileInformationByHandle(file, &info) != 0;
   CloseHandle(file);

@@ -1,10 +1,10 @@
 // SHA-256 by libcrypto's EVP interface.
+#include "text/sha256.h"
+
 #include <openssl/evp.h>
 
 #include <stdexcept>
 #include <string>
-
-#include "text/sha256.h"
 
 namespace norvane::text {
 
@@ -39,8 +39,7 @@ void Sha256::Update(std::span<const std::uint8_t> bytes) {
 std::array<std::uint8_t, 32> Sha256::Finish() {
   std::array<std::uint8_t, 32> digest{};
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(state_->context, digest.data(), &length) != 1 ||
-      length != digest.size()) {
+  if (EVP_DigestFinal_ex(state_->context, digest.data(), &length) != 1 || length != digest.size()) {
     Fail("EVP_DigestFinal_ex");
   }
   return digest;

@@ -1,14 +1,13 @@
 // SHA-256 by the system's CNG (BCrypt) provider.
-#include <windows.h>
+#include "text/sha256.h"
 
+#include <windows.h>
 #include <bcrypt.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-
-#include "text/sha256.h"
 
 namespace norvane::text {
 
@@ -50,8 +49,8 @@ void Sha256::Update(std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kMostAtOnce = 1u << 30;
   for (std::size_t at = 0; at < bytes.size(); at += kMostAtOnce) {
     const std::size_t n = std::min(kMostAtOnce, bytes.size() - at);
-    Check(BCryptHashData(state_->hash, const_cast<PUCHAR>(bytes.data() + at),
-                         static_cast<ULONG>(n), 0),
+    Check(BCryptHashData(state_->hash, const_cast<PUCHAR>(bytes.data() + at), static_cast<ULONG>(n),
+                         0),
           "BCryptHashData");
   }
 }

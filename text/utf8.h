@@ -22,9 +22,8 @@ Utf8Char Utf8At(std::string_view text, std::size_t at);
 // U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), and the line and paragraph separators
 // (U+2028, U+2029). "report\u202egpj.exe" shows as "reportexe.jpg".
 inline bool IsLayoutControl(std::uint32_t code) {
-  return code == 0x061C || code == 0x200E || code == 0x200F || code == 0x2028 ||
-         code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
-         (code >= 0x2066 && code <= 0x2069);
+  return code == 0x061C || code == 0x200E || code == 0x200F || code == 0x2028 || code == 0x2029 ||
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 // C0 controls, DEL, the C1 controls (U+0080 to U+009F) and the layout controls above: what a

@@ -1,6 +1,6 @@
 // The rules both desktop windows follow, as plain values and free functions: the title, the
-// controls' texts and places, the timers, the close question and the open-file dialog's filters. What the port list
-// holds (frontend/port_rules.h) every front end shares.
+// controls' texts and places, the timers, the close question and the open-file dialog's filters.
+// What the port list holds (frontend/port_rules.h) every front end shares.
 #pragma once
 
 #include <cstdint>

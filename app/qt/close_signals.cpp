@@ -1,11 +1,11 @@
 #include "app/qt/close_signals.h"
 
-#include <csignal>
-#include <string>
-
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <string>
 
 namespace norvane {
 
@@ -17,7 +17,7 @@ sigset_t TakenSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (const int sig : kTaken) {
-    struct sigaction current{};
+    struct sigaction current {};
     if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     sigaddset(&set, sig);
   }

@@ -25,8 +25,7 @@ QString ElideKeepingTheEnd(const QString& text, const QFontMetrics& metrics, int
   }
   const int tailRoom = room - metrics.horizontalAdvance(text.left(head));
   qsizetype tail = 0;
-  while (tail < text.size() - head &&
-         metrics.horizontalAdvance(text.right(tail + 1)) <= tailRoom) {
+  while (tail < text.size() - head && metrics.horizontalAdvance(text.right(tail + 1)) <= tailRoom) {
     ++tail;
   }
   return text.left(head) + ellipsis + text.right(tail);
@@ -41,9 +40,8 @@ DropDownList::DropDownList(QWidget* parent, int fullHeight)
   view()->setTextElideMode(Qt::ElideMiddle);
   // The whole entry as the tooltip: of the list for its selection, of each entry in the open
   // list for itself.
-  connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) {
-    setToolTip(text);
-  });
+  connect(this, &QComboBox::currentTextChanged, this,
+          [this](const QString& text) { setToolTip(text); });
   connect(model(), &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) {
             for (int row = first; row <= last; ++row) {
@@ -64,8 +62,7 @@ void DropDownList::showPopup() {
 QRect DropDownList::TextField() const {
   QStyleOptionComboBox option;
   initStyleOption(&option);
-  return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
-                                 this);
+  return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
 }
 
 QString DropDownList::ShownText() const {

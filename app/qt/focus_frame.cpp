@@ -10,8 +10,7 @@ void DrawFocusFrame(QPainter& painter, const QRect& frame) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(layout::kText);
   // Every other pixel, counted along the edges, so that the dots meet evenly at the corners.
-  const int left = frame.left(), top = frame.top(), right = frame.right(),
-            bottom = frame.bottom();
+  const int left = frame.left(), top = frame.top(), right = frame.right(), bottom = frame.bottom();
   for (int x = left; x <= right; x += 2) {
     painter.drawPoint(x, top);
     painter.drawPoint(x, bottom);
@@ -27,8 +26,8 @@ void FocusFramedButton::paintEvent(QPaintEvent* event) {
   QPushButton::paintEvent(event);
   if (!hasFocus()) return;
   QPainter painter(this);
-  DrawFocusFrame(painter, rect().adjusted(kButtonFocusInset, kButtonFocusInset,
-                                          -kButtonFocusInset, -kButtonFocusInset));
+  DrawFocusFrame(painter, rect().adjusted(kButtonFocusInset, kButtonFocusInset, -kButtonFocusInset,
+                                          -kButtonFocusInset));
 }
 
 }  // namespace norvane

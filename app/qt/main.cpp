@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QStringList>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
   }
   // Two names for one file, or the port, are refused before anything is opened for writing; a
   // trace that cannot be written is refused before the window opens.
-  norvane::frontend::DesktopFiles files =
-      norvane::frontend::OpenDesktopFiles(support, parsed.options.port);
+  norvane::frontend::DesktopFiles files = norvane::frontend::OpenDesktopFiles(support,
+                                                                              parsed.options.port);
   if (!files.error.empty()) {
     std::fprintf(stderr, "norvane-fwupdate: %s\n",
                  norvane::text::TerminalText(files.error).c_str());
@@ -171,10 +171,10 @@ int main(int argc, char** argv) {
   norvane::MainWindow window(state, links, norvane::SystemClock(), norvane::build::kImageBuildName,
                              parsed.options.port, trace.get());
   links.inner = norvane::MakeSystemLinkProvider(window.StopWake());
-  const norvane::WindowHistory history(
-      window,
-      support.historyFile ? *support.historyFile : norvane::records::DefaultHistoryPath(),
-      trace.get());
+  const norvane::WindowHistory history(window,
+                                       support.historyFile ? *support.historyFile
+                                                           : norvane::records::DefaultHistoryPath(),
+                                       trace.get());
   // A signal ends the program as a confirmed close does, with the status a signal gives.
   LeaveOnSignals(closeSignals, window);
   window.show();
@@ -182,8 +182,7 @@ int main(int argc, char** argv) {
   if (trace) {
     const std::string problem = trace->Close();
     if (!problem.empty()) {
-      std::fprintf(stderr, "norvane-fwupdate: %s\n",
-                   norvane::text::TerminalText(problem).c_str());
+      std::fprintf(stderr, "norvane-fwupdate: %s\n", norvane::text::TerminalText(problem).c_str());
     }
   }
   return norvane::LeaveProgram(window, status);

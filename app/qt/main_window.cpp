@@ -1,4 +1,3 @@
-#include "frontend/port_rules.h"
 #include "app/qt/main_window.h"
 
 #include <QApplication>
@@ -12,7 +11,6 @@
 #include <QPainter>
 #include <string>
 
-#include "frontend/interrupted_message.h"
 #include "app/common/window_rules.h"
 #include "app/qt/carried_fonts.h"
 #include "app/qt/drop_down_list.h"
@@ -22,6 +20,8 @@
 #include "app/qt/window_layout.h"
 #include "core/model_catalogue.h"
 #include "core/model_selection.h"
+#include "frontend/interrupted_message.h"
+#include "frontend/port_rules.h"
 
 namespace norvane {
 
@@ -176,7 +176,8 @@ void MainWindow::StartCommand() {
   secondsTimer_.start(static_cast<int>(window::kSecondsTimerPeriodMs));
   worker_ = std::thread([this] {
     StartBurn(context_.Params());
-    QMetaObject::invokeMethod(this, [this] { OnWorkerEnded(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnWorkerEnded(); }, Qt::QueuedConnection);
   });
 }
 
@@ -257,8 +258,8 @@ void MainWindow::SetStartEnabled(bool enabled) { startButton_->setEnabled(enable
 
 void MainWindow::StopSecondsTimer() { secondsTimer_.stop(); }
 
-void MainWindow::ShowOperatorMessage(const QString& text, const QString& caption,
-                                     MessageIcon icon, std::function<void()> done) {
+void MainWindow::ShowOperatorMessage(const QString& text, const QString& caption, MessageIcon icon,
+                                     std::function<void()> done) {
   if (DialogOpen()) {
     // Shown over the file dialog or the close question the box would sit beside a dialog that
     // has the keyboard, and could be closed unseen: it waits for that dialog to close (the
@@ -268,9 +269,9 @@ void MainWindow::ShowOperatorMessage(const QString& text, const QString& caption
     };
     return;
   }
-  auto* box = new QMessageBox(
-      icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption,
-      text, QMessageBox::Ok, this);
+  auto* box = new QMessageBox(icon == MessageIcon::Error ? QMessageBox::Critical
+                                                         : QMessageBox::Information,
+                              caption, text, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   connect(box, &QMessageBox::finished, this, [done = std::move(done)] { done(); });
   box->open();  // modal to the main window; the panel keeps repainting meanwhile
@@ -360,9 +361,9 @@ void MainWindow::Leave(const std::string& cause, const std::string& by, int exit
   }
   // The record first, with the panel as it stands, then the stop.
   if (interruptHook_) {
-    interruptHook_(cause, frontend::InterruptedMessage(by, Get(state_.flashStatus),
-                                                     Get(state_.progress),
-                                                     state_.lastCheck.load()));
+    interruptHook_(cause,
+                   frontend::InterruptedMessage(by, Get(state_.flashStatus), Get(state_.progress),
+                                                state_.lastCheck.load()));
   }
   state_.stopping.store(true);  // before the links go silent: their failures count nothing
   stop_.Request();

@@ -18,16 +18,16 @@
 #include <string_view>
 #include <thread>
 
-#include "frontend/run_gate.h"
-#include "frontend/run_stop.h"
-#include "frontend/update_context.h"
 #include "app/qt/gui_relay.h"
 #include "app/qt/qt_operator.h"
 #include "build_config.h"
-#include "link/clock.h"
-#include "engine/operator.h"
 #include "core/shared_state.h"
+#include "engine/operator.h"
 #include "engine/update_worker.h"
+#include "frontend/run_gate.h"
+#include "frontend/run_stop.h"
+#include "frontend/update_context.h"
+#include "link/clock.h"
 #include "link/link.h"
 #include "link/trace/trace_sink.h"
 

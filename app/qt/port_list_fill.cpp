@@ -1,9 +1,9 @@
-#include "frontend/port_rules.h"
 #include "app/qt/port_list_fill.h"
 
 #include <string>
 
 #include "app/common/window_rules.h"
+#include "frontend/port_rules.h"
 #include "link/port_list.h"
 
 namespace norvane {

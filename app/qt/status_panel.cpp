@@ -86,10 +86,9 @@ void DisplayLogo(QPainter& surface) {
   // bitmap anew on every call, without its cost ten times a second. A plain stretch, as the
   // platform's bitmap loading does; it also keeps the scaling on this thread (Qt's smooth
   // scaling of an image this large spreads over a thread pool).
-  static const QImage logo =
-      QImage(QString::fromLatin1(kLogoResource))
-          .scaled(QSize(panel::kLogoWidth, panel::kLogoHeight), Qt::IgnoreAspectRatio,
-                  Qt::FastTransformation);
+  static const QImage logo = QImage(QString::fromLatin1(kLogoResource))
+                                 .scaled(QSize(panel::kLogoWidth, panel::kLogoHeight),
+                                         Qt::IgnoreAspectRatio, Qt::FastTransformation);
   surface.drawImage(QPoint(panel::kLogoAt.x, panel::kLogoAt.y), logo,
                     QRect(QPoint(0, 0), logo.size()));
 }

@@ -8,13 +8,13 @@
 
 namespace norvane {
 
-WindowHistory::WindowHistory(MainWindow& window, std::string historyPath,
-                             trace::TraceSink* trace)
+WindowHistory::WindowHistory(MainWindow& window, std::string historyPath, trace::TraceSink* trace)
     : recorder_(window.KeepHistory({"norvane-fwupdate", records::kLinuxWindow,
                                     build::kImageBuildName, std::move(historyPath)})) {
   if (trace != nullptr) {
-    recorder_.OnFinal(
-        [trace](const OperatorMessage& m) { trace->Note("final message: " + m.text); });
+    recorder_.OnFinal([trace](const OperatorMessage& m) {
+      trace->Note("final message: " + m.text);
+    });
   }
   // A run stopped by a close or a signal is kept as interrupted, with the panel as it stood when
   // the stop was asked for.

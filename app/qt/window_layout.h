@@ -16,8 +16,8 @@ inline constexpr const char* kWindowTitle = window::kWindowTitle;
 // Qt sizes the client area and leaves the frame to the window manager, so the client area is
 // given here: the outer size less the caption and the fixed borders.
 inline constexpr int kClientWidth = window::kWindowWidth - 2 * window::kBorder;
-inline constexpr int kClientHeight =
-    window::kWindowHeight - window::kCaptionHeight - 2 * window::kBorder;
+inline constexpr int kClientHeight = window::kWindowHeight - window::kCaptionHeight -
+                                     2 * window::kBorder;
 
 // A closed drop-down list is its control's rectangle; the rest of the list's height is its
 // dropped part.

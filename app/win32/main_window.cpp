@@ -12,22 +12,22 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/port_rules.h"
 #include "app/common/window_rules.h"
 #include "app/win32/desktop_options.h"
 #include "app/win32/port_list_fill.h"
 #include "app/win32/port_list_tooltip.h"
-#include "frontend/desktop_start.h"
-#include "frontend/info_request.h"
 #include "app/win32/status_panel.h"
 #include "app/win32/window_close.h"
 #include "app/win32/window_globals.h"
 #include "app/win32/worker_thread.h"
-#include "records/history.h"
-#include "frontend/support_options.h"
 #include "build_config.h"
 #include "core/model_catalogue.h"
 #include "core/model_selection.h"
+#include "frontend/desktop_start.h"
+#include "frontend/info_request.h"
+#include "frontend/port_rules.h"
+#include "frontend/support_options.h"
+#include "records/history.h"
 
 namespace norvane::win32 {
 
@@ -55,8 +55,8 @@ const std::string& FilterString() {
 HWND CreateControl(const char* kind, const char* text, DWORD style, window::ControlPlace place,
                    int id, HINSTANCE instance) {
   return CreateWindowExA(0, kind, text, style, place.x, place.y, place.width, place.height,
-                         hMainWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                         instance, nullptr);
+                         hMainWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                         nullptr);
 }
 
 std::string ListText(HWND list, LRESULT position) {
@@ -150,18 +150,12 @@ bool IsEscapeForTheWindow(const MSG& message) {
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CLOSE:
-      CloseRequested(window);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+    case WM_CLOSE: CloseRequested(window); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_NOTIFY:
       if (AnswerPortListTooltip(lParam)) return 0;
       return DefWindowProcA(window, message, wParam, lParam);
-    case kWorkerEndedMessage:
-      WorkerEnded(window);
-      return 0;
+    case kWorkerEndedMessage: WorkerEnded(window); return 0;
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC surface = BeginPaint(window, &paint);
@@ -181,12 +175,8 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         ReleaseDC(window, surface);
       }
       return 0;
-    case kStopSecondsTimerMessage:
-      KillTimer(window, kSecondsTimerId);
-      return 0;
-    case kHistoryWarningMessage:
-      ShowHistoryWarning(window, lParam);
-      return 0;
+    case kStopSecondsTimerMessage: KillTimer(window, kSecondsTimerId); return 0;
+    case kHistoryWarningMessage: ShowHistoryWarning(window, lParam); return 0;
     case WM_COMMAND: {
       const WORD notification = HIWORD(wParam);
       const WORD id = LOWORD(wParam);
@@ -201,8 +191,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       }
       return 0;
     }
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
@@ -235,9 +224,9 @@ int RunWindow(HINSTANCE instance, int showMode) {
     SendMessageA(hModelList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(plcList[row]));
   }
   SelectDefaultModel(State(), build::kImageBuildName);
-  const LRESULT modelPosition = SendMessageA(
-      hModelList, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-      reinterpret_cast<LPARAM>(State().selectedPLC.c_str()));
+  const LRESULT modelPosition = SendMessageA(hModelList, CB_FINDSTRINGEXACT,
+                                             static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(State().selectedPLC.c_str()));
   SendMessageA(hModelList, CB_SETCURSEL, static_cast<WPARAM>(modelPosition), 0);
   EnableWindow(hModelList, FALSE);
 

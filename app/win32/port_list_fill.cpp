@@ -1,9 +1,9 @@
-#include "frontend/port_rules.h"
 #include "app/win32/port_list_fill.h"
 
 #include <algorithm>
 
 #include "app/win32/window_globals.h"
+#include "frontend/port_rules.h"
 #include "link/win32/port_list_setupapi.h"
 
 namespace norvane::win32 {

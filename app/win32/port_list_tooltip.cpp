@@ -17,8 +17,8 @@ void AddPortListTooltip(HWND mainWindow, HWND portList, HINSTANCE instance) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
   if (!InitCommonControlsEx(&controls)) return;  // no tooltip: the list works as it is
   HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                             mainWindow, nullptr, instance, nullptr);
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, mainWindow,
+                             nullptr, instance, nullptr);
   if (tip == nullptr) return;
   TOOLINFOA tool{};
   tool.cbSize = sizeof tool;
@@ -32,15 +32,16 @@ void AddPortListTooltip(HWND mainWindow, HWND portList, HINSTANCE instance) {
 
 bool AnswerPortListTooltip(LPARAM notification) {
   auto* header = reinterpret_cast<NMHDR*>(notification);
-  if (header->code != TTN_GETDISPINFOA ||
-      reinterpret_cast<HWND>(header->idFrom) != portListOfTip || portListOfTip == nullptr) {
+  if (header->code != TTN_GETDISPINFOA || reinterpret_cast<HWND>(header->idFrom) != portListOfTip ||
+      portListOfTip == nullptr) {
     return false;
   }
   auto* info = reinterpret_cast<NMTTDISPINFOA*>(notification);
   tipText[0] = '\0';
   const LRESULT selected = SendMessageA(portListOfTip, CB_GETCURSEL, 0, 0);
   const LRESULT length = selected < 0 ? -1
-      : SendMessageA(portListOfTip, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+                                      : SendMessageA(portListOfTip, CB_GETLBTEXTLEN,
+                                                     static_cast<WPARAM>(selected), 0);
   if (length >= 0 && static_cast<std::size_t>(length) < sizeof tipText) {
     SendMessageA(portListOfTip, CB_GETLBTEXT, static_cast<WPARAM>(selected),
                  reinterpret_cast<LPARAM>(tipText));

@@ -80,8 +80,8 @@ void DisplayStatus(HWND, HDC surface) {
 void DisplayErrCounter(HWND, HDC surface) {
   SetBkMode(surface, TRANSPARENT);
   FillSystemColour(surface, panel::kCounterRoom);
-  const std::string counters =
-      panel::CounterText(Get(State().errCounter), Get(State().totalErrCounter));
+  const std::string counters = panel::CounterText(Get(State().errCounter),
+                                                  Get(State().totalErrCounter));
   PanelText(surface, panel::kCounterRoom, panel::kCounterAt, counters.c_str());
 }
 
@@ -89,16 +89,16 @@ void DisplayLogo(HWND, HDC surface) {
   // Loaded and scaled to 87 x 28 once, on the first tick, and kept for the program's life: the
   // same pixels as loading bitmap resource 12 anew on every tick, without its cost ten times a
   // second. The GUI thread alone paints.
-  static const HANDLE logo =
-      LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kLogoResourceId), IMAGE_BITMAP,
-                 panel::kLogoWidth, panel::kLogoHeight, LR_DEFAULTCOLOR);
+  static const HANDLE logo = LoadImageA(GetModuleHandleA(nullptr),
+                                        MAKEINTRESOURCEA(kLogoResourceId), IMAGE_BITMAP,
+                                        panel::kLogoWidth, panel::kLogoHeight, LR_DEFAULTCOLOR);
   if (logo == nullptr) return;
   HDC offscreen = CreateCompatibleDC(surface);
   HGDIOBJ previous = SelectObject(offscreen, logo);
   BITMAP size{};
   GetObjectA(logo, sizeof size, &size);
-  BitBlt(surface, panel::kLogoAt.x, panel::kLogoAt.y, size.bmWidth, size.bmHeight, offscreen,
-         0, 0, SRCCOPY);
+  BitBlt(surface, panel::kLogoAt.x, panel::kLogoAt.y, size.bmWidth, size.bmHeight, offscreen, 0, 0,
+         SRCCOPY);
   SelectObject(offscreen, previous);
   DeleteDC(offscreen);
 }

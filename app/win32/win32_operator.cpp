@@ -15,8 +15,8 @@ void Win32Operator::StopSecondsTimer() {
 void Win32Operator::ShowMessage(const OperatorMessage& message) {
   // A box that opens all the same just as the stop comes is closed by the leaving window.
   if (stop_.Requested()) return;
-  const UINT style =
-      MB_OK | (message.icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
+  const UINT style = MB_OK |
+                     (message.icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
   MessageBoxA(mainWindow, message.text.c_str(), message.caption.c_str(), style);
 }
 

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "frontend/run_stop.h"
 #include "engine/operator.h"
+#include "frontend/run_stop.h"
 
 namespace norvane::win32 {
 

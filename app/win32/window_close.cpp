@@ -1,8 +1,8 @@
 #include "app/win32/window_close.h"
 
-#include "frontend/interrupted_message.h"
 #include "app/win32/window_globals.h"
 #include "app/win32/worker_thread.h"
+#include "frontend/interrupted_message.h"
 
 namespace norvane::win32 {
 
@@ -33,10 +33,9 @@ void CloseWorkerBoxes(HWND window) {
 void BeginLeaving(HWND window) {
   leaving = true;
   ticksLeft = static_cast<int>(window::kLeaveLimitMs / kRepaintTimerPeriod);
-  StopRun(
-      frontend::kClosedCause,
-      frontend::InterruptedMessage("closing the window", Get(State().flashStatus),
-                                 Get(State().progress), State().lastCheck.load()));
+  StopRun(frontend::kClosedCause,
+          frontend::InterruptedMessage("closing the window", Get(State().flashStatus),
+                                       Get(State().progress), State().lastCheck.load()));
   ShowWindow(window, SW_HIDE);
   CloseWorkerBoxes(window);
 }

@@ -44,8 +44,8 @@ extern HWND hMainWindow;
 extern HWND hStartButton;
 extern HWND hModelList;
 extern HWND hComPortList;
-extern int totalComPort;   // entries the port-list filling has added
-extern int ComSelidx;      // position the operator last picked in the port list
+extern int totalComPort;  // entries the port-list filling has added
+extern int ComSelidx;     // position the operator last picked in the port list
 extern bool isFileChosed;
 extern char szFile[window::kPathCapacity];
 extern OPENFILENAMEA ofn;

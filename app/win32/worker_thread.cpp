@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "frontend/run_gate.h"
-#include "frontend/run_stop.h"
-#include "frontend/update_context.h"
 #include "app/win32/win32_operator.h"
 #include "app/win32/window_globals.h"
 #include "build_config.h"
 #include "engine/update_worker.h"
+#include "frontend/run_gate.h"
+#include "frontend/run_stop.h"
+#include "frontend/update_context.h"
 #include "link/system_links.h"
 
 namespace norvane::win32 {
@@ -66,7 +66,8 @@ bool StartWorker(HWND mainWindow, HWND startButton) {
   if (_beginthread(BurnThread, 0, gContext->Params()) == static_cast<uintptr_t>(-1)) {
     KillTimer(mainWindow, kSecondsTimerId);
     Gate().Cancel();
-    MessageBoxA(mainWindow, "The update could not be started: Windows has no room for another "
+    MessageBoxA(mainWindow,
+                "The update could not be started: Windows has no room for another "
                 "thread. Close other programs and press Start Burn again.",
                 "ERROR", MB_OK | MB_ICONERROR);
     return false;
@@ -91,8 +92,9 @@ void UseRecords(std::string historyPath, trace::TraceSink* trace) {
        .history = frontend::HistoryFacts{"norvane-fwupdate", records::kWindowsWindow,
                                          build::kImageBuildName, std::move(historyPath)}});
   if (trace != nullptr) {
-    gContext->Recorder()->OnFinal(
-        [trace](const OperatorMessage& m) { trace->Note("final message: " + m.text); });
+    gContext->Recorder()->OnFinal([trace](const OperatorMessage& m) {
+      trace->Note("final message: " + m.text);
+    });
   }
 }
 

@@ -1,8 +1,8 @@
 // The image carried as resource "BIN" 8 of the running program: found, loaded, locked and sized
 // with the resource functions, and freed again at the end of a run.
-#include <windows.h>
-
 #include "core/image_resource.h"
+
+#include <windows.h>
 
 namespace norvane {
 

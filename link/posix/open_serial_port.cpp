@@ -1,11 +1,5 @@
 // Opening a serial port: name check, device-type check, exclusive claim, raw mode. Nothing is
 // written to a device before it has been shown to be a serial port.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <string>
-
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
@@ -13,6 +7,12 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "link/posix/line_settings.h"
 #include "link/posix/port_name.h"
@@ -46,13 +46,13 @@ std::string InUse(const std::string& path) {
 // (a terminal of mode 0620 root:tty lets its group write, never read). Otherwise say that the
 // device's permissions must change, which is the administrator's part.
 std::string AccessRemedy(const std::string& path) {
-  const std::string askAdministrator =
-      " Ask your administrator for read and write access to " + path + ".";
-  struct stat st{};
+  const std::string askAdministrator = " Ask your administrator for read and write access to " +
+                                       path + ".";
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return askAdministrator;
   const group* g = ::getgrgid(st.st_gid);
   const std::string name = g != nullptr && g->gr_name != nullptr ? g->gr_name
-                                                                  : std::to_string(st.st_gid);
+                                                                 : std::to_string(st.st_gid);
   const bool groupReadsAndWrites = (st.st_mode & S_IRGRP) != 0 && (st.st_mode & S_IWGRP) != 0;
   if (groupReadsAndWrites) {
     if (st.st_gid == 0 || g == nullptr) return askAdministrator;  // no group to advise joining
@@ -85,7 +85,7 @@ OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor, LinkWak
   const std::string& path = port.path;
 
   // A path that exists but is no character device is refused without opening it.
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Refused(OpenFailure(path, errno));
   if (!S_ISCHR(st.st_mode)) return Refused(NotSerial(path, KindOf(st.st_mode)));
 
@@ -96,23 +96,22 @@ OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor, LinkWak
     return Refused(std::move(reason));
   };
 
-  struct stat opened{};
+  struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) {
     return closeAndRefuse(NotSerial(path, "not a character device"));
   }
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {
     const int err = errno;
-    return closeAndRefuse(
-        NotSerial(path, std::string("it has no line settings: ") + std::strerror(err)));
+    return closeAndRefuse(NotSerial(path,
+                                    std::string("it has no line settings: ") + std::strerror(err)));
   }
   // The lock is what keeps two programs apart (root passes TIOCEXCL by); it is taken before
   // TIOCEXCL so that a refused open leaves the other holder's port as it was.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     if (err == EWOULDBLOCK) return closeAndRefuse(InUse(path));
-    return closeAndRefuse("Cannot claim the serial port " + path + ": " + std::strerror(err) +
-                          ".");
+    return closeAndRefuse("Cannot claim the serial port " + path + ": " + std::strerror(err) + ".");
   }
   ::ioctl(fd, TIOCEXCL);
   const termios raw = RawSettings(tio);

@@ -3,9 +3,9 @@
 // look for it.
 #pragma once
 
-#include <string_view>
-
 #include <libudev.h>
+
+#include <string_view>
 
 namespace norvane {
 

@@ -6,9 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -118,7 +117,9 @@ std::vector<StablePortName> ListStablePortNames() {
 
 std::vector<std::string> ListSerialPorts() {
   std::vector<std::string> ports;
-  ForEachPresentPort([&ports](std::string name, udev_device*) { ports.push_back(std::move(name)); });
+  ForEachPresentPort([&ports](std::string name, udev_device*) {
+    ports.push_back(std::move(name));
+  });
   std::sort(ports.begin(), ports.end());
   ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
   return ports;

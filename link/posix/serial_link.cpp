@@ -3,15 +3,15 @@
 // or its total time-out has passed. The descriptor stays non-blocking, so no call can hang.
 #include "link/posix/serial_link.h"
 
-#include <array>
-#include <cerrno>
-#include <csignal>
-#include <ctime>
-
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
 
 #include "link/posix/line_settings.h"
 #include "link/timeout_profiles.h"
@@ -71,7 +71,8 @@ std::chrono::nanoseconds Divided(std::chrono::milliseconds total, unsigned divis
 }  // namespace
 
 PosixSerialLink::PosixSerialLink(int fd, unsigned timeDivisor, LinkWake wake)
-    : fd_(fd), wake_(wake.Watched() ? static_cast<int>(wake.native) : -1),
+    : fd_(fd),
+      wake_(wake.Watched() ? static_cast<int>(wake.native) : -1),
       timeDivisor_(timeDivisor == 0 ? 1 : timeDivisor) {
   SetTimeouts(TimeoutProfile::Standard);
 }

@@ -6,8 +6,8 @@
 #include "build_config.h"
 #include "link/posix/scaled_link_provider.h"
 #include "link/posix/serial_link.h"
-#include "link/system_links.h"
 #include "link/posix/usb_search.h"
+#include "link/system_links.h"
 
 namespace norvane {
 
@@ -21,9 +21,7 @@ class PosixLinkProvider final : public LinkProvider {
   OpenResult OpenComPort(const std::string& name) override {
     return OpenSerialPort(name, timeDivisor_, wake_);
   }
-  OpenResult OpenUsbDevice() override {
-    return OpenMyDevPipe("", vendorId_, timeDivisor_, wake_);
-  }
+  OpenResult OpenUsbDevice() override { return OpenMyDevPipe("", vendorId_, timeDivisor_, wake_); }
 
  private:
   unsigned timeDivisor_;

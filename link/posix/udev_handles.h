@@ -1,9 +1,9 @@
 // Owning handles for the libudev objects that the port list and the USB search use.
 #pragma once
 
-#include <memory>
-
 #include <libudev.h>
+
+#include <memory>
 
 namespace norvane {
 

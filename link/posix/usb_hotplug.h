@@ -49,7 +49,7 @@ class UsbHotplugMonitor {
   int fd_ = -1;
   std::string error_;
   std::map<std::string, UsbPlugEvent> present_;  // by the tty's sys path: gone, it has no parent
-  std::set<std::string> foundAtStart_;  // reported by Present(), not announced since
+  std::set<std::string> foundAtStart_;           // reported by Present(), not announced since
 };
 
 }  // namespace norvane

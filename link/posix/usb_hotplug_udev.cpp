@@ -110,8 +110,8 @@ std::vector<UsbPlugEvent> UsbHotplugMonitor::Present() {
   if (udev_enumerate_scan_devices(e.get()) < 0) return found;
   udev_list_entry* entry = nullptr;
   udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e.get())) {
-    UdevDevicePtr tty(
-        udev_device_new_from_syspath(handles_->udev.get(), udev_list_entry_get_name(entry)));
+    UdevDevicePtr tty(udev_device_new_from_syspath(handles_->udev.get(),
+                                                   udev_list_entry_get_name(entry)));
     if (!tty) continue;
     if (auto event = Arrived(tty.get())) {
       foundAtStart_.insert(udev_device_get_syspath(tty.get()));

@@ -44,8 +44,7 @@ std::vector<Candidate> MatchingTtys(std::string_view vendorId) {
 }  // namespace
 
 OpenResult OpenMyDevPipe(const std::string& /*pipeName: Linux opens the tty node itself*/,
-                         std::string_view vendorId, unsigned timeDivisor,
-                         LinkWake wake) {
+                         std::string_view vendorId, unsigned timeDivisor, LinkWake wake) {
   const std::string ids = "vendor id " + std::string(vendorId) + " and product id " +
                           std::string(kUsbProductId);
   const std::vector<Candidate> candidates = MatchingTtys(vendorId);
@@ -59,8 +58,8 @@ OpenResult OpenMyDevPipe(const std::string& /*pipeName: Linux opens the tty node
     if (r.link) return r;
     lastReason = std::move(r.reason);
   }
-  return {nullptr, "The USB device with " + ids + " is present but cannot be opened. " +
-                       lastReason};
+  return {nullptr,
+          "The USB device with " + ids + " is present but cannot be opened. " + lastReason};
 }
 
 }  // namespace norvane

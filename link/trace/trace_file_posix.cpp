@@ -17,7 +17,8 @@ std::FILE* OpenTraceFile(const std::string& path, std::string& error) {
     return nullptr;
   }
   if (fd < 0 && errno == ENXIO) {
-    error = "The trace file " + path + " is a pipe that nobody reads; name a file to write the "
+    error = "The trace file " + path +
+            " is a pipe that nobody reads; name a file to write the "
             "trace to.";
     return nullptr;
   }
@@ -28,7 +29,8 @@ std::FILE* OpenTraceFile(const std::string& path, std::string& error) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    error = "The trace file " + path + " is not a plain file (a folder, pipe or device); name a "
+    error = "The trace file " + path +
+            " is not a plain file (a folder, pipe or device); name a "
             "file to write the trace to.";
     return nullptr;
   }

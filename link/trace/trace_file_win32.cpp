@@ -1,5 +1,4 @@
 #include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
 
@@ -24,7 +23,8 @@ std::FILE* OpenTraceFile(const std::string& path, std::string& error) {
   }
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    error = "The trace file " + path + " is not a plain file (a pipe or device); name a file to "
+    error = "The trace file " + path +
+            " is not a plain file (a pipe or device); name a file to "
             "write the trace to.";
     return nullptr;
   }

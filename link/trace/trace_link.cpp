@@ -62,11 +62,12 @@ std::size_t TraceLink::Write(std::span<const std::uint8_t> bytes) {
     // The common case of a transfer, kept cheap: one formatted line, no hex.
     ++blocks_;
     char line[128];
-    const int n = std::snprintf(
-        line, sizeof line,
-        "W %zu/%zu block %u (frame %llu on this link, %zu data bytes, CRC %02X%02X)", written,
-        bytes.size(), static_cast<unsigned>(bytes[1]), static_cast<unsigned long long>(blocks_),
-        bytes.size() - kBlockOverhead, bytes[bytes.size() - 2], bytes[bytes.size() - 1]);
+    const int n =
+        std::snprintf(line, sizeof line,
+                      "W %zu/%zu block %u (frame %llu on this link, %zu data bytes, CRC %02X%02X)",
+                      written, bytes.size(), static_cast<unsigned>(bytes[1]),
+                      static_cast<unsigned long long>(blocks_), bytes.size() - kBlockOverhead,
+                      bytes[bytes.size() - 2], bytes[bytes.size() - 1]);
     sink_.Note(std::string_view(line, static_cast<std::size_t>(n)));
     return written;
   }

@@ -43,8 +43,8 @@ void TraceSink::Note(std::string_view text) {
       return;
     }
     if (dropped_ > 0) {
-      pending_ += std::string(stamp, static_cast<std::size_t>(n)) + "(" +
-                  std::to_string(dropped_) + " lines dropped: the trace could not keep up)\n";
+      pending_ += std::string(stamp, static_cast<std::size_t>(n)) + "(" + std::to_string(dropped_) +
+                  " lines dropped: the trace could not keep up)\n";
       dropped_ = 0;
     }
     const bool wasBelow = pending_.size() < kWakeWriterBytes;

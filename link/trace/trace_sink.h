@@ -58,9 +58,9 @@ class TraceSink {
   std::string pending_;
   bool closing_ = false;
   bool closed_ = false;
-  std::uint64_t dropped_ = 0;       // lines that found the memory full
-  std::uint64_t unwritten_ = 0;     // lines lost after the file refused a write
-  std::string writeError_;          // why the file refused; empty while it takes everything
+  std::uint64_t dropped_ = 0;    // lines that found the memory full
+  std::uint64_t unwritten_ = 0;  // lines lost after the file refused a write
+  std::string writeError_;       // why the file refused; empty while it takes everything
   std::thread writer_;
 };
 

@@ -17,8 +17,8 @@ constexpr DWORD kFriendlyNameBufferSize = 1024;
 }  // namespace
 
 std::optional<std::vector<std::string>> ComPortEntriesFromFriendlyNames() {
-  HDEVINFO devices =
-      SetupDiGetClassDevsA(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
+  HDEVINFO devices = SetupDiGetClassDevsA(nullptr, nullptr, nullptr,
+                                          DIGCF_PRESENT | DIGCF_ALLCLASSES);
   if (devices == INVALID_HANDLE_VALUE) return std::nullopt;
 
   std::vector<std::string> entries;
@@ -28,11 +28,11 @@ std::optional<std::vector<std::string>> ComPortEntriesFromFriendlyNames() {
     char name[kFriendlyNameBufferSize];
     std::memset(name, 0, sizeof name);
     if (!SetupDiGetDeviceRegistryPropertyA(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
-                                           reinterpret_cast<BYTE*>(name), sizeof name,
-                                           nullptr)) {
+                                           reinterpret_cast<BYTE*>(name), sizeof name, nullptr)) {
       continue;  // no friendly name, or it does not fit
     }
-    if (auto entry = PortEntryFromFriendlyName(std::string_view(name, strnlen(name, sizeof name)))) {
+    if (auto entry =
+            PortEntryFromFriendlyName(std::string_view(name, strnlen(name, sizeof name)))) {
       entries.push_back(std::move(*entry));
     }
   }
@@ -41,8 +41,8 @@ std::optional<std::vector<std::string>> ComPortEntriesFromFriendlyNames() {
 }
 
 std::vector<std::string> ListSerialPorts() {
-  std::vector<std::string> ports = ComPortEntriesFromFriendlyNames().value_or(
-      std::vector<std::string>{});
+  std::vector<std::string> ports =
+      ComPortEntriesFromFriendlyNames().value_or(std::vector<std::string>{});
   std::sort(ports.begin(), ports.end());
   return ports;
 }

@@ -37,8 +37,8 @@ DWORD Scaled(std::chrono::milliseconds value, unsigned divisor) {
 // Windows completes a read at its time-out with what it has; Wine reports the same end as
 // ERROR_TIMEOUT.
 bool TimedOutOrCancelled(DWORD error) {
-  return error == ERROR_OPERATION_ABORTED || error == ERROR_TIMEOUT ||
-         error == ERROR_SEM_TIMEOUT || error == ERROR_COUNTER_TIMEOUT;
+  return error == ERROR_OPERATION_ABORTED || error == ERROR_TIMEOUT || error == ERROR_SEM_TIMEOUT ||
+         error == ERROR_COUNTER_TIMEOUT;
 }
 
 DWORD ClampedCount(std::size_t size) {
@@ -60,7 +60,8 @@ Win32SerialLink::Win32SerialLink(HANDLE handle, unsigned timeDivisor, bool overl
   }
   const TimeoutValues standard = TimeoutsOf(TimeoutProfile::Standard);
   ioBound_ = std::max(Scaled(standard.readTotal, timeDivisor_),
-                      Scaled(standard.writeTotal, timeDivisor_)) + kIoMargin;
+                      Scaled(standard.writeTotal, timeDivisor_)) +
+             kIoMargin;
 }
 
 Win32SerialLink::~Win32SerialLink() {
@@ -179,14 +180,15 @@ std::size_t Win32SerialLink::DiscardInput() {
 
 std::string SystemErrorText(DWORD error) {
   char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, reinterpret_cast<char*>(&text), 0,
+                                      nullptr);
   std::string message = length != 0 && text != nullptr ? std::string(text, length)
                                                        : "Windows error " + std::to_string(error);
   if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ')) {
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
     message.pop_back();
   }
   return message;
@@ -204,9 +206,8 @@ OpenResult OpenSerialPort(const std::string& name, unsigned timeDivisor, LinkWak
   // The bare names reach COM1 to COM9 only; every port, COM10 and above too, is reachable in the
   // device namespace. Messages keep the port-list name.
   const std::string path = DevicePathOfPort(name);
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED,
-                              nullptr);
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     std::string reason = name + ": " + SystemErrorText(error);

@@ -41,9 +41,9 @@ class Win32SerialLink final : public Link {
   HANDLE handle_;
   unsigned timeDivisor_;
   bool overlapped_;
-  HANDLE wake_ = nullptr;   // not owned
+  HANDLE wake_ = nullptr;    // not owned
   HANDLE ioDone_ = nullptr;  // the OVERLAPPED's event, manual reset
-  DWORD ioBound_ = 0;       // ms: how long an I/O may take before it is cancelled
+  DWORD ioBound_ = 0;        // ms: how long an I/O may take before it is cancelled
   bool gone_ = false;
 };
 

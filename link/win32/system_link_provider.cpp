@@ -3,9 +3,9 @@
 
 #include "build_config.h"
 #include "link/system_links.h"
-#include "link/win32/usb_search_setupapi.h"
 #include "link/win32/scaled_link_provider.h"
 #include "link/win32/serial_link_win32.h"
+#include "link/win32/usb_search_setupapi.h"
 
 namespace norvane {
 
@@ -13,8 +13,7 @@ namespace {
 
 class Win32LinkProvider final : public LinkProvider {
  public:
-  Win32LinkProvider(unsigned timeDivisor, LinkWake wake)
-      : timeDivisor_(timeDivisor), wake_(wake) {}
+  Win32LinkProvider(unsigned timeDivisor, LinkWake wake) : timeDivisor_(timeDivisor), wake_(wake) {}
 
   OpenResult OpenComPort(const std::string& name) override {
     return OpenSerialPort(name, timeDivisor_, wake_);

@@ -75,8 +75,7 @@ HANDLE OpenUsbDevice(const GUID* interfaceClass, char* devicePath) {
   for (DWORD index = 0; index < kLastMemberIndex; ++index) {
     SP_DEVICE_INTERFACE_DATA interfaceData{};
     interfaceData.cbSize = sizeof(SP_DEVICE_INTERFACE_DATA);
-    if (!SetupDiEnumDeviceInterfaces(deviceList, nullptr, interfaceClass, index,
-                                     &interfaceData)) {
+    if (!SetupDiEnumDeviceInterfaces(deviceList, nullptr, interfaceClass, index, &interfaceData)) {
       if (GetLastError() == ERROR_NO_MORE_ITEMS) break;
       continue;
     }

@@ -1,5 +1,14 @@
 #include "tests/cli/cli_process.h"
 
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -9,15 +18,6 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-
-#include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -156,8 +156,8 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds limit) {
   }
   const auto deadline = std::chrono::steady_clock::now() + limit;
   auto left = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               deadline - std::chrono::steady_clock::now())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now())
         .count();
   };
   while (out_ >= 0 || err_ >= 0) {
@@ -242,8 +242,8 @@ void ChildProcess::CheckJsonOutput(const ProcessResult& result) const {
   const auto has = [&](std::string_view option) {
     return std::find(argv_.begin() + 1, argv_.end(), option) != argv_.end();
   };
-  const std::string stdoutSchema =
-      has("--history") ? "history-record.schema.json" : "cli-event.schema.json";
+  const std::string stdoutSchema = has("--history") ? "history-record.schema.json"
+                                                    : "cli-event.schema.json";
   std::string printed = result.out;
   std::error_code error;
   if (outStream_.kind == StdStream::Kind::File &&

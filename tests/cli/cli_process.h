@@ -16,7 +16,7 @@
 namespace norvane::testing {
 
 struct ProcessResult {
-  int exitStatus = -1;  // the exit code, or 128 + the signal that ended it
+  int exitStatus = -1;    // the exit code, or 128 + the signal that ended it
   bool signaled = false;  // ended by a signal rather than by exiting
   bool timedOut = false;
   std::string out;
@@ -37,8 +37,8 @@ struct StdStream {
 };
 
 struct SpawnOptions {
-  std::string input;          // written to a piped stdin
-  bool holdInput = false;     // keep a piped stdin open (no end of input) until Finish
+  std::string input;       // written to a piped stdin
+  bool holdInput = false;  // keep a piped stdin open (no end of input) until Finish
   StdStream in, out, err;
   // setsid() first: a terminal then opened as File without O_NOCTTY becomes the program's
   // controlling terminal, and the program leads its foreground process group.

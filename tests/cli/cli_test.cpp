@@ -21,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-
 // A scratch folder with a file that is no serial port and an image too large for 40KW5-AIO.
 class CliFiles : public ::testing::Test {
  protected:
@@ -41,10 +40,9 @@ TEST_F(CliFiles, FailureAsJson) {
   const ProcessResult r = Cli({"--json", "--model", "40KW5-AIO", "--port", Path("plain-file"),
                                "--image", Path("big.bin")});
   EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(LastLine(r.out),
-            R"j({"event":"result","result":"failure","exitStatus":1,)j"
-            R"j("message":"The file size EXCEEDS the MAXIMUM size (4 * 1024)",)j"
-            R"j("caption":"ERROR","icon":"error"})j");
+  EXPECT_EQ(LastLine(r.out), R"j({"event":"result","result":"failure","exitStatus":1,)j"
+                             R"j("message":"The file size EXCEEDS the MAXIMUM size (4 * 1024)",)j"
+                             R"j("caption":"ERROR","icon":"error"})j");
   // Every line on stdout is one object.
   std::size_t start = 0;
   while (start < r.out.size()) {
@@ -73,17 +71,18 @@ TEST_F(CliFiles, UpdatesTheSimulatedPlcAndEndsWithTheSuccessLine) {
     std::ofstream image(imagePath, std::ios::binary);
     for (int i = 0; i < 30'001; ++i) image.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
   }
-  const auto plc =
-      StartPlcsim(Path("plc"), {"--model", "MR5-R-V2", "--expect-image", imagePath, "--once"});
+  const auto plc = StartPlcsim(Path("plc"),
+                               {"--model", "MR5-R-V2", "--expect-image", imagePath, "--once"});
   ASSERT_TRUE(fs::exists(Path("plc")));
 
-  const ProcessResult r = RunCli({"--model", "MR5-R-V2", "--port", Path("plc"), "--image", imagePath},
-                                 seconds(60), "\n");
+  const ProcessResult r = RunCli(
+      {"--model", "MR5-R-V2", "--port", Path("plc"), "--image", imagePath}, seconds(60), "\n");
   const ProcessResult sim = plc->Finish(seconds(10));
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(r.out, "Firmware update is SUCCESSFUL\n");
   EXPECT_NE(r.err.find("Please POWER OFF=>ON the PLC, and then press OK to continue"),
-            std::string::npos) << r.err;
+            std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("Programming  100 %"), std::string::npos) << r.err;
   EXPECT_EQ(sim.exitStatus, 0) << sim.err;
   EXPECT_NE(sim.out.find("received the image byte for byte: 30001 bytes"), std::string::npos)
@@ -121,7 +120,8 @@ TEST(CliHelp, ShortOptionNarrowTextAndTheProgramsVersion) {
     EXPECT_EQ(shortHelp.out, help.out);
     EXPECT_EQ(help.out.rfind("Usage: " + name + " ", 0), 0u) << help.out;
     std::size_t start = 0, lines = 0;
-    for (std::size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (std::size_t end; (end = help.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
       EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
       ++lines;
     }

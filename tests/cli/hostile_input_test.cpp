@@ -77,7 +77,7 @@ class HostileInput : public ::testing::Test {
   std::string Path(const std::string& name) const { return scratch_.Path(name); }
 
   std::vector<std::string> Args(const std::string& model, std::vector<std::string> more = {}) {
-    std::vector<std::string> argv{kCli, "--model", model, "--port", plc_->SlavePath(),
+    std::vector<std::string> argv{kCli,      "--model",  model, "--port", plc_->SlavePath(),
                                   "--image", ImagePath()};
     argv.insert(argv.end(), more.begin(), more.end());
     return argv;
@@ -116,8 +116,9 @@ class HostileInput : public ::testing::Test {
   }
 
   bool WaitForFrames(int frames) const {
-    return plc_->WaitUntil([frames](const sim::SimPlc& p) { return p.counters().framesReceived >= frames; },
-                           seconds(60));
+    return plc_->WaitUntil(
+        [frames](const sim::SimPlc& p) { return p.counters().framesReceived >= frames; },
+        seconds(60));
   }
 
   std::vector<std::uint8_t> image_;
@@ -143,13 +144,15 @@ TEST_P(ClosedDescriptor, OnlyProtocolReachesThePlcAndTheUpdateSucceeds) {
   SpawnOptions options;
   StdStream* streams[] = {&options.in, &options.out, &options.err};
   *streams[GetParam().closed] = StdStream::Closed();
-  const ProcessResult r = RunProcess(
-      Args("TN5", GetParam().json ? std::vector<std::string>{"--json"} : std::vector<std::string>{}),
-      seconds(60), options);
+  const ProcessResult r =
+      RunProcess(Args("TN5", GetParam().json ? std::vector<std::string>{"--json"}
+                                             : std::vector<std::string>{}),
+                 seconds(60), options);
   if (GetParam().closed == 1) {
     EXPECT_EQ(r.exitStatus, 3) << r.err;
     EXPECT_TRUE(Contains(r.err, "The output could not be written to stdout (it was closed); the "
-                                "update ended with: " + std::string(kSuccess)))
+                                "update ended with: " +
+                                    std::string(kSuccess)))
         << r.err;
   } else {
     EXPECT_EQ(r.exitStatus, 0) << r.err;
@@ -160,12 +163,11 @@ TEST_P(ClosedDescriptor, OnlyProtocolReachesThePlcAndTheUpdateSucceeds) {
   ExpectCleanUpdate();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptor,
-                         ::testing::Values(ClosedCase{"stdin", 0, false},
-                                           ClosedCase{"stdout", 1, false},
-                                           ClosedCase{"stdout_json", 1, true},
-                                           ClosedCase{"stderr", 2, false}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedDescriptor,
+    ::testing::Values(ClosedCase{"stdin", 0, false}, ClosedCase{"stdout", 1, false},
+                      ClosedCase{"stdout_json", 1, true}, ClosedCase{"stderr", 2, false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- The bound on what an image read takes ------------------------------------------------
 
@@ -176,8 +178,8 @@ TEST_F(HostileInput, LargestImageAnyModelTakesIsReadWhole) {
   std::ofstream(path, std::ios::binary) << std::string(2028 * 1024, '\x5A');
   const std::string port = Path("plain-file");
   std::ofstream(port) << "no port";
-  const ProcessResult r =
-      RunProcess({kCli, "--model", "BT600", "--port", port, "--image", path}, seconds(20));
+  const ProcessResult r = RunProcess({kCli, "--model", "BT600", "--port", port, "--image", path},
+                                     seconds(20));
   EXPECT_EQ(r.exitStatus, 1) << r.err;
   EXPECT_EQ(r.out, "CANNOT open USB Port!!!\n");
   EXPECT_TRUE(Contains(r.err, "(2076672 bytes)")) << r.err;
@@ -224,8 +226,7 @@ TEST_P(SignalMidTransfer, EndsWithItsOwnLineItsRecordAndLeavesThePortFree) {
                          0),
               0u)
         << last;
-    EXPECT_TRUE(Contains(last, advice + R"(","signal":")" + name.substr(0, name.find('_')) +
-                                   "\"}"))
+    EXPECT_TRUE(Contains(last, advice + R"(","signal":")" + name.substr(0, name.find('_')) + "\"}"))
         << last;
   } else {
     EXPECT_EQ(last.rfind(line, 0), 0u) << r.out;
@@ -337,9 +338,15 @@ const char kDuringTheLastCheck[] =
 INSTANTIATE_TEST_SUITE_P(
     Waits, StopInAWait,
     ::testing::Values(
-        WaitCase{"block_read", {LostBlockAck(20)}, false, std::chrono::milliseconds(1000),
+        WaitCase{"block_read",
+                 {LostBlockAck(20)},
+                 false,
+                 std::chrono::milliseconds(1000),
                  kWhileProgramming},
-        WaitCase{"late_reply_read", {LostBlockAck(20)}, false, std::chrono::milliseconds(4500),
+        WaitCase{"late_reply_read",
+                 {LostBlockAck(20)},
+                 false,
+                 std::chrono::milliseconds(4500),
                  kWhileProgramming},
         WaitCase{"last_check", {}, true, std::chrono::milliseconds(300), kDuringTheLastCheck}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -380,8 +387,8 @@ TEST_F(HostileInput, SignalWhileAPromptWaitsForEnter) {
   EXPECT_FALSE(r.signaled);
   EXPECT_EQ(r.exitStatus, 128 + SIGINT) << r.err;
   EXPECT_TRUE(Contains(r.err, "Please POWER OFF=>ON the PLC")) << r.err;
-  EXPECT_EQ(LastLine(r.out).rfind("Update INTERRUPTED by SIGINT before the firmware was written", 0),
-            0u)
+  EXPECT_EQ(
+      LastLine(r.out).rfind("Update INTERRUPTED by SIGINT before the firmware was written", 0), 0u)
       << r.out;
   EXPECT_FALSE(PortStillExclusive());
 
@@ -562,7 +569,9 @@ std::string LayoutCaseName(const ::testing::TestParamInfo<const char*>& param) {
   return names[param.index];
 }
 INSTANTIATE_TEST_SUITE_P(Layout, PortNameWithControlCharacter,
-                         ::testing::Values("\xe2\x80\xae" "0SSYTtyt", "\xe2\x81\xa6", "\xc2\x9b"),
+                         ::testing::Values("\xe2\x80\xae"
+                                           "0SSYTtyt",
+                                           "\xe2\x81\xa6", "\xc2\x9b"),
                          LayoutCaseName);
 
 // ---- Characters that reorder what the terminal shows ----------------------------------------
@@ -605,7 +614,8 @@ class NoAccess : public HostileInput, public ::testing::WithParamInterface<Acces
 // The advice names a group only when joining it gives both read and write access; the record of
 // the run keeps the system's reason.
 TEST_P(NoAccess, AdviceThatCanWork) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the port an owner and to drop to another user";
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to give the port an owner and to drop to another user";
   const AccessCase& c = GetParam();
   const group* g = ::getgrnam(c.group);
   if (g == nullptr) GTEST_SKIP() << "no group " << c.group;
@@ -625,8 +635,8 @@ TEST_P(NoAccess, AdviceThatCanWork) {
   // The record says why, as the program did.
   std::ifstream history(scratch_.path() / "norvane-fwupdate" / "history.jsonl");
   const std::string record(std::istreambuf_iterator<char>(history), {});
-  EXPECT_TRUE(Contains(record, "\"reason\":\"Cannot open the serial port " + port +
-                                   ": Permission denied."))
+  EXPECT_TRUE(Contains(record,
+                       "\"reason\":\"Cannot open the serial port " + port + ": Permission denied."))
       << record;
   EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
   if (!c.neverSays.empty()) {

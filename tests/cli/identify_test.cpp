@@ -2,10 +2,10 @@
 // processes: what a look at each model group and each PLC state prints, that the simulated PLC
 // was asked nothing that enters its loader, erases or writes, several PLCs at once, the JSON
 // objects, and the pin of the one image that may be written.
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "text/sha256.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
 #include "tests/support/json_check.h"
 #include "tests/support/scratch_folder.h"
+#include "text/sha256.h"
 
 namespace norvane::testing {
 namespace {
@@ -101,7 +101,7 @@ struct LookCase {
   std::string image;             // the model of the image
   std::vector<std::string> plc;  // the simulated PLC's options
   int exitStatus;
-  std::string says;              // the line after "PORT: "
+  std::string says;  // the line after "PORT: "
 };
 
 class IdentifyLook : public Identify, public ::testing::WithParamInterface<LookCase> {};
@@ -152,8 +152,7 @@ TEST_P(IdentifyLook, SaysWhatThePlcIsAndLeavesItUntouched) {
   std::string says = c.says;
   says.replace(says.find("IMAGE"), 5, image_);
   EXPECT_EQ(r.out, port + ": " + says + "\n") << r.err;
-  EXPECT_NE(r.err.find("Identifying " + c.image + " over "), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("Identifying " + c.image + " over "), std::string::npos) << r.err;
   EXPECT_EQ(LastLine(sim.out), std::string("norvane-plcsim: ") + kUntouched) << sim.out;
   EXPECT_EQ(sim.err.find("violation"), std::string::npos) << sim.err;
 }
@@ -167,11 +166,10 @@ TEST_F(Identify, SeveralPlcsAtOnceAsJson) {
   const std::string good = StartPlc("good", {"--model", "TN5"});
   const std::string run = StartPlc("run", {"--model", "TN5", "--run-mode"});
   const std::string silent = StartPlc("silent", {"--model", "TN5", "--silent"});
-  const std::string noise = StartPlc(
-      "noise", {"--model", "TN5", "--fault", "handshake:garbage=" + Repeated("06", 19) + "@1+0"});
-  const ProcessResult r =
-      Cli({"--identify", "--json", "--model", "TN5", "--image", image_, "--port", good, "--port",
-           run, "--port", silent, "--port", noise});
+  const std::string noise = StartPlc("noise", {"--model", "TN5", "--fault",
+                                               "handshake:garbage=" + Repeated("06", 19) + "@1+0"});
+  const ProcessResult r = Cli({"--identify", "--json", "--model", "TN5", "--image", image_,
+                               "--port", good, "--port", run, "--port", silent, "--port", noise});
   EXPECT_EQ(r.exitStatus, 1) << r.err;
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 5u) << r.out;
@@ -232,9 +230,9 @@ TEST_F(Identify, ThePinnedImageIsWrittenAndAnotherIsRefusedUntouched) {
   const std::string written = StartPlc("written", {"--model", "TN5", "--once"});
   std::string upper = digest;
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  const ProcessResult yes = Cli({"--model", "TN5", "--port", written, "--image", image_,
-                                 "--expect-sha256", upper, "--history-file",
-                                 Path("history.jsonl")});
+  const ProcessResult yes =
+      Cli({"--model", "TN5", "--port", written, "--image", image_, "--expect-sha256", upper,
+           "--history-file", Path("history.jsonl")});
   ::unsetenv("NORVANE_EXPECT_SHA256");
   EXPECT_EQ(yes.exitStatus, 0) << yes.err;
   EXPECT_EQ(yes.out, "Firmware update is SUCCESSFUL\n");
@@ -259,8 +257,8 @@ TEST_F(Identify, AStoppedLookSaysSoAndKeepsNoRecord) {
 }
 
 TEST_F(Identify, AMalformedPinIsAUsageError) {
-  const ProcessResult r = Cli({"--model", "TN5", "--port", Path("no-such-port"),
-                               "--expect-sha256", "abc123"});
+  const ProcessResult r =
+      Cli({"--model", "TN5", "--port", Path("no-such-port"), "--expect-sha256", "abc123"});
   EXPECT_EQ(r.exitStatus, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("The SHA-256 given with --expect-sha256 (\"abc123\") is not 64 "

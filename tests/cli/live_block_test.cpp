@@ -115,10 +115,10 @@ cli::StatusSample Sample(std::int32_t phase, std::int32_t progress, std::int32_t
 TEST(BoardLines, AHeaderAndALinePerSlotInColumns) {
   const std::string slot1 = "pci-0000:00:14.0-usb-0:1";
   const std::string slot2 = "pci-0000:00:14.0-usb-0:12";
-  const Lines lines = cli::BoardLines(
-      {{slot1, frontend::SlotState::Updating, Sample(kProgramming, 42, 35, 1, 3), "SUCCESSFUL"},
-       {slot2, frontend::SlotState::Empty, std::nullopt, ""}},
-      120, 24);
+  const Lines lines = cli::BoardLines({{slot1, frontend::SlotState::Updating,
+                                        Sample(kProgramming, 42, 35, 1, 3), "SUCCESSFUL"},
+                                       {slot2, frontend::SlotState::Empty, std::nullopt, ""}},
+                                      120, 24);
   EXPECT_EQ(lines, (Lines{
                        "SLOT                       STATE      PHASE            %  ELAPSED  "
                        "RETRIES  LAST RESULT",
@@ -138,28 +138,38 @@ TEST(BoardLines, FitsTheTerminalAndShowsNothingThatActsOnIt) {
     Lines lines;  // the slot's lines
   } cases[] = {
       {"80 columns: a long slot keeps its end, a long result goes below its row whole",
-       "pci-0000:00:14.0-usb-0:1", "FAILED: NO RESPONSE @ State 2", 80,
+       "pci-0000:00:14.0-usb-0:1",
+       "FAILED: NO RESPONSE @ State 2",
+       80,
        {"...:14.0-usb-0:1  REPLUG     Erasing      100 %      9 s    0 / 0  (below)",
         "    FAILED: NO RESPONSE @ State 2"}},
-      {"a result that fits stays in its row", "usb-0:1", "FAILED: NO RESPONSE", 80,
+      {"a result that fits stays in its row",
+       "usb-0:1",
+       "FAILED: NO RESPONSE",
+       80,
        {"usb-0:1   REPLUG     Erasing      100 %      9 s    0 / 0  FAILED: NO RESPONSE"}},
       {"a result longer than a line, broken after blanks",
-       "usb-0:2", "FAILED: The PLC was not plugged back into usb-0:2 within 120 s of the re-plug "
-       "prompt, so its update could not go on.", 60,
+       "usb-0:2",
+       "FAILED: The PLC was not plugged back into usb-0:2 within 120 s of the re-plug "
+       "prompt, so its update could not go on.",
+       60,
        {"usb-0:2   REPLUG     Erasing      100 %      9 s    0 / 0",
         "    FAILED: The PLC was not plugged back into usb-0:2",
-        "    within 120 s of the re-plug prompt, so its update could",
-        "    not go on."}},
-      {"a narrow terminal cuts the line, one column kept free", "usb-0:3", "SUCCESSFUL", 40,
+        "    within 120 s of the re-plug prompt, so its update could", "    not go on."}},
+      {"a narrow terminal cuts the line, one column kept free",
+       "usb-0:3",
+       "SUCCESSFUL",
+       40,
        {"usb-0:3   REPLUG     Erasing      100 %"}},
-      {"controls in the slot's name and the result are shown as escapes", "usb\x1b[2J",
-       "FAILED: \x07", 120,
+      {"controls in the slot's name and the result are shown as escapes",
+       "usb\x1b[2J",
+       "FAILED: \x07",
+       120,
        {"usb\\x1b[2J  REPLUG     Erasing      100 %      9 s    0 / 0  FAILED: \\x07"}},
   };
   for (const Case& c : cases) {
-    const Lines lines =
-        cli::BoardLines({{c.slot, frontend::SlotState::Replug, Sample(kErasing, 100, 9), c.result}},
-                        c.columns, 24);
+    const Lines lines = cli::BoardLines(
+        {{c.slot, frontend::SlotState::Replug, Sample(kErasing, 100, 9), c.result}}, c.columns, 24);
     ASSERT_GE(lines.size(), 2u) << c.name;
     EXPECT_EQ(Lines(lines.begin() + 1, lines.end()), c.lines) << c.name;
     for (const std::string& line : lines) {
@@ -171,11 +181,13 @@ TEST(BoardLines, FitsTheTerminalAndShowsNothingThatActsOnIt) {
 // A board taller than the terminal would scroll its top away, where it can no longer be redrawn.
 TEST(BoardLines, NoTallerThanTheTerminalCountingTheSlotsLeftOut) {
   std::vector<cli::BoardRow> rows;
-  for (int i = 1; i <= 6; ++i) rows.push_back({"usb-0:" + std::to_string(i), frontend::SlotState::Empty, {}, ""});
+  for (int i = 1; i <= 6; ++i)
+    rows.push_back({"usb-0:" + std::to_string(i), frontend::SlotState::Empty, {}, ""});
   const Lines fits = cli::BoardLines(rows, 120, 7);
   ASSERT_EQ(fits.size(), 7u);
   EXPECT_EQ(fits.back().rfind("usb-0:6 ", 0), 0u) << fits.back();
-  rows[4].state = frontend::SlotState::Replug;  // waits for the operator: shown first on a board cut short
+  rows[4].state =
+      frontend::SlotState::Replug;  // waits for the operator: shown first on a board cut short
   const Lines cut = cli::BoardLines(rows, 120, 5);
   ASSERT_EQ(cut.size(), 5u);
   EXPECT_EQ(cut[1].rfind("usb-0:5 ", 0), 0u) << cut[1];
@@ -198,8 +210,8 @@ TEST(BoardLines, NoTallerThanTheTerminalCountingTheSlotsLeftOut) {
 // update, and the result the station recorded for it.
 TEST(StationBoard, EachSlotsStateTheNewestUpdatesPanelAndTheRecordedResult) {
   using frontend::SlotState;
-  const OperatorMessage success{MessageKind::Success, "Firmware update is SUCCESSFUL!", "",
-                                MessageIcon::Information, {}};
+  const OperatorMessage success{
+      MessageKind::Success, "Firmware update is SUCCESSFUL!", "", MessageIcon::Information, {}};
   const OperatorMessage failure{MessageKind::Failure, "NO RESPONSE", "", MessageIcon::Error, {}};
   const auto panel = [](std::int32_t phase, std::int32_t progress, std::int32_t elapsed,
                         std::int32_t retries = 0, std::int32_t total = 0) {

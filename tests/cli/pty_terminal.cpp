@@ -1,12 +1,12 @@
 #include "tests/cli/pty_terminal.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace norvane::testing {
 

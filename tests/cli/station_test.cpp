@@ -2,6 +2,8 @@
 // unplugged by the test (uevents that reach the station's libudev monitor), each tty node served
 // by a simulated PLC on its pseudo-terminal. Each case checks what the PLCs received, the
 // records and the slot events; the last runs the program itself. Runs under umockdev-wrapper.
+#include "cli/station.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,11 +24,9 @@
 
 #include "build_config.h"
 #include "cli/json_text.h"
-#include "cli/station.h"
 #include "cli/update_command.h"
 #include "link/posix/scaled_link_provider.h"
 #include "records/history.h"
-#include "text/sha256.h"
 #include "sim/pty_server.h"
 #include "sim/umockdev_usb_testbed.h"
 #include "tests/cli/cli_process.h"
@@ -34,6 +34,7 @@
 #include "tests/cli/terminal_screen.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_image.h"
+#include "text/sha256.h"
 
 namespace norvane::testing {
 namespace {
@@ -257,10 +258,10 @@ TEST_F(StationTest, OnePlcPluggedReplugsAtThePromptIsUpdatedAndTheSlotIsReadyOnc
   EXPECT_EQ(result.tally.succeeded, 1);
   EXPECT_EQ(result.tally.failed + result.tally.interrupted, 0);
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(events_.All(), (std::vector<std::string>{
-                               SlotOf(1) + " updating", SlotOf(1) + " replug",
-                               SlotOf(1) + " unplugged", SlotOf(1) + " replugged",
-                               SlotOf(1) + " done", SlotOf(1) + " ready"}));
+  EXPECT_EQ(events_.All(),
+            (std::vector<std::string>{SlotOf(1) + " updating", SlotOf(1) + " replug",
+                                      SlotOf(1) + " unplugged", SlotOf(1) + " replugged",
+                                      SlotOf(1) + " done", SlotOf(1) + " ready"}));
   const auto history = History();
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0].port, SlotOf(1));
@@ -284,8 +285,7 @@ TEST_F(StationTest, APlcPluggedInBeforeTheStationStartedIsUpdatedFirst) {
   EXPECT_EQ(result.tally.succeeded, 1);
   ExpectUpdated(plc);
   EXPECT_EQ(events_.CountOf(SlotOf(2), "updating"), 0);
-  EXPECT_NE(Out().find("plugged in before the station started; update 1 starts"),
-            std::string::npos)
+  EXPECT_NE(Out().find("plugged in before the station started; update 1 starts"), std::string::npos)
       << Out();
   ASSERT_EQ(History().size(), 1u);
 }
@@ -313,8 +313,8 @@ TEST_F(StationTest, ThreeSlotsAtOnceWhereOnePlcIsAnotherModelAndFailsAlone) {
   ASSERT_EQ(history.size(), 3u);
   int failedIn2 = 0;
   for (const auto& record : history) {
-    const bool success =
-        record.message == "Firmware update is SUCCESSFUL!, please REPLUG the USB cable";
+    const bool success = record.message ==
+                         "Firmware update is SUCCESSFUL!, please REPLUG the USB cable";
     EXPECT_EQ(!success, record.port == SlotOf(2)) << record.port << ": " << record.message;
     failedIn2 += record.port == SlotOf(2) ? 1 : 0;
   }
@@ -354,8 +354,8 @@ TEST_F(StationTest, APlcNotPluggedBackInTimeEndsWithTheStationsMessage) {
     const std::string out = Out();
     EXPECT_NE(out.find("{\"port\":" + cli::JsonString(SlotOf(port)) +
                        ",\"event\":\"result\",\"result\":\"failure\",\"exitStatus\":1,"
-                       "\"message\":" + cli::JsonString(text) +
-                       ",\"caption\":\"ERROR\",\"icon\":\"error\"}"),
+                       "\"message\":" +
+                       cli::JsonString(text) + ",\"caption\":\"ERROR\",\"icon\":\"error\"}"),
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("NO RESPONSE"), std::string::npos) << out;
@@ -380,8 +380,7 @@ TEST_F(StationTest, APlcNotPluggedBackInTimeEndsWithTheStationsMessage) {
 TEST_F(StationTest, APlcPulledOutMidTransferIsRecordedAsUnplugged) {
   UsbSerialNode node;
   // The second block's answer is held back, so that the PLC is pulled out while it waits.
-  sim::PtyServer& plc =
-      AddPlc(node, "BT600", {sim::Fault::Late(sim::Request::Block, 30s, 2)});
+  sim::PtyServer& plc = AddPlc(node, "BT600", {sim::Fault::Late(sim::Request::Block, 30s, 2)});
   StartStation(1);
   ASSERT_NO_FATAL_FAILURE(PlugSeen(node, 1, "updating"));
   ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(node, 1));
@@ -447,8 +446,7 @@ TEST_F(StationTest, AStopDuringAnUpdateEndsItAsAStoppedUpdateAndSaysSo) {
 // unplugged and plugged back in to restart it, not powered off and on.
 TEST_F(StationTest, AStopMidTransferGivesTheUsbModelsRemedy) {
   UsbSerialNode node;
-  sim::PtyServer& plc =
-      AddPlc(node, "BT600", {sim::Fault::Late(sim::Request::Block, 30s, 2)});
+  sim::PtyServer& plc = AddPlc(node, "BT600", {sim::Fault::Late(sim::Request::Block, 30s, 2)});
   StartStation();
   ASSERT_NO_FATAL_FAILURE(PlugSeen(node, 1, "updating"));
   ASSERT_NO_FATAL_FAILURE(ReplugWhenAsked(node, 1));
@@ -536,15 +534,16 @@ TEST_F(StationTest, OnATerminalTheBoardStaysBelowTheSlotEventsAndGoesAtTheEnd) {
       if (line.rfind(head, 0) == 0) told.push_back(line.substr(head.size()));
     }
     const std::string node = " (" + nodes[port - 1].devNode + ")";
-    EXPECT_EQ(told, (std::vector<std::string>{
-                        "plugged in; update " + std::to_string(port) + " starts" + node,
-                        "Information: Please REPLUG the USB Cable, and then press OK to continue",
-                        "unplug the PLC and plug it back in; the station goes on when it is "
-                        "back" + node,
-                        "unplugged; plug it back in" + node,
-                        "plugged back in; the update goes on" + node,
-                        "unplug the PLC to ready the slot for the next one" + node,
-                        "ready for the next PLC" + node}))
+    EXPECT_EQ(told,
+              (std::vector<std::string>{
+                  "plugged in; update " + std::to_string(port) + " starts" + node,
+                  "Information: Please REPLUG the USB Cable, and then press OK to continue",
+                  "unplug the PLC and plug it back in; the station goes on when it is "
+                  "back" +
+                      node,
+                  "unplugged; plug it back in" + node, "plugged back in; the update goes on" + node,
+                  "unplug the PLC to ready the slot for the next one" + node,
+                  "ready for the next PLC" + node}))
         << terminal.Text();
   }
   for (const std::string& line : screen) {

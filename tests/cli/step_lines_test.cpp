@@ -94,8 +94,8 @@ ProcessResult UnpacedUpdate(const std::string& label, const std::vector<std::str
   const auto plc = StartPlcsim(link, {"--model", "TN5", "--mode", "loader", "--expect-image",
                                       imagePath, "--once", "--quiet"});
   EXPECT_TRUE(fs::exists(link));
-  std::vector<std::string> arguments{"--model", "TN5", "--port", link, "--image", imagePath,
-                                     "--yes"};
+  std::vector<std::string> arguments{"--model", "TN5",     "--port", link,
+                                     "--image", imagePath, "--yes"};
   arguments.insert(arguments.end(), more.begin(), more.end());
   const ProcessResult r = RunCli(arguments, std::chrono::seconds(120));
   const ProcessResult sim = plc->Finish(std::chrono::seconds(10));
@@ -113,7 +113,8 @@ TEST(ProgressLines, UnpacedUpdateShowsEveryTenPercentStepOfEachPhase) {
     std::vector<int> steps;
     for (int p : percent) steps.push_back(p / 10);
     EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))
-        << phase << ": " << ::testing::PrintToString(percent) << "\n" << r.err;
+        << phase << ": " << ::testing::PrintToString(percent) << "\n"
+        << r.err;
   }
 }
 

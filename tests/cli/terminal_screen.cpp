@@ -28,7 +28,9 @@ std::vector<std::string> ScreenOf(const std::string& text) {
       if (!given) n = 1;
       std::string& line = lines[row];
       switch (text[j]) {
-        case 'K': if (line.size() > col) line.resize(col); break;
+        case 'K':
+          if (line.size() > col) line.resize(col);
+          break;
         case 'A': row -= std::min(row, n); break;
         case 'J':
           if (line.size() > col) line.resize(col);

@@ -1,13 +1,14 @@
 // Several PLCs in one run of norvane-fwupdate-cli: the real program against several
 // norvane-plcsim processes at once, each on its own pseudo-terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
-#include <iterator>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -108,8 +109,9 @@ TEST_F(ParallelRun, EveryPlcGetsTheImageByteForByte) {
   }
   for (const std::string& line : Lines(r.err)) {
     if (line.starts_with("Updating ")) continue;
-    const bool named = std::any_of(ports.begin(), ports.end(),
-                                   [&](const std::string& p) { return line.starts_with(p + ": "); });
+    const bool named = std::any_of(ports.begin(), ports.end(), [&](const std::string& p) {
+      return line.starts_with(p + ": ");
+    });
     EXPECT_TRUE(named) << "a line without its port: " << line;
   }
 }
@@ -124,8 +126,8 @@ TEST_F(ParallelRun, FailingPlcsDoNotHoldUpTheOthers) {
   const ProcessResult r = Cli({good1, silent, good2, other}, {"--yes", "--json"});
   EXPECT_EQ(r.exitStatus, 1) << r.err;
 
-  std::map<std::string, std::string> result;   // port -> its result object
-  std::map<std::string, int> doneAt;           // port -> elapsedTime of its last status
+  std::map<std::string, std::string> result;  // port -> its result object
+  std::map<std::string, int> doneAt;          // port -> elapsedTime of its last status
   // The text after `key` up to `end`: {"port":"NAME",... and "elapsedTime":N.
   const auto field = [](const std::string& line, const std::string& key,
                         const std::string& end) -> std::optional<std::string> {
@@ -138,8 +140,8 @@ TEST_F(ParallelRun, FailingPlcsDoNotHoldUpTheOthers) {
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_FALSE(lines.empty());
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    const std::optional<std::string> port =
-        lines[i].rfind(R"({"port":")", 0) == 0 ? field(lines[i], R"({"port":")", "\"")
+    const std::optional<std::string> port = lines[i].rfind(R"({"port":")", 0) == 0
+                                                ? field(lines[i], R"({"port":")", "\"")
                                                 : std::nullopt;
     ASSERT_TRUE(port) << "an object without its port: " << lines[i];
     if (lines[i].find(R"("event":"result")") != std::string::npos) result[*port] = lines[i];
@@ -188,8 +190,8 @@ TEST_P(ParallelRunStopped, EveryPlcStillBeingUpdatedIsRecordedAsInterrupted) {
   const std::string other = StartPlc("other", {"--model", "MR5-R-V2"});
   const std::string history = scratch_.Path("history.jsonl");
   const std::string outPath = scratch_.Path("out.jsonl");
-  std::vector<std::string> argv{kCli,     "--model", "TN5",   "--image", image_, "--port",
-                                a,        "--port",  b,       "--port",  other,  "--yes",
+  std::vector<std::string> argv{kCli,     "--model",        "TN5",  "--image", image_, "--port",
+                                a,        "--port",         b,      "--port",  other,  "--yes",
                                 "--json", "--history-file", history};
   std::ofstream(outPath).close();  // the program's stdout, which the test reads as it grows
   SpawnOptions options;
@@ -219,7 +221,8 @@ TEST_P(ParallelRunStopped, EveryPlcStillBeingUpdatedIsRecordedAsInterrupted) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), R"({"event":"summary","succeeded":0,"failed":1,"interrupted":2,)"
-                          R"("exitStatus":)" + std::to_string(128 + signal) + "}");
+                          R"("exitStatus":)" +
+                              std::to_string(128 + signal) + "}");
 
   std::map<std::string, std::string> records;  // port -> its record
   std::ifstream stored(history);
@@ -255,13 +258,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, ParallelRunStopped,
 
 TEST_F(ParallelRun, WithoutYesOnePromptAtATimeEachNamingItsPort) {
   // An MR5-R-V2 asks for a power cycle: two of them, answered in turn with Enter.
-  const std::string ma = StartPlc("ma", {"--model", "MR5-R-V2", "--expect-image", image_, "--once"});
-  const std::string mb = StartPlc("mb", {"--model", "MR5-R-V2", "--expect-image", image_, "--once"});
-  std::vector<std::string> argv{kCli, "--model", "MR5-R-V2", "--image", image_,
-                                "--port", ma, "--port", mb};
+  const std::string ma = StartPlc("ma",
+                                  {"--model", "MR5-R-V2", "--expect-image", image_, "--once"});
+  const std::string mb = StartPlc("mb",
+                                  {"--model", "MR5-R-V2", "--expect-image", image_, "--once"});
+  std::vector<std::string> argv{kCli,     "--model", "MR5-R-V2", "--image", image_,
+                                "--port", ma,        "--port",   mb};
   const ProcessResult r = RunProcess(argv, seconds(90), "\n\n");
   EXPECT_EQ(r.exitStatus, 0) << r.err;
-  const std::string prompt = ": Information: Please POWER OFF=>ON the PLC, and then press OK to continue";
+  const std::string prompt =
+      ": Information: Please POWER OFF=>ON the PLC, and then press OK to continue";
   const auto first = r.err.find(prompt);
   ASSERT_NE(first, std::string::npos) << r.err;
   const auto second = r.err.find(prompt, first + 1);
@@ -281,8 +287,8 @@ TEST_F(ParallelRun, AUsbPortGivenByALinkIsOpenedAgainByThatNameAfterTheReplug) {
   const std::string before = StartPlc("before", {"--model", "BT600"});
   const std::string after = StartPlc("after", {"--model", "BT600", "--mode", "loader",
                                                "--expect-image", image_, "--once"});
-  const std::string other = StartPlc("other", {"--model", "BT600", "--expect-image", image_,
-                                               "--once"});
+  const std::string other = StartPlc("other",
+                                     {"--model", "BT600", "--expect-image", image_, "--once"});
   const std::string byPath = scratch_.Path("by-path-usb-0:3:1.0");
   fs::create_symlink(fs::read_symlink(before), byPath);
   const std::string errPath = scratch_.Path("cli.err");
@@ -355,11 +361,11 @@ TEST_P(PortTwice, IsAUsageError) {
   EXPECT_EQ(r.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PortTwice,
-    ::testing::Values(TwiceCase{"same_name", false, "is named twice"},
-                      TwiceCase{"two_names_one_device", true, "are the same device"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PortTwice,
+                         ::testing::Values(TwiceCase{"same_name", false, "is named twice"},
+                                           TwiceCase{"two_names_one_device", true,
+                                                     "are the same device"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace norvane::testing

@@ -3,6 +3,8 @@
 // one ended gets an update and an outcome of its own, each outcome is told as its update ends,
 // and a PLC added once the stop was asked for is recorded as interrupted without its port being
 // opened.
+#include "cli/update_run.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,7 +20,6 @@
 #include <vector>
 
 #include "cli/update_command.h"
-#include "cli/update_run.h"
 #include "link/system_links.h"
 #include "records/history.h"
 #include "sim/pty_server.h"

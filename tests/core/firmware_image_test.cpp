@@ -1,10 +1,11 @@
+#include "core/firmware_image.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "core/firmware_image.h"
 #include "core/model_catalogue.h"
 #include "core/model_selection.h"
 
@@ -61,10 +62,10 @@ TEST(CheckFileSize, Sector4kImageWithNothingBeyondItsReservedTailIsRefused) {
     std::uint32_t length;
     bool pass;
   } cases[] = {
-      {"BT600", 1, false},        {"BT600", 4095, false},       {"BT600", 4096, false},
-      {"BT700", 4096, false},     {"MR6-KW6", 2048, false},     {"BT600-TO-BT700", 4096, false},
-      {"BT600", 4097, true},      {"BT700", 4097, true},        {"BT600-AIO", 4096, true},
-      {"BT600-AIO", 100, true},   {"TN5", 4096, true},          {"TN5", 1, true},
+      {"BT600", 1, false},      {"BT600", 4095, false},   {"BT600", 4096, false},
+      {"BT700", 4096, false},   {"MR6-KW6", 2048, false}, {"BT600-TO-BT700", 4096, false},
+      {"BT600", 4097, true},    {"BT700", 4097, true},    {"BT600-AIO", 4096, true},
+      {"BT600-AIO", 100, true}, {"TN5", 4096, true},      {"TN5", 1, true},
   };
   for (const auto& c : cases) {
     const SizeCheck check = CheckLength(c.model, c.length);

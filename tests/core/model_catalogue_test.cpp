@@ -1,10 +1,11 @@
+#include "core/model_catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/model_catalogue.h"
 #include "core/model_selection.h"
 
 namespace norvane {
@@ -131,19 +132,19 @@ TEST(ModelQuirks, IdMatchesAsEachRowReportsItsCodeInEachMode) {
     std::uint16_t id;
     bool matches;
   } cases[] = {
-      {"QIT-MR5-V2", kApp, 0xA001, true},     // the firmware reports the full code
+      {"QIT-MR5-V2", kApp, 0xA001, true},  // the firmware reports the full code
       {"QIT-MR5-V2", kApp, 0x2001, false},
       {"QIT-MR5-V2", kLoader, 0x2001, true},  // a loader on a COM port drops bit 15
       {"QIT-MR5-V2", kLoader, 0xA001, false},
       {"KW5-MOB", kLoader, 0x2006, true},
-      {"HU-W", kLoader, 0xA002, true},        // over USB the full code
+      {"HU-W", kLoader, 0xA002, true},  // over USB the full code
       {"HU-W", kLoader, 0x2002, false},
       {"FYP-Z", kLoader, 0xA00B, true},
-      {"MR5-R-V2", kApp, 0x000D, true},       // the 0x000C family may answer 0x000D
+      {"MR5-R-V2", kApp, 0x000D, true},  // the 0x000C family may answer 0x000D
       {"MR5-KW5-V4", kLoader, 0x000D, true},
       {"MR5-R-V4", kLoader, 0x000C, true},
       {"MR5-R-V2", kApp, 0x0C00, false},
-      {"40KW5-AIO", kApp, 0x000C, false},     // 0x000D itself has no alternate
+      {"40KW5-AIO", kApp, 0x000C, false},  // 0x000D itself has no alternate
       {"40KW5-AIO", kLoader, 0x000D, true},
       {"NJ6", kApp, 0x0000, true},
       {"NJ6", kLoader, 0x8000, false},

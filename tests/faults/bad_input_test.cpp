@@ -72,9 +72,9 @@ struct BadInputCase {
   // "{dir}" stands for the scratch folder, "{port}" for the PLC's port, "{image}" for a good
   // 4,097-byte image, "{fifo}" for a FIFO without a writer and "{fed}" for one fed without end.
   std::vector<std::string> args;
-  int status;              // 2: refused as a usage error; 1: ended with the final message
-  std::string out;         // stdout, whole: empty, or the final message's line
-  std::string errPart;     // in stderr (with status 1, in its last line)
+  int status;                 // 2: refused as a usage error; 1: ended with the final message
+  std::string out;            // stdout, whole: empty, or the final message's line
+  std::string errPart;        // in stderr (with status 1, in its last line)
   bool unprivileged = false;  // run as nobody: root reads a file without read permission
 };
 

@@ -97,9 +97,9 @@ TEST_P(FalseSuccessCli, EndsSuccessfulOnlyWithTheWholeImageInThePlc) {
     ExpectVerified(f);
     return;
   }
-  static const std::set<std::string> kFailures = {
-      "PLC DOES NOT respond to the erasing signal", "PLC DOES NOT respond to the update signal",
-      "Firmware update is FAILED"};
+  static const std::set<std::string> kFailures = {"PLC DOES NOT respond to the erasing signal",
+                                                  "PLC DOES NOT respond to the update signal",
+                                                  "Firmware update is FAILED"};
   EXPECT_EQ(f.cli.exitStatus, 1) << f.cli.out << f.cli.err;
   EXPECT_TRUE(kFailures.count(last) == 1) << last << "\n" << f.cli.err;
 }
@@ -109,19 +109,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The reply to block 5 half a second after the time-out, and the last of 313 blocks
         // refused once: the late reply counts for block 5.
-        Case{"LateBlockReplyThenTheLastBlockRefused", 40000,
-             {"--fault", "block:late=3500@5+1", "--nak", "312:1"}, false},
+        Case{"LateBlockReplyThenTheLastBlockRefused",
+             40000,
+             {"--fault", "block:late=3500@5+1", "--nak", "312:1"},
+             false},
         // A stray 0x06, then the real NAK of the first ERASE step 50 ms later, the PLC's line
         // unpaced: the later steps' ACKs overtake the NAK (once "SUCCESSFUL" over an erase
         // closed after 2 of its 3 steps).
-        Case{"UnpacedEraseStepNakAfter50ms", 4097,
+        Case{"UnpacedEraseStepNakAfter50ms",
+             4097,
              {"--fault", "loader-erase:wrong-ack=15@1", "--fault", "loader-erase:garbage=06@1",
               "--fault", "loader-erase:split=50@1"},
-             true, false},
+             true,
+             false},
         // The same on the last of 33 blocks, its NAK 25 ms behind the stray 0x06.
-        Case{"UnpacedLastBlockNakAfter25ms", 4097,
+        Case{"UnpacedLastBlockNakAfter25ms",
+             4097,
              {"--fault", "block:garbage=06@33", "--fault", "block:split=25@33", "--nak", "32:1"},
-             true, false}),
+             true,
+             false}),
     [](const auto& param) { return param.param.name; });
 
 // A stray 0x06 reaches the host ahead of the PLC's real reply, a NAK that follows `gap` ms
@@ -191,8 +197,8 @@ const std::string kUnconfirmed =
 TEST_P(HangUpInTheLastCheck, EndsUnconfirmedAndRecordsIt) {
   const Finished f = Update(GetParam());
   // A refused ERASE step is found at "UPDATE"; the others reach the last check.
-  const std::string last =
-      GetParam().refused ? "PLC DOES NOT respond to the update signal" : kUnconfirmed;
+  const std::string last = GetParam().refused ? "PLC DOES NOT respond to the update signal"
+                                              : kUnconfirmed;
   EXPECT_EQ(f.cli.exitStatus, 1) << f.cli.out << f.cli.err;
   EXPECT_EQ(LastLine(f.cli.out), last) << f.cli.err;
   std::ifstream history(Path("history.jsonl"));
@@ -210,21 +216,24 @@ std::vector<Case> HangUpCases() {
       cases.push_back({"EraseStep" + std::to_string(step) + "RefusedAfter" + std::to_string(gap) +
                            "msThenClosed",
                        4096,
-                       {"--fault", "loader-erase:stray=06/" + std::to_string(gap) + at,
-                        "--fault", "loader-erase:wrong-ack=15" + at, "--fault",
+                       {"--fault", "loader-erase:stray=06/" + std::to_string(gap) + at, "--fault",
+                        "loader-erase:wrong-ack=15" + at, "--fault",
                         "end-of-transfer:close-after=140"},
-                       true, false});
+                       true,
+                       false});
     }
   }
   // A stray 0x06 ahead of the last block's ordinary ACK: the host, one reply behind from then
   // on, takes that ACK for the end of transfer's, and the PLC's end closes instead of answering.
-  cases.push_back({"LastBlockStrayAckThenClosedInPlaceOfTheLastReply", 4096,
+  cases.push_back({"LastBlockStrayAckThenClosedInPlaceOfTheLastReply",
+                   4096,
                    {"--fault", "block:stray=06/400@32", "--fault", "end-of-transfer:late=700",
                     "--fault", "end-of-transfer:hang-up"},
-                   false, false});
+                   false,
+                   false});
   // Nothing wrong but the close: the image is whole, and still not confirmed.
-  cases.push_back({"WholeImageThenClosed", 4096, {"--fault", "end-of-transfer:close-after=140"},
-                   false, true});
+  cases.push_back(
+      {"WholeImageThenClosed", 4096, {"--fault", "end-of-transfer:close-after=140"}, false, true});
   return cases;
 }
 

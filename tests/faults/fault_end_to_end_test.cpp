@@ -78,9 +78,9 @@ Outcome RunUpdate(const std::string& model, std::vector<FaultRule> faults,
 struct FaultCase {
   const char* name;
   std::vector<FaultRule> faults;
-  const char* message;   // the final message, the only box of a TN5 run
-  bool succeeds;         // success box, the PLC holding the image byte for byte
-  bool countsFailures;   // the run counted failed reads or writes on its way
+  const char* message;  // the final message, the only box of a TN5 run
+  bool succeeds;        // success box, the PLC holding the image byte for byte
+  bool countsFailures;  // the run counted failed reads or writes on its way
   std::vector<sim::BlockFault> blockFaults = {};
   bool paced = false;  // the PLC's line at its real rate, so that a late reply lands mid-transfer
 };
@@ -138,19 +138,29 @@ INSTANTIATE_TEST_SUITE_P(
         // last block.
         FaultCase{"LateBlockReplyThenTheLastBlockRefused",
                   {Fault::Late(Request::Block, kScaledTimeout + kScaledTimeout / 6, 5)},
-                  "Firmware update is SUCCESSFUL", true, true, {{32, 1, false}}, true},
+                  "Firmware update is SUCCESSFUL",
+                  true,
+                  true,
+                  {{32, 1, false}},
+                  true},
         // An erase step answered after the time-out: the late ACK counts for that step, and
         // no retry makes the PLC erase a step the host does not count.
         FaultCase{"EraseStepRepliesAfterTheTimeout",
                   {Fault::Late(Request::LoaderErase, kScaledTimeout + kScaledTimeout / 6, 2)},
-                  "Firmware update is SUCCESSFUL", true, false},
+                  "Firmware update is SUCCESSFUL",
+                  true,
+                  false},
         // The same for the erase's closing byte and the end of transfer.
         FaultCase{"EraseCloseRepliesAfterTheTimeout",
                   {Fault::Late(Request::EraseClose, kScaledTimeout + kScaledTimeout / 6, 1)},
-                  "Firmware update is SUCCESSFUL", true, false},
+                  "Firmware update is SUCCESSFUL",
+                  true,
+                  false},
         FaultCase{"EndOfTransferRepliesAfterTheTimeout",
                   {Fault::Late(Request::EndOfTransfer, kScaledTimeout + kScaledTimeout / 6, 1)},
-                  "Firmware update is SUCCESSFUL", true, false}),
+                  "Firmware update is SUCCESSFUL",
+                  true,
+                  false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A stray byte on the line ahead of a real reply is taken for that frame's acknowledgement;
@@ -161,22 +171,33 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     StrayBytesAheadOfTheReply, FaultEndToEnd,
     ::testing::Values(
-        FaultCase{"StrayAckWithTheNakOfTheLastBlock", {Fault::StrayAhead(Request::Block, 33, {0x06})},
-                  "Firmware update is FAILED", false, true, {{32, 1, false}}},
+        FaultCase{"StrayAckWithTheNakOfTheLastBlock",
+                  {Fault::StrayAhead(Request::Block, 33, {0x06})},
+                  "Firmware update is FAILED",
+                  false,
+                  true,
+                  {{32, 1, false}}},
         FaultCase{"StrayAckBeforeTheNakOfTheLastBlock",
                   {Fault::StrayAhead(Request::Block, 33, {0x06}, kScaledTimeout / 2)},
-                  "Firmware update is FAILED", false, true, {{32, 1, false}}},
+                  "Firmware update is FAILED",
+                  false,
+                  true,
+                  {{32, 1, false}}},
         FaultCase{"StrayAckBeforeTheNakOfTheEndOfTransfer",
                   {Fault::WrongAck(Request::EndOfTransfer, 0x15),
                    Fault::StrayAhead(Request::EndOfTransfer, 1, {0x06}, kScaledTimeout / 2)},
-                  "Firmware update is FAILED", false, true},
+                  "Firmware update is FAILED",
+                  false,
+                  true},
         // The refusal of an ERASE step comes after the erase went on from a step the PLC did
         // not carry out: while the line is watched after the ACK of "UPDATE", which then
         // fails, before any block goes out.
         FaultCase{"StrayAckBeforeTheNakOfAnEraseStep",
                   {Fault::WrongAck(Request::LoaderErase, 0x15, 2),
                    Fault::StrayAhead(Request::LoaderErase, 2, {0x06}, kScaledTimeout / 2)},
-                  "PLC DOES NOT respond to the update signal", false, true}),
+                  "PLC DOES NOT respond to the update signal",
+                  false,
+                  true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // clang-format off

@@ -1,13 +1,15 @@
 // The one order both desktop programs check their command line in before the window opens: the
 // same bad command line gets the same first refusal from either.
 #include "frontend/desktop_start.h"
-#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+
+#include "tests/support/scratch_folder.h"
 
 namespace norvane::frontend {
 namespace {

@@ -1,11 +1,11 @@
 // The pin of the one image a station may write: where it comes from, what is refused as no
 // pin, and the sentence that refuses another image.
+#include "frontend/image_pin.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
-
-#include "frontend/image_pin.h"
 
 namespace norvane::frontend {
 namespace {

@@ -2,6 +2,7 @@
 #include "frontend/run_stop.h"
 
 #include <gtest/gtest.h>
+
 #include <poll.h>
 
 #include <chrono>

@@ -26,8 +26,7 @@ class AbsentLinks final : public LinkProvider {
 // A front end that records what the run asks of it.
 class RecordingFront final : public RunFront {
  public:
-  std::vector<Operator*> Start(const std::vector<RunPlc>& plcs,
-                               std::vector<PlcStart>&) override {
+  std::vector<Operator*> Start(const std::vector<RunPlc>& plcs, std::vector<PlcStart>&) override {
     std::vector<Operator*> given;
     for (const RunPlc& plc : plcs) {
       started.push_back(plc);
@@ -72,9 +71,9 @@ class FrontendRun : public ::testing::Test {
   }
 
   // In the test program's own state folder (tests/support/own_state.cpp), one for each test.
-  const std::string history_ =
-      std::string(std::getenv("XDG_STATE_HOME")) + "/" +
-      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl";
+  const std::string history_ = std::string(std::getenv("XDG_STATE_HOME")) + "/" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                               ".jsonl";
   RunStop stop_;
   RecordingFront front_;
 };

@@ -22,8 +22,8 @@
 #include "core/image_resource.h"
 #include "link/posix/scaled_link_provider.h"
 #include "sim/pty_server.h"
-#include "tests/gui/gui_fixture.h"
 #include "sim/umockdev_usb_testbed.h"
+#include "tests/gui/gui_fixture.h"
 #include "tests/support/scaled_clock.h"
 
 namespace norvane::testing {
@@ -66,8 +66,8 @@ QImage WithBox(QWidget& window, QMessageBox& box) {
 // Start button and the lists left out, the focus moves between them) differ in two pictures of
 // the window; "" when nowhere.
 std::string PanelDifference(const QImage& a, const QImage& b) {
-  for (const QRect band : {QRect(160, 70, 378, 20), QRect(10, 105, 510, 20),
-                           QRect(0, 140, 538, 20)}) {
+  for (const QRect band :
+       {QRect(160, 70, 378, 20), QRect(10, 105, 510, 20), QRect(0, 140, 538, 20)}) {
     for (int y = band.top(); y <= band.bottom(); ++y) {
       for (int x = band.left(); x <= band.right(); ++x) {
         if (a.pixel(x, y) != b.pixel(x, y)) {
@@ -120,9 +120,9 @@ TEST(FullUpdateThroughTheWindow, Bt600OverUsbFromApplicationModeToTheSuccessMess
   PressOk(*box);
 
   // Mid-update: the transfer under way, the panel following it.
-  ASSERT_TRUE(WaitFor([&] { return Get(state.flashStatus) == kProgramming &&
-                                   Get(state.progress) >= 40; },
-                      std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      WaitFor([&] { return Get(state.flashStatus) == kProgramming && Get(state.progress) >= 40; },
+              std::chrono::seconds(60)));
   EXPECT_TRUE(Grab(window).save(ScreenshotDir() + "/qt-mid-update.png"));
 
   box = WaitForMessageBox(window, std::chrono::seconds(120));
@@ -149,7 +149,8 @@ TEST(FullUpdateThroughTheWindow, Bt600OverUsbFromApplicationModeToTheSuccessMess
   EXPECT_TRUE(WaitFor([&] {
     difference = PanelDifference(atStart, Grab(window));
     return difference.empty();
-  })) << "the idle panel differs from the one at the start at " << difference;
+  })) << "the idle panel differs from the one at the start at "
+      << difference;
 
   ASSERT_TRUE(plc->WaitForUpdates(1, std::chrono::seconds(10)));
   const sim::SimReport report = plc->Report();

@@ -122,10 +122,12 @@ WindowUnderTest::WindowUnderTest(LinkProvider& links, std::string_view buildName
 WindowUnderTest::~WindowUnderTest() {
   // A run still going uses the window and the state: let it finish, pressing OK on whatever
   // it shows, before they go.
-  WaitFor([this] {
-    for (QMessageBox* box : OpenMessageBoxes(*window)) box->button(QMessageBox::Ok)->click();
-    return !window->RunInProgress();
-  }, std::chrono::seconds(30));
+  WaitFor(
+      [this] {
+        for (QMessageBox* box : OpenMessageBoxes(*window)) box->button(QMessageBox::Ok)->click();
+        return !window->RunInProgress();
+      },
+      std::chrono::seconds(30));
   if (window->RunInProgress()) std::abort();  // the window must not go while its worker runs
   window.reset();
 }

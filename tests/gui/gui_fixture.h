@@ -18,8 +18,8 @@
 
 #include "app/qt/main_window.h"
 #include "build_config.h"
-#include "link/clock.h"
 #include "core/shared_state.h"
+#include "link/clock.h"
 #include "link/link.h"
 
 namespace norvane::testing {

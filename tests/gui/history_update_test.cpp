@@ -18,13 +18,13 @@
 #include "app/qt/window_history.h"
 #include "link/posix/scaled_link_provider.h"
 #include "records/history.h"
-#include "tests/cli/cli_process.h"
-#include "text/sha256.h"
 #include "sim/pty_server.h"
+#include "tests/cli/cli_process.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/scaled_clock.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_image.h"
+#include "text/sha256.h"
 
 namespace norvane::testing {
 namespace {
@@ -123,16 +123,15 @@ TEST_F(WindowHistoryTest, AnUpdateThroughTheWindowLeavesItsRecord) {
   const std::vector<std::uint8_t> image = testkit::TestImage(40'003);
   const std::string path = (scratch_.path() / "state" / "history.jsonl").string();
   const Outcome first = UpdateOnce(image, path);
-  EXPECT_EQ(first.final,
-            (SeenMessage{"Firmware update is SUCCESSFUL", "INFORMATION", QMessageBox::Information}));
+  EXPECT_EQ(first.final, (SeenMessage{"Firmware update is SUCCESSFUL", "INFORMATION",
+                                      QMessageBox::Information}));
   EXPECT_FALSE(first.warning) << first.warning->text;
   const Outcome second = UpdateOnce(image, path);  // the next run appends its own
 
   const records::HistoryContents history = records::ReadHistory(path);
   ASSERT_EQ(history.error, "");
   ASSERT_EQ(history.lines.size(), 2u);
-  ExpectJsonLinesFollow("history-record.schema.json",
-                        history.lines[0] + "\n" + history.lines[1],
+  ExpectJsonLinesFollow("history-record.schema.json", history.lines[0] + "\n" + history.lines[1],
                         "A record the window appended");
   const auto r = records::ParseHistoryLine(history.lines[0]);
   ASSERT_TRUE(r) << history.lines[0];
@@ -157,8 +156,8 @@ TEST_F(WindowHistoryTest, AnUpdateThroughTheWindowLeavesItsRecord) {
 TEST_F(WindowHistoryTest, AHistoryThatCannotBeWrittenIsSaidOnceTheWindowIsIdle) {
   const std::vector<std::uint8_t> image = testkit::TestImage(40'003);
   const Outcome o = UpdateOnce(image, scratch_.path().string());  // a folder
-  EXPECT_EQ(o.final,
-            (SeenMessage{"Firmware update is SUCCESSFUL", "INFORMATION", QMessageBox::Information}));
+  EXPECT_EQ(o.final, (SeenMessage{"Firmware update is SUCCESSFUL", "INFORMATION",
+                                  QMessageBox::Information}));
   ASSERT_TRUE(o.warning);
   EXPECT_EQ(o.warning->caption, "History");
   EXPECT_EQ(o.warning->icon, QMessageBox::Warning);
@@ -201,9 +200,9 @@ class UpdateToStop {
   // Starts the update and waits until its programming has passed `percent`.
   bool StartAndProgramTo(int percent) {
     window->startButton().click();
-    return WaitFor([&] { return Get(state.flashStatus) == kProgramming &&
-                                Get(state.progress) >= percent; },
-                   std::chrono::seconds(60));
+    return WaitFor(
+        [&] { return Get(state.flashStatus) == kProgramming && Get(state.progress) >= percent; },
+        std::chrono::seconds(60));
   }
 
   // The question a close asks, once it is open.
@@ -308,10 +307,13 @@ TEST_F(WindowHistoryTest, YesToTheCloseQuestionOrASignalStopsTheUpdateAsInterrup
     ASSERT_TRUE(WaitFor([&] { return !window.RunInProgress(); })) << "the run did not run out";
     EXPECT_TRUE(OpenMessageBoxes(window).isEmpty()) << "a box of the stopped run was shown";
     // The PLC sees the close as its server notices it, a moment after the worker's.
-    EXPECT_TRUE(WaitFor([&] {
-      const sim::SimCounters c = update.plc->CurrentStatus().counters;
-      return c.hostOpens > 0 && c.hostCloses == c.hostOpens;
-    }, std::chrono::seconds(5))) << "the link is still open";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const sim::SimCounters c = update.plc->CurrentStatus().counters;
+          return c.hostOpens > 0 && c.hostCloses == c.hostOpens;
+        },
+        std::chrono::seconds(5)))
+        << "the link is still open";
     EXPECT_EQ(update.plc->CurrentStatus().counters.updatesCompleted, 0);
 
     const records::HistoryContents history = records::ReadHistory(path);

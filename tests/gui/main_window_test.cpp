@@ -106,10 +106,8 @@ TEST_F(MainWindowTest, TabAndShiftTabSkipTheDisabledModelList) {
     Qt::KeyboardModifiers modifiers;
     QWidget* focus;
   } steps[] = {
-      {Qt::NoModifier, &window.startButton()},
-      {Qt::NoModifier, &window.portList()},
-      {Qt::NoModifier, &window.startButton()},
-      {Qt::ShiftModifier, &window.portList()},
+      {Qt::NoModifier, &window.startButton()},    {Qt::NoModifier, &window.portList()},
+      {Qt::NoModifier, &window.startButton()},    {Qt::ShiftModifier, &window.portList()},
       {Qt::ShiftModifier, &window.startButton()},
   };
   for (const auto& step : steps) {

@@ -1,9 +1,9 @@
 // The desktop program's command line (--port, the arguments it ignores, --help and --version,
 // Qt's own options left to Qt, a trace that is the history or the port refused), and what a
 // named port does to the window's port list and to the link an update opens.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -52,8 +52,10 @@ TEST(DesktopOptions, ReadsPortInBothFormsAndIgnoresTheRest) {
       // same, and each is said once.
       {{"--baud", "9600"}, std::nullopt, nullptr, {"--baud", "9600"}},
       {{"/home/tech/new.bin", "--port", "ttyUSB0"}, "ttyUSB0", nullptr, {"/home/tech/new.bin"}},
-      {{"--port", "ttyUSB0\n"}, std::nullopt,
-       "The name given with --port holds control characters.", {}},
+      {{"--port", "ttyUSB0\n"},
+       std::nullopt,
+       "The name given with --port holds control characters.",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -120,11 +122,14 @@ TEST(DesktopOptions, AnUnknownArgumentIsSaidAndTheWindowStartsAllTheSame) {
   const std::string verbose = "norvane-fwupdate: \"--verbose\" is not an option of this "
                               "program; it is ignored (norvane-fwupdate --help lists the options).";
   const std::string file = "norvane-fwupdate: \"/tmp/new firmware.bin\" is not an option";
-  ASSERT_TRUE(WaitFor([&] {
-    program.waitForReadyRead(50);
-    err += program.readAllStandardError().toStdString();
-    return said(verbose) && said(file);
-  }, std::chrono::seconds(30))) << err;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        program.waitForReadyRead(50);
+        err += program.readAllStandardError().toStdString();
+        return said(verbose) && said(file);
+      },
+      std::chrono::seconds(30)))
+      << err;
   EXPECT_EQ(program.state(), QProcess::Running) << "the window did not stay: " << err;
   // The window's own handling of the signal, not its default action.
   program.terminate();
@@ -143,8 +148,7 @@ TEST(DesktopOptions, HelpAndVersionArePrintedWithoutADisplay) {
       {"--help",
        {"usage: norvane-fwupdate [--port NAME] [--trace FILE] [--history-file FILE]",
         "  --trace FILE ", "  --history-file FILE ", "  --help ", "  --version "}},
-      {"-h",
-       {"usage: norvane-fwupdate [--port NAME] [--trace FILE] [--history-file FILE]"}},
+      {"-h", {"usage: norvane-fwupdate [--port NAME] [--trace FILE] [--history-file FILE]"}},
       {"--version",
        {std::string("norvane-fwupdate ") + build::kVersion,
         std::string("embedded image: ") + build::kImageBuildName,

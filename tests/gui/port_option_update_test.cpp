@@ -42,7 +42,8 @@ TEST(UpdateThroughTheNamedPort, EachModelFromApplicationModeToTheSuccessMessage)
     int opens;
   } cases[] = {
       // A USB model: the named port in place of the USB device search, also after the re-plug.
-      {build::kImageBuildName, EmbeddedImageBytes(),
+      {build::kImageBuildName,
+       EmbeddedImageBytes(),
        EmbeddedImageBytes().first(EmbeddedImageBytes().size() - 4096),
        SeenMessage{"Please REPLUG the USB Cable, and then press OK to continue", "Information",
                    QMessageBox::Information},
@@ -50,8 +51,12 @@ TEST(UpdateThroughTheNamedPort, EachModelFromApplicationModeToTheSuccessMessage)
         QMessageBox::Information},
        2},
       // A COM-port model, which goes on by itself after the hand-over to its loader.
-      {"TN5_v2.00_20230328.bin", tn5Image, tn5Image, std::nullopt,
-       {"Firmware update is SUCCESSFUL", "INFORMATION", QMessageBox::Information}, 1},
+      {"TN5_v2.00_20230328.bin",
+       tn5Image,
+       tn5Image,
+       std::nullopt,
+       {"Firmware update is SUCCESSFUL", "INFORMATION", QMessageBox::Information},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.buildName);

@@ -85,8 +85,8 @@ TEST_F(StatusPanelTest, BarIsRedUpToTenPlusProgressTimes510Over100OnWhite) {
     const QImage shown = Grab(window);
     for (const int y : {105, 115, 124}) {
       for (int x = 10; x < 520; ++x) {
-        ASSERT_EQ(shown.pixel(x, y), x < c.rightEdge ? red : white) << "at (" << x << ", " << y
-                                                                    << ")";
+        ASSERT_EQ(shown.pixel(x, y), x < c.rightEdge ? red : white)
+            << "at (" << x << ", " << y << ")";
       }
       EXPECT_EQ(shown.pixel(9, y), background);
       EXPECT_EQ(shown.pixel(520, y), background);
@@ -110,11 +110,17 @@ TEST_F(StatusPanelTest, IdlePanelShowsZerosIdleTheDateAndTheLogo) {
   std::string where;
   EXPECT_EQ(PixelsOff(shown, kElapsedField,
                       {{{160, 70}, "Elapsed Time:              sec"}, {{270, 70}, "  0"}}, true,
-                      &where), 0) << where;
+                      &where),
+            0)
+      << where;
   EXPECT_EQ(PixelsOff(shown, kStatusField, {{{160, 140}, "Status: "}, {{209, 140}, "Idle"}}, true,
-                      &where), 0) << where;
+                      &where),
+            0)
+      << where;
   EXPECT_EQ(PixelsOff(shown, kCounterField, {{{320, 140}, "# of Error/Total Error: 0/0"}}, true,
-                      &where), 0) << where;
+                      &where),
+            0)
+      << where;
   EXPECT_EQ(PixelsOff(shown, kDateArea, {{{300, 25}, "Date: 2023/03/28"}}, true, &where), 0)
       << where;
 
@@ -131,10 +137,11 @@ TEST_F(StatusPanelTest, IdlePanelShowsZerosIdleTheDateAndTheLogo) {
   const QRgb background = layout::kSystemColour.rgb();
   for (const QPoint corner : {QPoint(436, 16), QPoint(520, 16), QPoint(436, 41), QPoint(520, 41)}) {
     const QColor c = shown.pixelColor(corner);
-    EXPECT_TRUE(c.blue() > 70 && c.red() < 60) << "logo at (" << corner.x() << ", " << corner.y()
-                                               << ")";
+    EXPECT_TRUE(c.blue() > 70 && c.red() < 60)
+        << "logo at (" << corner.x() << ", " << corner.y() << ")";
   }
-  for (const QPoint outside : {QPoint(434, 20), QPoint(522, 20), QPoint(450, 14), QPoint(450, 43)}) {
+  for (const QPoint outside :
+       {QPoint(434, 20), QPoint(522, 20), QPoint(450, 14), QPoint(450, 43)}) {
     EXPECT_EQ(shown.pixel(outside), background) << "(" << outside.x() << ", " << outside.y() << ")";
   }
 }
@@ -168,15 +175,21 @@ TEST_F(StatusPanelTest, NumbersAreDrawnWithAllTheirDigits) {
     EXPECT_EQ(PixelsOff(shown, kElapsedField,
                         {{{160, 70}, "Elapsed Time:              sec"},
                          {{270, 70}, QString::asprintf("%3d", c.elapsed)}},
-                        true, &where), 0) << where;
+                        true, &where),
+              0)
+        << where;
     EXPECT_EQ(PixelsOff(shown, kProgressField,
                         {{{10, 140}, "Progress:            %"},
                          {{85, 140}, QString::asprintf("%3d", c.progress)}},
-                        true, &where), 0) << where;
+                        true, &where),
+              0)
+        << where;
     EXPECT_EQ(PixelsOff(shown, kCounterField,
-                        {{{320, 140}, QString::asprintf("# of Error/Total Error: %d/%d", c.err,
-                                                        c.total)}},
-                        true, &where), 0) << where;
+                        {{{320, 140},
+                          QString::asprintf("# of Error/Total Error: %d/%d", c.err, c.total)}},
+                        true, &where),
+              0)
+        << where;
   }
 }
 

@@ -118,8 +118,9 @@ TEST_F(WindowLookTest, TheFocusedControlAloneShowsADottedFrame) {
   const struct {
     const char* focus;
     DottedLines onButton, onPorts;
-  } steps[] = {
-      {"the window", none, none}, {"Start Burn", frame, none}, {"the port list", none, frame}};
+  } steps[] = {{"the window", none, none},
+               {"Start Burn", frame, none},
+               {"the port list", none, frame}};
   for (const auto& step : steps) {
     SCOPED_TRACE(std::string("focus on ") + step.focus);
     if (&step != &steps[0]) PressKey(window, Qt::Key_Tab);

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/shared_state.h"
-#include "link/clock.h"
 #include "engine/operator.h"
+#include "link/clock.h"
 #include "sim/pty_server.h"
 #include "sim/sim_config.h"
 #include "sim/sim_plc.h"
@@ -24,13 +24,13 @@ namespace norvane::soak {
 
 struct PtyUpdateSetup {
   std::string model;
-  sim::SimConfig plc;                        // its model and expected image are set from here
-  std::span<const std::uint8_t> image;      // supplied to the worker and expected by the PLC
+  sim::SimConfig plc;                   // its model and expected image are set from here
+  std::span<const std::uint8_t> image;  // supplied to the worker and expected by the PLC
   Operator* window = nullptr;
   unsigned timeDivisor = 1;
-  Clock* clock = nullptr;                    // unset: the waits divided by timeDivisor
-  SharedState* state = nullptr;              // unset: a state of its own (fresh, as at start-up)
-  std::string name = "update";               // part of the port's path, unique per process
+  Clock* clock = nullptr;        // unset: the waits divided by timeDivisor
+  SharedState* state = nullptr;  // unset: a state of its own (fresh, as at start-up)
+  std::string name = "update";   // part of the port's path, unique per process
   // Runs once the PLC is up, before the worker starts (to hand the server to an operator).
   std::function<void(sim::PtyServer&)> started;
 };
@@ -38,7 +38,7 @@ struct PtyUpdateSetup {
 struct PtyUpdate {
   bool started = false;  // false: the PLC could not start, `error` says why
   std::string error;
-  std::string port;      // the path the worker opened
+  std::string port;  // the path the worker opened
   sim::SimReport report;
   std::chrono::steady_clock::duration elapsed{};
   std::span<const std::uint8_t> sent;  // the image bytes the model's loader should receive

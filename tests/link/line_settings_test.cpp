@@ -1,12 +1,12 @@
 // The termios fields each line profile sets, on the settings themselves: a pseudo-terminal
 // cannot show character size and parity (its driver forces 8 data bits without parity).
-#include <cstring>
-
-#include <termios.h>
+#include "link/posix/line_settings.h"
 
 #include <gtest/gtest.h>
 
-#include "link/posix/line_settings.h"
+#include <termios.h>
+
+#include <cstring>
 
 namespace norvane {
 namespace {
@@ -60,10 +60,10 @@ TEST_P(LineSettingsTest, DoesNotDependOnTheProfileBefore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Profiles, LineSettingsTest,
-    ::testing::Values(ProfileCase{LineProfile::Application, B9600, CS7 | PARENB},
-                      ProfileCase{LineProfile::Transfer, B115200, CS8}));
+INSTANTIATE_TEST_SUITE_P(Profiles, LineSettingsTest,
+                         ::testing::Values(ProfileCase{LineProfile::Application, B9600,
+                                                       CS7 | PARENB},
+                                           ProfileCase{LineProfile::Transfer, B115200, CS8}));
 
 }  // namespace
 }  // namespace norvane

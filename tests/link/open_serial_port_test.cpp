@@ -1,9 +1,6 @@
 // Opening a serial port: what is refused, with which reason, and the exclusive claim.
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -13,8 +10,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "link/posix/scaled_link_provider.h"
 #include "link/posix/serial_link.h"
@@ -55,8 +55,14 @@ TEST(OpenSerialPortTest, RefusesWhatIsNotASerialDeviceWithoutWritingToIt) {
 }
 
 TEST(OpenSerialPortTest, RefusesNamesThatAreNeitherPortNamesNorAbsolutePaths) {
-  const std::string names[] = {"",         ".",        "..",           "../ttyS0",
-                               "dev/ttyS0", "tty USB0", "ttyS0;reboot", "ttyS0\n",
+  const std::string names[] = {"",
+                               ".",
+                               "..",
+                               "../ttyS0",
+                               "dev/ttyS0",
+                               "tty USB0",
+                               "ttyS0;reboot",
+                               "ttyS0\n",
                                std::string("ttyS0\0x", 7)};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

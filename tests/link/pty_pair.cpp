@@ -1,7 +1,6 @@
 #include "pty_pair.h"
 
-#include <chrono>
-#include <thread>
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +8,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 namespace norvane::testing {
 

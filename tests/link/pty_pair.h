@@ -2,12 +2,12 @@
 // opens the slave by its path.
 #pragma once
 
+#include <termios.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <termios.h>
 
 namespace norvane::testing {
 

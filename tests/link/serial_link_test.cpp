@@ -1,4 +1,12 @@
 // The termios link's reads, writes and line profiles, over a real pseudo-terminal.
+#include "link/posix/serial_link.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -8,15 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include <pthread.h>
-#include <unistd.h>
-#include <termios.h>
-
-#include <gtest/gtest.h>
-
-#include "link/posix/serial_link.h"
-#include "link/timeout_profiles.h"
 #include "blocked_thread.h"
+#include "link/timeout_profiles.h"
 #include "pty_pair.h"
 
 namespace norvane {

@@ -1,11 +1,11 @@
 // The link trace through a scripted link: what each operation leaves in the file, a full
 // BT600 transfer kept to one line per block, places that cannot take a trace, and a disk that
 // fills up while the update goes on.
+#include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
@@ -73,10 +73,10 @@ TEST_F(TraceFiles, EachOperationIsOneLineWithItsBytesOrItsBlockNumber) {
   ASSERT_TRUE(sink) << error;
   auto scripted = std::make_unique<ScriptedLink>();
   ScriptedLink& s = *scripted;
-  s.Then(ScriptedLink::Reply(test::ToBytes(":0003\r\n")))   // the frame's reply
-      .Then(ScriptedLink::Reply({0x06}))                     // the block's
-      .Then(ScriptedLink::WriteFails(3))                     // a write that stops short
-      .Then(ScriptedLink::Silence());                        // nothing comes
+  s.Then(ScriptedLink::Reply(test::ToBytes(":0003\r\n")))  // the frame's reply
+      .Then(ScriptedLink::Reply({0x06}))                   // the block's
+      .Then(ScriptedLink::WriteFails(3))                   // a write that stops short
+      .Then(ScriptedLink::Silence());                      // nothing comes
   TraceLinkProvider links(std::make_unique<OneLink>(std::move(scripted)), *sink);
   {
     OpenResult open = links.OpenComPort("/dev/ttyUSB0");
@@ -144,9 +144,7 @@ TEST_F(TraceFiles, AFullBt600TransferIsALineABlockAndStaysSmall) {
   auto sink = TraceSink::Open(Path("trace.txt"), error);
   ASSERT_TRUE(sink) << error;
   auto scripted = std::make_unique<ScriptedLink>();
-  scripted->SetResponder([](std::span<const std::uint8_t>) {
-    return ScriptedLink::Reply({0x06});
-  });
+  scripted->SetResponder([](std::span<const std::uint8_t>) { return ScriptedLink::Reply({0x06}); });
   TraceLink link(std::move(scripted), *sink);
   constexpr std::size_t kBlocks = 2'076'672 / 256;
   std::uint8_t ack[1];

@@ -1,4 +1,6 @@
 // Application-mode operations under the exchange retry rule, on a scripted link in virtual time.
+#include "protocol/app_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "protocol/app_frames.h"
-#include "protocol/app_mode.h"
 #include "tests/protocol/protocol_fixture.h"
 
 namespace norvane::test {
@@ -50,8 +51,8 @@ std::vector<Operation> Operations() {
        [](SharedState& s, Link& l) { return int{ConfirmComm(s, l)}; }},
       {"CheckID_A", "HU", kTarget59Frames.checkId, Reply64(6, 0x00, 0x15), 0, 24, true,
        [](SharedState& s, Link& l) { return int{CheckID_A(s, l)}; }},
-      {"CheckID_A_AIO", "40KW5-AIO", kTarget5BFrames.checkId, Reply64(6, 0x00, 0x0D), 0, 24,
-       true, [](SharedState& s, Link& l) { return int{CheckID_A(s, l)}; }},
+      {"CheckID_A_AIO", "40KW5-AIO", kTarget5BFrames.checkId, Reply64(6, 0x00, 0x0D), 0, 24, true,
+       [](SharedState& s, Link& l) { return int{CheckID_A(s, l)}; }},
       {"READ_D1386", "TN5", kReadD1386Frame, Reply03(0x4138), 0x4138, 0, true,
        [](SharedState& s, Link& l) { return int{READ_D1386(s, l)}; }},
       {"READ_D1001", "TN5", kReadD1001Frame, Reply03(0xBEEF), 0xBEEF, 0, true,
@@ -134,9 +135,9 @@ TEST(ExchangeRetryRule, SuccessAfterReadFailuresLeavesEachOperationsErrCounter) 
 TEST(ExchangeRetryRule, ErrCounterShowsTheKindThatFailedLast) {
   Plc plc("HU");
   std::vector<int> atWrite;
-  const ScriptedLink::Answer answers[] = {
-      ScriptedLink::Silence(), ScriptedLink::Silence(), ScriptedLink::WriteFails(),
-      Answer(Reply64(6, 0x00, 0x15))};
+  const ScriptedLink::Answer answers[] = {ScriptedLink::Silence(), ScriptedLink::Silence(),
+                                          ScriptedLink::WriteFails(),
+                                          Answer(Reply64(6, 0x00, 0x15))};
   std::size_t next = 0;
   plc.link->SetResponder([&](std::span<const std::uint8_t>) {
     atWrite.push_back(Get(plc.state.errCounter));
@@ -252,15 +253,16 @@ TEST(LinkProfiles, EachOperationSetsItsProfilesBeforeItsFirstWrite) {
   } cases[] = {
       {"DummyComm", "TN5", [](SharedState& s, Link& l) { DummyComm(s, l); }, {appLine, wakeUp}},
       {"DummyComm USB", "BT600", [](SharedState& s, Link& l) { DummyComm(s, l); }, {wakeUp}},
-      {"ConfirmComm", "TN5", [](SharedState& s, Link& l) { ConfirmComm(s, l); },
+      {"ConfirmComm",
+       "TN5",
+       [](SharedState& s, Link& l) { ConfirmComm(s, l); },
        {appLine, standard}},
       {"ConfirmComm USB", "HU", [](SharedState& s, Link& l) { ConfirmComm(s, l); }, {standard}},
       {"CheckID_A", "TN5", [](SharedState& s, Link& l) { CheckID_A(s, l); }, {standard}},
       {"READ_D1386", "TN5", [](SharedState& s, Link& l) { READ_D1386(s, l); }, {standard}},
       {"READ_D1001", "TN5", [](SharedState& s, Link& l) { READ_D1001(s, l); }, {standard}},
       {"READ_D1148", "TN5", [](SharedState& s, Link& l) { READ_D1148(s, l); }, {standard}},
-      {"read_fu_version_A", "TN5", [](SharedState& s, Link&) { read_fu_version_A(s); },
-       {standard}},
+      {"read_fu_version_A", "TN5", [](SharedState& s, Link&) { read_fu_version_A(s); }, {standard}},
       {"SendErase_A", "TN5", [](SharedState& s, Link& l) { SendErase_A(s, l); }, {standard}},
   };
   for (const auto& c : cases) {
@@ -273,8 +275,7 @@ TEST(LinkProfiles, EachOperationSetsItsProfilesBeforeItsFirstWrite) {
       if (e.kind == Kind::Write) written = true;
       if (e.kind == Kind::ConfigureLine || e.kind == Kind::SetTimeouts) {
         EXPECT_FALSE(written) << "a profile set after the first write";
-        settings.push_back(
-            {e.kind, e.kind == Kind::ConfigureLine ? int(e.line) : int(e.timeouts)});
+        settings.push_back({e.kind, e.kind == Kind::ConfigureLine ? int(e.line) : int(e.timeouts)});
       }
     }
     EXPECT_EQ(settings, c.settings);
@@ -305,7 +306,7 @@ TEST(CheckID_A, IdRuleOfTheSelectedModel) {
     std::uint8_t status, high, low;
     bool accepted;
   } cases[] = {
-      {"MR5-R-V2", 6, 0x00, 0x0C, true},  {"MR5-R-V2", 6, 0x00, 0x0D, true},
+      {"MR5-R-V2", 6, 0x00, 0x0C, true},   {"MR5-R-V2", 6, 0x00, 0x0D, true},
       {"MR5-KW5-V4", 6, 0x00, 0x0D, true}, {"MR5-R-V2", 6, 0x0C, 0x00, false},
       {"MR5-R-V2", 6, 0x00, 0x0E, false},  {"MR5-R-V2", 5, 0x00, 0x0C, false},
       {"QIT-MR5-V2", 6, 0xA0, 0x01, true}, {"QIT-MR5-V2", 6, 0x20, 0x01, false},
@@ -334,7 +335,8 @@ TEST(SendErase_A, AcknowledgedEraseIsFollowedByOneUnansweredFrame) {
   struct Case {
     const char* model;
     TargetFrames frames;
-  } cases[] = {{"TN5", kTarget59Frames}, {"PH6-AIO", kTarget5BFrames},
+  } cases[] = {{"TN5", kTarget59Frames},
+               {"PH6-AIO", kTarget5BFrames},
                {"MR5-R-V2", kTarget59Frames}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
@@ -377,10 +379,10 @@ TEST(SendErase_A, ShortFollowUpIsAWriteFailureAndTheEraseIsSentAgain) {
     Plc plc("TN5");
     plc.link->Then(Answer(Reply64(6))).Then(ScriptedLink::WriteFails(14)).Then(Answer(Reply64(6)));
     EXPECT_EQ(SendErase_A(plc.state, *plc.link), 0);
-    EXPECT_EQ(plc.link->Writes(),
-              (std::vector<Bytes>{Frame(kTarget59Frames.erase), Frame(kTarget59Frames.eraseFollowUp),
-                                  Frame(kTarget59Frames.erase),
-                                  Frame(kTarget59Frames.eraseFollowUp)}));
+    EXPECT_EQ(
+        plc.link->Writes(),
+        (std::vector<Bytes>{Frame(kTarget59Frames.erase), Frame(kTarget59Frames.eraseFollowUp),
+                            Frame(kTarget59Frames.erase), Frame(kTarget59Frames.eraseFollowUp)}));
     EXPECT_EQ(Get(plc.state.totalErrCounter), 1);
     EXPECT_EQ(Get(plc.state.errCounter), 0);
   }

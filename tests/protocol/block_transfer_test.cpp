@@ -1,4 +1,6 @@
 // SendFW: block framing, numbering, filler, replies and progress, on a scripted link.
+#include "protocol/block_transfer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "core/firmware_image.h"
-#include "protocol/block_transfer.h"
 #include "tests/protocol/protocol_fixture.h"
 
 namespace norvane::test {
@@ -52,7 +53,7 @@ TEST(SendFW, FramesCarryTheImageInNumberedBlocksWithFillerAndCrc) {
       {"BT600", 2076671, 8096, 256, 255},
       {"BT600", 2072577, 8081, 256, 1},
       {"TN5", 4097, 33, 128, 1},
-      {"HU46", 1000, 8, 128, 104},        // a USB model with small blocks
+      {"HU46", 1000, 8, 128, 104},         // a USB model with small blocks
       {"40KW5-AIO", 12288, 48, 256, 256},  // a COM-port model with large blocks
       {"HU", 300, 2, 256, 44},
       {"BT600-AIO", 256, 1, 256, 256},
@@ -96,8 +97,8 @@ TEST(SendFW, BlockNumberWrapsAfter255) {
   struct Expect {
     std::size_t frame;  // 1-based
     std::uint8_t number, complement;
-  } expects[] = {{1, 1, 0xFE}, {255, 255, 0x00}, {256, 0, 0xFF}, {257, 1, 0xFE},
-                 {8096, 0xA0, 0x5F}};
+  } expects[] = {
+      {1, 1, 0xFE}, {255, 255, 0x00}, {256, 0, 0xFF}, {257, 1, 0xFE}, {8096, 0xA0, 0x5F}};
   for (const auto& e : expects) {
     EXPECT_EQ(writes[e.frame - 1][1], e.number) << e.frame;
     EXPECT_EQ(writes[e.frame - 1][2], e.complement) << e.frame;

@@ -31,7 +31,7 @@ TEST(CheckLRC, ResultByText) {
       {":0", 0x01},
       {"0 ", 0x01},
       {"", 0x00},
-      {"007", 0x01},               // a lone digit is not a byte
+      {"007", 0x01},  // a lone digit is not a byte
   };
   for (const auto& c : cases) EXPECT_EQ(Lrc(c.text), c.result) << '"' << c.text << '"';
 }
@@ -46,7 +46,9 @@ TEST(CheckLRC, DecodesInPlaceAndStopsAtABadCharacter) {
   // nothing past the count is touched.
   char bad[] = "0A0Bzz77";
   EXPECT_EQ(CheckLRC(bad, 6), 1);
-  EXPECT_EQ(std::string_view(bad, 8), std::string_view("\x0A\x0B" "0Bzz77", 8));
+  EXPECT_EQ(std::string_view(bad, 8), std::string_view("\x0A\x0B"
+                                                       "0Bzz77",
+                                                       8));
 }
 
 // Bit-by-bit CRC-16/XMODEM, written independently of the table.
@@ -92,8 +94,10 @@ TEST(AppFrames, EveryRequestCarriesItsOwnLrcAndLayout) {
       {kTarget5BFrames.handshake, "0064015B01"},
       {kTarget59Frames.checkId, "006401594944"},
       {kTarget5BFrames.checkId, "0064015B4944"},
-      {kTarget59Frames.erase, "0064015945524153" "45"},
-      {kTarget5BFrames.erase, "0064015B45524153" "45"},
+      {kTarget59Frames.erase, "0064015945524153"
+                              "45"},
+      {kTarget5BFrames.erase, "0064015B45524153"
+                              "45"},
       {kTarget59Frames.eraseFollowUp, "0064015906"},
       {kTarget5BFrames.eraseFollowUp, "0064015B06"},
       {kReadD1386Frame, "0003156A0001"},
@@ -111,8 +115,8 @@ TEST(AppFrames, EveryRequestCarriesItsOwnLrcAndLayout) {
 
     std::uint8_t sum = 0;
     for (std::size_t i = 0; i < c.bytesBeforeLrc.size(); i += 2) {
-      sum = static_cast<std::uint8_t>(
-          sum + std::stoi(std::string(c.bytesBeforeLrc.substr(i, 2)), nullptr, 16));
+      sum = static_cast<std::uint8_t>(sum + std::stoi(std::string(c.bytesBeforeLrc.substr(i, 2)),
+                                                      nullptr, 16));
     }
     const auto lrc = static_cast<std::uint8_t>(-sum);
     EXPECT_EQ(std::stoi(digits.substr(digits.size() - 2), nullptr, 16), lrc) << frame;

@@ -78,11 +78,11 @@ struct LoaderPass : Plc {
 // A stray 0x06 reaches the host ahead of the real reply, a NAK: the PLC refused the frame. The
 // pass must not end in success, however long the NAK takes within the PLC's 3000 ms.
 TEST(LoaderPassLedger, AStrayAckAheadOfARefusalNeverEndsInSuccess) {
-  for (Frame frame : {Frame::EraseStep, Frame::EraseClose, Frame::LastBlock,
-                      Frame::EndOfTransfer}) {
+  for (Frame frame :
+       {Frame::EraseStep, Frame::EraseClose, Frame::LastBlock, Frame::EndOfTransfer}) {
     for (int gap : {0, 1, 25, 120, 400, 900, 2500, 2999}) {
-      SCOPED_TRACE(::testing::Message() << "frame " << static_cast<int>(frame) << ", NAK "
-                                        << gap << " ms behind the stray ACK");
+      SCOPED_TRACE(::testing::Message() << "frame " << static_cast<int>(frame) << ", NAK " << gap
+                                        << " ms behind the stray ACK");
       LoaderPass pass;
       pass.Answering(frame, TwoParts({kAckByte}, milliseconds(gap), {kNak}));
       EXPECT_NE(pass.Run(), "");
@@ -120,12 +120,11 @@ TEST(LoaderPassLedger, UpdateCountsItsAckOnlyOverAQuietLine) {
   const struct {
     int gap;  // behind the stray ACK
     Bytes real;
-  } cases[] = {{0, {kNak}},    {1, {kNak}},     {25, {kNak}},      {400, {kNak}},
-               {900, {kNak}},  {2500, {kNak}},  {2999, {kNak}},    {400, {kAckByte}},
-               {0, {0xFF}},    {2999, {0x16}}};
+  } cases[] = {{0, {kNak}},    {1, {kNak}},    {25, {kNak}},      {400, {kNak}}, {900, {kNak}},
+               {2500, {kNak}}, {2999, {kNak}}, {400, {kAckByte}}, {0, {0xFF}},   {2999, {0x16}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "reply " << int{c.real[0]} << " " << c.gap
-                                      << " ms behind the stray ACK");
+    SCOPED_TRACE(::testing::Message()
+                 << "reply " << int{c.real[0]} << " " << c.gap << " ms behind the stray ACK");
     LoaderPass pass;
     int updates = 0;
     pass.link->SetResponder([&](std::span<const std::uint8_t> w) {

@@ -1,11 +1,12 @@
 // Loader operations on a scripted link in virtual time.
+#include "protocol/loader.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "protocol/loader.h"
 #include "tests/protocol/protocol_fixture.h"
 
 namespace norvane::test {
@@ -51,7 +52,8 @@ TEST(LoaderOperations, SetTheStandardTimeOutsBeforeTheFirstWriteAndGiveSixteenWh
     ASSERT_FALSE(plc.link->Events().empty());
     EXPECT_EQ(plc.link->Events().front().kind, Kind::SetTimeouts);
     EXPECT_EQ(plc.link->Events().front().timeouts, TimeoutProfile::Standard);
-    EXPECT_EQ(ProfilesAtWrites(*plc.link), std::vector<TimeoutProfile>(6, TimeoutProfile::Standard));
+    EXPECT_EQ(ProfilesAtWrites(*plc.link),
+              std::vector<TimeoutProfile>(6, TimeoutProfile::Standard));
     EXPECT_EQ(plc.link->CountOf(Kind::ConfigureLine), 0u);
     EXPECT_EQ(plc.link->Writes(), std::vector<Bytes>(6, c.command));
     EXPECT_EQ(Get(plc.state.errCounter), 6);
@@ -88,7 +90,7 @@ TEST(CheckID_B, IdRuleOfTheSelectedModel) {
       {"GB5-W", {0x06, 0x20, 0x03}, true},
       {"KW5-MOB", {0x06, 0x20, 0x06}, true},
       {"TN5", {0x06, 0x00, 0x0E}, true},
-      {"HU-W", {0x06, 0xA0, 0x02}, true},        // over USB the full code
+      {"HU-W", {0x06, 0xA0, 0x02}, true},  // over USB the full code
       {"HU-W", {0x06, 0x20, 0x02}, false},
       {"FYP-Z", {0x06, 0xA0, 0x0B}, true},
       {"MR5-R-V2", {0x06, 0x00, 0x0C}, true},
@@ -164,13 +166,13 @@ TEST(SendErase_B, StepsByEraseClassThenOneClosingByte) {
     std::uint32_t length;
     std::size_t steps;
   } cases[] = {
-      {"BT600", 2076672, 506},   {"BT600", 2072576, 505},    {"BT600", 2072577, 506},
-      {"BT700", 8192, 1},        {"BT600", 4096, 0},         {"BT600", 100, 0},
-      {"BT600", 0, 0},           // shorter than the reserved tail: nothing to erase
-      {"HU", 32768, 3},          {"HU-W", 0, 1},             {"BT600-AIO", 4096, 2},
-      {"BT600-AIO", 4097, 3},    {"PH6-AIO", 0, 0},          {"TN5", 4096, 3},
-      {"QIT-MR5-V4", 2047, 1},   {"MR5-N", 262144, 3},       {"HU46", 131071, 1},
-      {"KW5-MOB", 131072, 2},    {"40KW5-AIO", 0, 4},        {"40KW5-AIO", 12288, 4},
+      {"BT600", 2076672, 506}, {"BT600", 2072576, 505}, {"BT600", 2072577, 506},
+      {"BT700", 8192, 1},      {"BT600", 4096, 0},      {"BT600", 100, 0},
+      {"BT600", 0, 0},  // shorter than the reserved tail: nothing to erase
+      {"HU", 32768, 3},        {"HU-W", 0, 1},          {"BT600-AIO", 4096, 2},
+      {"BT600-AIO", 4097, 3},  {"PH6-AIO", 0, 0},       {"TN5", 4096, 3},
+      {"QIT-MR5-V4", 2047, 1}, {"MR5-N", 262144, 3},    {"HU46", 131071, 1},
+      {"KW5-MOB", 131072, 2},  {"40KW5-AIO", 0, 4},     {"40KW5-AIO", 12288, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.model << " L=" << c.length);
@@ -225,7 +227,7 @@ TEST(SendErase_B, A4KSectorStepIsNeverRepeatedButOtherModelsRetryIt) {
     EXPECT_EQ(Get(plc.state.totalErrCounter), 1);
     if (c.result != 0) {
       EXPECT_EQ(Get(plc.state.errCounter), 1);
-      EXPECT_EQ(Get(plc.state.progress), 0);  // the first step's ACK showed 0 of 2
+      EXPECT_EQ(Get(plc.state.progress), 0);                   // the first step's ACK showed 0 of 2
       EXPECT_EQ(plc.link->Writes().back(), ToBytes("ERASE"));  // no closing byte
     }
   }

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/firmware_image.h"
+#include "link/timeout_profiles.h"
 #include "protocol/app_mode.h"
 #include "protocol/block_transfer.h"
 #include "protocol/loader.h"
-#include "link/timeout_profiles.h"
 #include "tests/protocol/protocol_fixture.h"
 
 namespace norvane::test {
@@ -31,8 +31,9 @@ ScriptedLink::Answer RandomAnswer(std::mt19937& rng, const Bytes& good, int good
   switch (pick(9)) {
     case 0: return ScriptedLink::Silence();
     case 1: return ScriptedLink::WriteFails(static_cast<std::size_t>(pick(4)));
-    case 2: return Answer(Reply64(statuses[pick(4)], static_cast<std::uint8_t>(pick(4)),
-                                  static_cast<std::uint8_t>(pick(6))));
+    case 2:
+      return Answer(Reply64(statuses[pick(4)], static_cast<std::uint8_t>(pick(4)),
+                            static_cast<std::uint8_t>(pick(6))));
     case 3: {
       Bytes reply = Reply64(statuses[pick(4)], byte(), byte());
       reply.resize(static_cast<std::size_t>(pick(static_cast<int>(reply.size()))));

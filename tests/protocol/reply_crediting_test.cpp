@@ -115,8 +115,14 @@ TEST(ReplyLedger, LoaderRepliesAfterTheTimeOut) {
       {"lost", milliseconds(10500), kLoaderRules, ExchangeEnd::Accepted, 2, 1, milliseconds(10000),
        true},
       // A single-attempt step gets no wait: there is no retry to hold back.
-      {"single attempt", milliseconds(3500), {.failureLimit = 1, .loader = true},
-       ExchangeEnd::Exhausted, 1, 1, milliseconds(3000), false},
+      {"single attempt",
+       milliseconds(3500),
+       {.failureLimit = 1, .loader = true},
+       ExchangeEnd::Exhausted,
+       1,
+       1,
+       milliseconds(3000),
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,16 +4,15 @@
 // usage error, no update), --history as a table and as valid JSON (a history of the version
 // before included), a large history, files that are one file, the reason a link could not be
 // opened in the record, --version with the SHA-256.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,12 +20,12 @@
 #include <vector>
 
 #include "records/history.h"
-#include "text/json.h"
-#include "text/sha256.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/program_runs.h"
 #include "tests/cli/pty_terminal.h"
 #include "tests/support/scratch_folder.h"
+#include "text/json.h"
+#include "text/sha256.h"
 
 namespace norvane::records {
 using namespace norvane::text;
@@ -43,7 +42,6 @@ using testing::StartPlcsim;
 
 // The command line as a program of its own, for the runs that need their own spawn options.
 const std::string kCli = NORVANE_CLI_PATH;
-
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -73,8 +71,8 @@ class CliRecords : public ::testing::Test {
   }
 
   ProcessResult Update(std::vector<std::string> more) {
-    std::vector<std::string> arguments{"--model", "MR5-R-V2", "--port", Path("plc"), "--image",
-                                       Path("image.bin"), "--yes"};
+    std::vector<std::string> arguments{"--model", "MR5-R-V2",        "--port", Path("plc"),
+                                       "--image", Path("image.bin"), "--yes"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return RunCli(arguments, seconds(120));
   }
@@ -179,8 +177,8 @@ TEST_F(CliRecords, AHistoryThatIsNoPlainFileIsRefusedBeforeTheUpdate) {
       {Path("link"), "The history file " + Path("link") + " is a symbolic link"},
       {"/dev/full", "The history file /dev/full is not a plain file"},
       {Path("plain") + "/history.jsonl", "The history file " + Path("plain") +
-                                              "/history.jsonl could not be opened: Not a "
-                                              "directory."},
+                                             "/history.jsonl could not be opened: Not a "
+                                             "directory."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.history);
@@ -198,10 +196,10 @@ TEST_F(CliRecords, AHistoryThatIsNoPlainFileIsRefusedBeforeTheUpdate) {
   }
   EXPECT_EQ(ReadFile(Path("elsewhere")), "someone else's file\n");
   // --identify keeps no record, so its history is not looked at.
-  const ProcessResult look = RunCli({"--model", "MR5-R-V2", "--port", Path("plc"), "--image",
-                                     Path("image.bin"), "--identify", "--history-file",
-                                     Path("folder")},
-                                    seconds(60));
+  const ProcessResult look =
+      RunCli({"--model", "MR5-R-V2", "--port", Path("plc"), "--image", Path("image.bin"),
+              "--identify", "--history-file", Path("folder")},
+             seconds(60));
   EXPECT_EQ(look.exitStatus, 0) << look.err;
   plc->Signal(SIGTERM);
   const ProcessResult sim = plc->Finish(seconds(10));
@@ -218,8 +216,7 @@ TEST_F(CliRecords, ATraceThatCannotBeWrittenIsAUsageErrorAndNoUpdate) {
       Update({"--trace", Path("folder"), "--history-file", Path("history.jsonl")});
   EXPECT_EQ(r.exitStatus, 2) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("The trace file " + Path("folder") + " is a folder"),
-            std::string::npos)
+  EXPECT_NE(r.err.find("The trace file " + Path("folder") + " is a folder"), std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists(Path("history.jsonl"))) << "no update, so no record";
   // The PLC heard nothing: it is still waiting for an update, and a real one now succeeds.
@@ -263,7 +260,9 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
   ASSERT_EQ(AppendHistory(path, r), "");
   r.port = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2.2:1.0-port0";
   // A record with text that would act on the terminal or split the row.
-  r.message = "clear\x1b[2J\nsecond line \xc2\x9b" "31m \xe2\x80\xae" "DELIAF";
+  r.message = "clear\x1b[2J\nsecond line \xc2\x9b"
+              "31m \xe2\x80\xae"
+              "DELIAF";
   ASSERT_EQ(AppendHistory(path, r), "");
   r.end = "2026-12-21T09:05:00Z";
   r.message = "Update INTERRUPTED by SIGTERM while Programming (40 %)";
@@ -332,8 +331,7 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
   EXPECT_EQ(wide.rfind(expected, 0), 0u) << wide;
 
   // Only the records, each valid JSON with today's keys; what was left out is counted.
-  const ProcessResult json =
-      RunCli({"--history", "--json", "--history-file", path}, seconds(20));
+  const ProcessResult json = RunCli({"--history", "--json", "--history-file", path}, seconds(20));
   EXPECT_EQ(json.exitStatus, 0) << json.err;
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < json.out.size();) {
@@ -356,15 +354,14 @@ TEST_F(CliRecords, HistoryAsATableNewestLastAndAsStored) {
   EXPECT_NE(json.err.find("2 line(s) of " + path + " are no update record"), std::string::npos)
       << json.err;
 
-  const ProcessResult none =
-      RunCli({"--history", "--history-file", Path("none.jsonl")}, seconds(20));
+  const ProcessResult none = RunCli({"--history", "--history-file", Path("none.jsonl")},
+                                    seconds(20));
   EXPECT_EQ(none.exitStatus, 0);
   EXPECT_EQ(none.out, "");
   EXPECT_NE(none.err.find("holds no update yet"), std::string::npos);
 
   fs::create_directories(Path("folder"));
-  const ProcessResult folder =
-      RunCli({"--history", "--history-file", Path("folder")}, seconds(20));
+  const ProcessResult folder = RunCli({"--history", "--history-file", Path("folder")}, seconds(20));
   EXPECT_EQ(folder.exitStatus, 1);
   EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
 }
@@ -385,8 +382,8 @@ TEST_F(CliRecords, ALargeHistoryShowsItsNewestRecords) {
       size += line.size();
     }
   }
-  const ProcessResult json =
-      RunProcess({kCli, "--history", "--json", "--history-file", path}, seconds(60));
+  const ProcessResult json = RunProcess({kCli, "--history", "--json", "--history-file", path},
+                                        seconds(60));
   EXPECT_EQ(json.exitStatus, 0) << json.err.substr(0, 500);
   std::uint64_t shown = 0;
   std::string last;
@@ -451,23 +448,29 @@ TEST_F(CliRecords, FilesThatAreOneFileOrThePortAreAUsageError) {
     std::vector<std::string> args;
     std::string says;
   } cases[] = {
-      {"trace_is_the_history", {"--trace", history, "--history-file", history},
+      {"trace_is_the_history",
+       {"--trace", history, "--history-file", history},
        "The trace file " + history + " and the history file " + history + " are one file"},
-      {"trace_is_the_usual_history", {"--trace", usual},
+      {"trace_is_the_usual_history",
+       {"--trace", usual},
        "The trace file " + usual + " and the history file " + usual + " are one file"},
-      {"trace_is_the_image_by_a_link", {"--trace", Path("image-link"), "--history-file", history},
+      {"trace_is_the_image_by_a_link",
+       {"--trace", Path("image-link"), "--history-file", history},
        "The image file " + Path("image.bin") + " and the trace file " + Path("image-link")},
-      {"history_is_the_image_by_a_hard_link", {"--history-file", Path("image-hard")},
+      {"history_is_the_image_by_a_hard_link",
+       {"--history-file", Path("image-hard")},
        "The image file " + Path("image.bin") + " and the history file " + Path("image-hard")},
-      {"trace_is_the_port", {"--port", Path("port-link"), "--trace", "/dev/null"},
+      {"trace_is_the_port",
+       {"--port", Path("port-link"), "--trace", "/dev/null"},
        "The trace file /dev/null is the port " + Path("port-link")},
-      {"history_is_the_port", {"--port", "null", "--history-file", Path("port-link")},
+      {"history_is_the_port",
+       {"--port", "null", "--history-file", Path("port-link")},
        "The history file " + Path("port-link") + " is the port null"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> argv{kCli, "--model", "MR5-R-V2", "--image", Path("image.bin"),
-                                  "--yes"};
+    std::vector<std::string> argv{kCli,      "--model",         "MR5-R-V2",
+                                  "--image", Path("image.bin"), "--yes"};
     const bool namesPort = std::find(c.args.begin(), c.args.end(), "--port") != c.args.end();
     if (!namesPort) argv.insert(argv.end(), {"--port", Path("plc")});
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -505,10 +508,9 @@ TEST_F(CliRecords, TheRecordCarriesTheReasonTheLinkCouldNotBeOpened) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string history = Path(std::string(c.name) + ".jsonl");
-    const ProcessResult r =
-        RunProcess({kCli, "--json", "--model", "MR5-R-V2", "--port", c.port, "--image",
-                    Path("image.bin"), "--history-file", history},
-                   seconds(30));
+    const ProcessResult r = RunProcess({kCli, "--json", "--model", "MR5-R-V2", "--port", c.port,
+                                        "--image", Path("image.bin"), "--history-file", history},
+                                       seconds(30));
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     EXPECT_NE(r.out.find("\"message\":\"CANNOT open " + c.port + " Port!!!\""), std::string::npos)
         << r.out;

@@ -3,30 +3,31 @@
 // unfinished, a folder that cannot be made; reading a large history from its end; hostile
 // places for the file; files that are one file under two names; the recorder that writes the
 // record before the window shows the final message.
+#include "records/history.h"
+
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "records/history.h"
 #include "records/history_reader.h"
-#include "text/json.h"
 #include "records/path_clash.h"
-#include "text/sha256.h"
 #include "records/update_recorder.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/scratch_folder.h"
+#include "text/json.h"
+#include "text/sha256.h"
 
 namespace norvane::records {
 using namespace norvane::text;
@@ -68,7 +69,8 @@ TEST(HistoryLine, ReadsBackAsWrittenWhateverTheTextsHold) {
   for (const std::string& message :
        {std::string("plain"), std::string("quote \" backslash \\ slash /"),
         std::string("two\nlines\r\tand a bell \x07 and DEL \x7f"),
-        std::string("UTF-8: Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac")}) {
+        std::string("UTF-8: Gr\xc3\xbc\xc3\x9f"
+                    "e \xe2\x82\xac")}) {
     HistoryRecord r = Sample();
     r.message = message;
     r.port = message;
@@ -115,8 +117,8 @@ TEST(HistoryLine, AnythingButACompleteRecordIsNoRecord) {
   const std::string good = HistoryLine(Sample());
   const std::string whole = good.substr(0, good.size() - 1);
   for (const std::string& line :
-       {std::string(""), std::string("{}"), whole.substr(0, whole.size() / 2),
-        whole + "x", std::string("[1,2]"), std::string("{\"start\":1}"),
+       {std::string(""), std::string("{}"), whole.substr(0, whole.size() / 2), whole + "x",
+        std::string("[1,2]"), std::string("{\"start\":1}"),
         whole.substr(0, whole.find(",\"retries\"")) + "}"}) {
     EXPECT_FALSE(ParseHistoryLine(line)) << line;
   }
@@ -156,11 +158,10 @@ TEST(HistoryLine, AStoppedUpdateReadsBackAsInterruptedAndOlderRecordsStillRead) 
 
   // An interruption without its cause, or with a progress no panel shows, is no record.
   const std::string body = line.substr(0, line.size() - 1);
-  for (const auto& [from, to] :
-       {std::pair<std::string, std::string>{"\"SIGTERM\"", "\"\""},
-        {"\"progress\":37", "\"progress\":1e300"},
-        {"\"progress\":37", "\"progress\":-1"},
-        {"\"phase\":\"Programming\"", "\"phase\":3"}}) {
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"SIGTERM\"", "\"\""},
+                                 {"\"progress\":37", "\"progress\":1e300"},
+                                 {"\"progress\":37", "\"progress\":-1"},
+                                 {"\"phase\":\"Programming\"", "\"phase\":3"}}) {
     std::string bad = body;
     bad.replace(bad.find(from), from.size(), to);
     EXPECT_FALSE(ParseHistoryLine(bad)) << bad;
@@ -174,18 +175,22 @@ TEST(JsonString, WritesUtf8AsItIsAndEscapesControls) {
     std::string text;
     std::string json;
   } cases[] = {
-      {"/dev/\xc3\xa9", "\"/dev/\xc3\xa9\""},                          // é, not \u00c3\u00a9
+      {"/dev/\xc3\xa9", "\"/dev/\xc3\xa9\""},  // é, not \u00c3\u00a9
       {"\xe2\x82\xac \xf0\x9f\x94\x8c", "\"\xe2\x82\xac \xf0\x9f\x94\x8c\""},  // €, a plug
       {"q\"b\\s/", "\"q\\\"b\\\\s/\""},
       {"\n\r\t\x07\x1b[2J\x7f", "\"\\n\\r\\t\\u0007\\u001b[2J\\u007f\""},
-      {"\xc2\x9b" "2J \xc2\x85", "\"\\u009b2J \\u0085\""},                  // C1 controls
+      {"\xc2\x9b"
+       "2J \xc2\x85",
+       "\"\\u009b2J \\u0085\""},  // C1 controls
       // Bidirectional and line-separating controls: they would reorder what a terminal shows.
-      {"a\xe2\x80\xae" "exe.jpg", "\"a\\u202eexe.jpg\""},
+      {"a\xe2\x80\xae"
+       "exe.jpg",
+       "\"a\\u202eexe.jpg\""},
       {"\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9\xd8\x9c\xe2\x80\xa8",
        "\"\\u200e\\u200f\\u202a\\u2066\\u2069\\u061c\\u2028\""},
       {"\xe2\x80\x8d \xe2\x80\xad", "\"\xe2\x80\x8d \\u202d\""},  // a joiner stays
-      {"\xff a \xc3", "\"\xef\xbf\xbd a \xef\xbf\xbd\""},                   // no UTF-8
-      {"\xc0\xaf \xed\xa0\x80",  // an overlong slash, a surrogate
+      {"\xff a \xc3", "\"\xef\xbf\xbd a \xef\xbf\xbd\""},         // no UTF-8
+      {"\xc0\xaf \xed\xa0\x80",                                   // an overlong slash, a surrogate
        "\"\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
   };
   for (const auto& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.text;
@@ -197,7 +202,9 @@ TEST(HistoryLine, ReadsTheKeysOfEarlierVersions) {
       "{\"start\":\"2026-12-23T20:31:05Z\",\"end\":\"2026-12-23T20:34:11Z\",\"program\":"
       "\"norvane-fwupdate-cli\",\"version\":\"1.0.0\",\"host\":\"line-3\",\"port\":\"/dev/"
       "ttyUSB0\",\"model\":\"BT600\",\"image\":\"BT600_x.bin\",\"image_length\":2076672,"
-      "\"image_sha256\":\"" + std::string(64, 'a') + "\",\"message\":\"Firmware update is "
+      "\"image_sha256\":\"" +
+      std::string(64, 'a') +
+      "\",\"message\":\"Firmware update is "
       "SUCCESSFUL\",\"success\":true,\"elapsed_seconds\":186.4,\"retries\":3,"
       "\"exchange_failures\":1}";
   const auto r = ParseHistoryLine(earlier);
@@ -219,8 +226,8 @@ TEST(HistoryLine, ReadsTheKeysOfEarlierVersions) {
 
 // Lines exactly as the version before the format's version wrote them (a success, a refused
 // size, a stopped update, a failure with counted retries and an image file of its own, a port
-// that is no UTF-8 and holds a quote and a backslash with the system's reason): each reads, and written again it is
-// the same bytes with the version in front.
+// that is no UTF-8 and holds a quote and a backslash with the system's reason): each reads, and
+// written again it is the same bytes with the version in front.
 TEST(HistoryLine, ReadsTheLinesOfTheVersionBeforeAndWritesThemAgainByteForByte) {
   std::ifstream file(NORVANE_HISTORY_BEFORE_FORMAT_VERSION);
   std::vector<std::string> lines;
@@ -350,8 +357,8 @@ TEST_F(HistoryFiles, AFolderThatCannotBeMadeGivesItsRealReason) {
   if (::geteuid() == 0) {  // root makes folders anywhere: the append runs as nobody
     argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
-  for (const std::string& a : {std::string(NORVANE_HISTORY_APPEND_TOOL), path,
-                               std::string("ro"), std::string("1")}) {
+  for (const std::string& a :
+       {std::string(NORVANE_HISTORY_APPEND_TOOL), path, std::string("ro"), std::string("1")}) {
     argv.push_back(a);
   }
   const auto r = testing::RunProcess(argv, std::chrono::seconds(30));
@@ -374,8 +381,10 @@ TEST_F(HistoryFiles, ALargeHistoryIsReadFromItsEnd) {
     std::vector<std::string> lines;
     std::uint64_t older;
   } cases[] = {
-      {1000, {"line 0", "line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7",
-              "line 8", "line 9"}, 0},
+      {1000,
+       {"line 0", "line 1", "line 2", "line 3", "line 4", "line 5", "line 6", "line 7", "line 8",
+        "line 9"},
+       0},
       {21, {"line 7", "line 8", "line 9"}, 7},  // starts on a line
       {24, {"line 7", "line 8", "line 9"}, 7},  // cuts "line 6": left out
       {3, {}, 10},
@@ -405,8 +414,12 @@ TEST_F(HistoryFiles, ALineTooLongForARecordIsSkippedAndTheRecordsBeforeItFound) 
       {"between two records", "a\n" + longLine + "\nb\n", 1000, {"a", "b"}, 1, 0},
       {"longer than the limit itself", "a\n" + longLine + longLine, 100, {"a"}, 1, 0},
       {"the limit stops before it", "a\nbb\n" + longLine + "\ncc\n", 5, {"cc"}, 1, 2},
-      {"just short enough", "a\n" + std::string(kMostRecordBytes, 'y') + "\n", 2u << 20,
-       {"a", std::string(kMostRecordBytes, 'y')}, 0, 0},
+      {"just short enough",
+       "a\n" + std::string(kMostRecordBytes, 'y') + "\n",
+       2u << 20,
+       {"a", std::string(kMostRecordBytes, 'y')},
+       0,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -479,8 +492,8 @@ TEST_F(HistoryFiles, HostilePlacesAreRefusedWithASentenceAndNeverBlock) {
     std::string path;
     std::string says;
   } cases[] = {
-      {Path("fifo"), "is not a plain file"},            // no reader: refused at once
-      {Path("fifo-read"), "is not a plain file"},       // with a reader: refused all the same
+      {Path("fifo"), "is not a plain file"},       // no reader: refused at once
+      {Path("fifo-read"), "is not a plain file"},  // with a reader: refused all the same
       {Path("folder"), "is a folder"},
       {"/dev/full", "is not a plain file"},
       {Path("link"), "is a symbolic link"},

@@ -2,6 +2,7 @@
 #include "sim/plcsim_options.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -84,9 +85,13 @@ TEST(PlcsimOptions, BuildsTheConfiguration) {
   EXPECT_EQ(o.config.imageLength, 4097u);
   EXPECT_TRUE(o.once && o.config.pace && o.lengthGiven);
 
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--model", "XYZ"}, {"--mode", "run"}, {"--d1001"},
-        {"--app-id", "0x10000"}, {"--bogus"}, {"--loader-version"}, {"--loader-version", "1"}}) {
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--model", "XYZ"},
+                                              {"--mode", "run"},
+                                              {"--d1001"},
+                                              {"--app-id", "0x10000"},
+                                              {"--bogus"},
+                                              {"--loader-version"},
+                                              {"--loader-version", "1"}}) {
     PlcsimOptions other;
     EXPECT_FALSE(ParsePlcsimOptions(bad, other, error)) << bad[0];
   }

@@ -2,6 +2,7 @@
 // terminal's path, takes one update with --once, saves what it received and says by its exit
 // status whether the host did everything right.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,7 +42,8 @@ class PlcsimProgram : public ::testing::Test {
     saveFile = scratch_.Path("image.saved");
     errFile = scratch_.Path("plcsim.err");
     std::ofstream(expectFile, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
   }
 
   // Runs one loader-side update of TN5 against the program; returns its exit status.
@@ -79,7 +81,8 @@ class PlcsimProgram : public ::testing::Test {
 
 TEST_F(PlcsimProgram, ConfirmsACleanUpdateAndSavesTheImage) {
   EXPECT_EQ(Update(false), 0) << Slurp(errFile);
-  EXPECT_EQ(confirmation, "norvane-plcsim: received the image byte for byte: 1000 bytes in 8 blocks");
+  EXPECT_EQ(confirmation,
+            "norvane-plcsim: received the image byte for byte: 1000 bytes in 8 blocks");
   EXPECT_EQ(Slurp(saveFile), std::string(image.begin(), image.end()));
   EXPECT_EQ(Slurp(errFile), "");
 }

@@ -1,6 +1,7 @@
 // The protocol operations against the simulated PLC over a real pseudo-terminal, through the
 // Linux serial link with its time-outs divided so that silent cases stay short.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include "core/firmware_image.h"
@@ -41,8 +42,7 @@ class PtyProtocol : public ::testing::Test {
   // Closes the host's end, stops the server and returns what the PLC saw.
   SimReport Finish() {
     state.hSerial.reset();
-    server->WaitUntil(
-        [](const SimPlc& p) { return p.counters().hostCloses > 0 || p.dead(); }, 2s);
+    server->WaitUntil([](const SimPlc& p) { return p.counters().hostCloses > 0 || p.dead(); }, 2s);
     server->Stop();
     return server->Report();
   }
@@ -84,13 +84,15 @@ TEST_F(PtyProtocol, RequestAtTheWrongBaudRateIsReported) {
   Start({}, "TN5");
   link().ConfigureLine(LineProfile::Transfer);  // the handshake's own profile is not applied
   const std::string handshake = ":006401590141\r\n";
-  link().Write(std::span(reinterpret_cast<const std::uint8_t*>(handshake.data()), handshake.size()));
+  link().Write(std::span(reinterpret_cast<const std::uint8_t*>(handshake.data()),
+                         handshake.size()));
   std::uint8_t reply[19];
   EXPECT_EQ(link().Read(reply), 19u);
   const SimReport report = Finish();
   ASSERT_EQ(report.violations.size(), 1u) << Violations(report);
-  EXPECT_EQ(report.violations[0],
-            "request 'handshake' arrived at 115200 baud, 1 stop bit; expected 9600 baud, 1 stop bit");
+  EXPECT_EQ(
+      report.violations[0],
+      "request 'handshake' arrived at 115200 baud, 1 stop bit; expected 9600 baud, 1 stop bit");
 }
 
 TEST_F(PtyProtocol, SilentPlcGetsSixHandshakes) {
@@ -142,8 +144,8 @@ TEST_F(PtyProtocol, EraseRequestLeadsIntoTheLoader) {
     bool reopen;          // the host closes and reopens: re-plug or power cycle
     bool dropEraseReply;  // a power-cycle model that answers nothing
   };
-  for (const Case c : {Case{"TN5", false, false}, Case{"BT600", true, false},
-                       Case{"MR5-R-V2", true, true}}) {
+  for (const Case c :
+       {Case{"TN5", false, false}, Case{"BT600", true, false}, Case{"MR5-R-V2", true, true}}) {
     SCOPED_TRACE(c.model);
     SimConfig config;
     if (c.dropEraseReply) config.faults = {FaultRule{.request = Request::AppErase}};

@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 using testing::SelectForTest;
 using testing::TestImage;
 
-const std::uint8_t kHandshake[] = {':', '0', '0', '6', '4', '0', '1', '5', '9', '0', '1', '4', '1', '\r', '\n'};
+const std::uint8_t kHandshake[] = {':', '0', '0', '6', '4', '0',  '1', '5',
+                                   '9', '0', '1', '4', '1', '\r', '\n'};
 
 std::unique_ptr<Link> OpenUsb(SimLinkProvider& plc) {
   auto opened = plc.OpenUsbDevice();
@@ -187,18 +188,17 @@ TEST_P(SimulatedUpdate, ReachesTheLoaderAndReceivesTheImageByteForByte) {
   EXPECT_EQ(state.totalErrCounter.load(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Models, SimulatedUpdate,
-    ::testing::Values(UpdateCase{"BT600", 2'076'672, 2'072'576, 8096},
-                      UpdateCase{"TN5", 4'097, 4'097, 33},
-                      UpdateCase{"MR5-R-V2", 300'000, 300'000, 2344},
-                      UpdateCase{"40KW5-AIO", 12'288, 12'288, 48},
-                      UpdateCase{"HU46", 40'000, 40'000, 313}),
-    [](const ::testing::TestParamInfo<UpdateCase>& param) {
-      std::string name = param.param.model;
-      std::erase(name, '-');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Models, SimulatedUpdate,
+                         ::testing::Values(UpdateCase{"BT600", 2'076'672, 2'072'576, 8096},
+                                           UpdateCase{"TN5", 4'097, 4'097, 33},
+                                           UpdateCase{"MR5-R-V2", 300'000, 300'000, 2344},
+                                           UpdateCase{"40KW5-AIO", 12'288, 12'288, 48},
+                                           UpdateCase{"HU46", 40'000, 40'000, 313}),
+                         [](const ::testing::TestParamInfo<UpdateCase>& param) {
+                           std::string name = param.param.model;
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 // "UPDATE" whose acknowledgement does not reach the host in time: the host sends it again at
 // the application line, which the loader, now in update mode at 115200 8N1, does not
@@ -247,8 +247,7 @@ TEST(SimLinkLoader, UpdateSentAgainAfterItsAckReachesNoLoaderInUpdateMode) {
       EXPECT_TRUE(plc.Report().updateComplete);
     } else {
       ASSERT_FALSE(report.violations.empty());
-      EXPECT_NE(report.violations[0].find(c.violation), std::string::npos)
-          << report.violations[0];
+      EXPECT_NE(report.violations[0].find(c.violation), std::string::npos) << report.violations[0];
       EXPECT_EQ(report.counters.Of(Request::Update), 1) << "the repeats reached no loader";
     }
   }

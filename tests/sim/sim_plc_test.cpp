@@ -64,7 +64,7 @@ TEST(SimPlcApplicationMode, AnswersWithTheExactFrameOfTheModel) {
       {"BT600-AIO", ":0064015B4944B3", ":0064015B063010FA"},
       {"40KW5-AIO", ":0064015B013F", ":0064015B0500003B"},
       {"MR5-R-V2", ":0003156A00017D", ":000302413882"},  // D1386 16696: the MR5-R family
-      {"BT600", ":00640159053D", ":0064015912000030"},    // loader V1.2 in the status byte
+      {"BT600", ":00640159053D", ":0064015912000030"},   // loader V1.2 in the status byte
       {"BT600", ":006401594552415345D2", ":006401590600003C"},
       {"TN5", ":007F81", ""},
   };
@@ -105,15 +105,18 @@ TEST(SimPlcApplicationMode, RefusesWhatIsNotExactlyARequestOfTheProtocol) {
 TEST(SimPlcLine, JudgesWhatTheLineCanShow) {
   LineSettings pty9600{9600, 8, Parity::None, 1, false};  // a pty shows no framing
   LineSettings real9600n{9600, 8, Parity::None, 1, true};
-  LineSettings fresh{};                                    // 38400 8N1
+  LineSettings fresh{};  // 38400 8N1
   struct Case {
     const char* model;
     LineSettings line;
     bool violation;
   };
   const Case cases[] = {
-      {"TN5", ApplicationLine(), false}, {"TN5", pty9600, false}, {"TN5", real9600n, true},
-      {"TN5", fresh, true},              {"TN5", TransferLine(), true},
+      {"TN5", ApplicationLine(), false},
+      {"TN5", pty9600, false},
+      {"TN5", real9600n, true},
+      {"TN5", fresh, true},
+      {"TN5", TransferLine(), true},
       {"BT600", fresh, false},  // no line settings are made on a USB link in this mode
   };
   for (const Case& c : cases) {
@@ -221,10 +224,17 @@ TEST(SimPlcErase, CountsTheStepsOfTheModelAndImageLength) {
     int steps;
   };
   const Case cases[] = {
-      {"BT600", 2'076'672, 506}, {"BT600", 2'072'576, 505}, {"BT600", 2'072'577, 506},
-      {"BT600", 4'096, 0},       {"HU", 32'768, 3},         {"BT600-AIO", 4'096, 2},
-      {"BT600-AIO", 4'097, 3},   {"TN5", 4'096, 3},         {"MR5-N", 262'144, 3},
-      {"40KW5-AIO", 1'000, 4},   {"GB58", 0, 1},
+      {"BT600", 2'076'672, 506},
+      {"BT600", 2'072'576, 505},
+      {"BT600", 2'072'577, 506},
+      {"BT600", 4'096, 0},
+      {"HU", 32'768, 3},
+      {"BT600-AIO", 4'096, 2},
+      {"BT600-AIO", 4'097, 3},
+      {"TN5", 4'096, 3},
+      {"MR5-N", 262'144, 3},
+      {"40KW5-AIO", 1'000, 4},
+      {"GB58", 0, 1},
   };
   for (const Case& c : cases) {
     for (const int sent : {c.steps - 1, c.steps, c.steps + 1}) {
@@ -254,7 +264,7 @@ TEST(SimPlcErase, ClosedEarlyIsKnownWhateverWentAstray) {
   struct Case {
     const char* what;
     std::vector<FaultRule> faults;
-    int sent;          // ERASE requests before the closing byte; TN5 with 4,097 bytes needs 3
+    int sent;  // ERASE requests before the closing byte; TN5 with 4,097 bytes needs 3
     bool early;
     bool violation;
   };
@@ -548,7 +558,9 @@ TEST(SimPlcFaults, ExceptionToARegisterReadIsTheShortModbusException) {
 
 TEST(SimPlcFaults, WrongIdsInBothModes) {
   SimConfig config = Config("QIT-MR5-V2");
-  EXPECT_EQ(Host(config).Ask(":006401594944B5\r\n"), ":00640159" "06A001" "9B\r\n");
+  EXPECT_EQ(Host(config).Ask(":006401594944B5\r\n"), ":00640159"
+                                                     "06A001"
+                                                     "9B\r\n");
   config.startMode = PlcMode::Loader;
   EXPECT_EQ(Host(config).Ask("ID"), "\x06\x20\x01") << "bit 15 cleared on a COM model";
   config.loaderId = 0xA001;

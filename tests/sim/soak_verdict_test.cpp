@@ -1,10 +1,10 @@
 // The soak's false-success verdict, from what the simulated PLC reports at the end of a run:
 // an erase closed early counts as much as a missing block or other bytes.
-#include "tests/harness/verdict.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "tests/harness/verdict.h"
 
 namespace norvane::soak {
 namespace {
@@ -22,7 +22,11 @@ TEST(SoakVerdict, ASuccessCountsOnlyWhenThePlcBearsItOut) {
   const Case cases[] = {
       {"earned", true, false, true, sent, FalseSuccess::None},
       {"erase closed early", true, true, true, sent, FalseSuccess::EraseClosedEarly},
-      {"erase closed early, blocks missing too", true, true, false, {1, 2},
+      {"erase closed early, blocks missing too",
+       true,
+       true,
+       false,
+       {1, 2},
        FalseSuccess::EraseClosedEarly},
       {"a block missing", true, false, false, {1, 2}, FalseSuccess::BlocksMissing},
       {"every block, the end refused", true, false, false, sent, FalseSuccess::EndNotTaken},

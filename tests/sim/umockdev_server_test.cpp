@@ -9,8 +9,8 @@
 #include "protocol/block_transfer.h"
 #include "protocol/loader.h"
 #include "sim/pty_server.h"
-#include "sim_test_support.h"
 #include "sim/umockdev_usb_testbed.h"
+#include "sim_test_support.h"
 
 namespace norvane::sim {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "tests/support/json_check.h"
+
+#include <gtest/gtest.h>
 
 namespace norvane::testing {
 namespace {

@@ -18,10 +18,10 @@ struct Box {
   std::string text;
   std::string caption;
   MessageIcon icon = MessageIcon::Error;
-  bool timerRunning = false;  // the seconds timer had not been stopped when the box came up
-  bool linkOpen = false;      // hSerial held a link while the box was open
-  bool imageLoaded = false;   // the image was still held while the box was open
-  std::int32_t flashStatus = 0;      // the panel values while the box was open
+  bool timerRunning = false;     // the seconds timer had not been stopped when the box came up
+  bool linkOpen = false;         // hSerial held a link while the box was open
+  bool imageLoaded = false;      // the image was still held while the box was open
+  std::int32_t flashStatus = 0;  // the panel values while the box was open
   std::int32_t totalErrCounter = 0;
   MessageKind kind = MessageKind::Failure;  // what the worker said the box was
   std::string reason;                       // the open failure's reason the box carried

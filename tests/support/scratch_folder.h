@@ -22,8 +22,8 @@ class ScratchFolder {
   // `label` names the folder's kind, for a person who finds one: norvane-LABEL-XXXXXX.
   explicit ScratchFolder(std::string_view label) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/norvane-" + std::string(label) + "-XXXXXX";
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/norvane-" +
+                          std::string(label) + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
       throw std::system_error(errno, std::generic_category(),
                               "cannot make the scratch folder " + pattern);

@@ -34,8 +34,7 @@ void ScriptedLink::SetTimeouts(TimeoutProfile profile) {
 
 std::size_t ScriptedLink::Write(std::span<const std::uint8_t> bytes) {
   if (Gone()) {
-    events_.push_back(
-        {Event::Kind::Write, now_, Bytes(bytes.begin(), bytes.end()), 0, {}, {}, {}});
+    events_.push_back({Event::Kind::Write, now_, Bytes(bytes.begin(), bytes.end()), 0, {}, {}, {}});
     return 0;
   }
   Answer answer;
@@ -77,8 +76,13 @@ std::size_t ScriptedLink::Read(std::span<std::uint8_t> buffer) {
       got = Take(buffer, std::min(wanted, arrived), arrivals);
     }
   }
-  events_.push_back({Event::Kind::Read, now_, Bytes(buffer.begin(), buffer.begin() + got),
-                     wanted, {}, {}, std::move(arrivals)});
+  events_.push_back({Event::Kind::Read,
+                     now_,
+                     Bytes(buffer.begin(), buffer.begin() + got),
+                     wanted,
+                     {},
+                     {},
+                     std::move(arrivals)});
   return got;
 }
 
@@ -91,8 +95,8 @@ std::size_t ScriptedLink::DiscardInput() {
     pending_.pop_front();
   }
   if (!dropped.empty()) {
-    events_.push_back({Event::Kind::Discard, now_, dropped, dropped.size(), {}, {},
-                       std::move(arrivals)});
+    events_.push_back(
+        {Event::Kind::Discard, now_, dropped, dropped.size(), {}, {}, std::move(arrivals)});
   }
   return dropped.size();
 }
@@ -106,8 +110,8 @@ std::vector<Bytes> ScriptedLink::Writes() const {
 }
 
 std::size_t ScriptedLink::CountOf(Event::Kind kind) const {
-  return static_cast<std::size_t>(std::count_if(
-      events_.begin(), events_.end(), [kind](const Event& e) { return e.kind == kind; }));
+  return static_cast<std::size_t>(std::count_if(events_.begin(), events_.end(),
+                                                [kind](const Event& e) { return e.kind == kind; }));
 }
 
 void ScriptedLink::Schedule(const Bytes& bytes, VirtualTime at) {
@@ -121,7 +125,7 @@ void ScriptedLink::Schedule(const Bytes& bytes, VirtualTime at) {
 }
 
 std::size_t ScriptedLink::Take(std::span<std::uint8_t> buffer, std::size_t count,
-                              std::vector<Arrival>& arrivals) {
+                               std::vector<Arrival>& arrivals) {
   for (std::size_t i = 0; i < count; ++i) {
     buffer[i] = pending_.front().byte;
     arrivals.push_back({pending_.front().at, pending_.front().scheduledAt});

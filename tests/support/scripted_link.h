@@ -64,11 +64,11 @@ class ScriptedLink final : public Link {
 
   struct Event {
     enum class Kind { Write, Read, ConfigureLine, SetTimeouts, Discard } kind;
-    VirtualTime at;             // virtual time when the call returned
-    Bytes bytes;                // Write: the bytes offered; Read, Discard: the bytes taken
-    std::size_t count = 0;      // Write: bytes taken; Read: bytes asked for
-    LineProfile line{};         // ConfigureLine
-    TimeoutProfile timeouts{};  // SetTimeouts
+    VirtualTime at;                   // virtual time when the call returned
+    Bytes bytes;                      // Write: the bytes offered; Read, Discard: the bytes taken
+    std::size_t count = 0;            // Write: bytes taken; Read: bytes asked for
+    LineProfile line{};               // ConfigureLine
+    TimeoutProfile timeouts{};        // SetTimeouts
     std::vector<Arrival> arrivals{};  // Read, Discard: one per byte taken
   };
 
@@ -80,9 +80,9 @@ class ScriptedLink final : public Link {
   using Responder = std::function<Answer(std::span<const std::uint8_t> written)>;
 
   // ---- Script ----
-  ScriptedLink& Then(Answer answer);                 // answer to the next unscripted write
+  ScriptedLink& Then(Answer answer);  // answer to the next unscripted write
   ScriptedLink& Then(std::size_t times, const Answer& answer);
-  void SetResponder(Responder responder);            // after the queue runs out
+  void SetResponder(Responder responder);                        // after the queue runs out
   void Arrive(Bytes bytes, VirtualTime delay = VirtualTime{0});  // bytes nobody asked for
   // The far end hangs up `delay` from now: a read that waits past that moment ends there with
   // what arrived, and from then on the link is Gone() and moves nothing.
@@ -102,7 +102,7 @@ class ScriptedLink final : public Link {
   // ---- Record ----
   VirtualTime Now() const { return now_; }
   const std::vector<Event>& Events() const { return events_; }
-  std::vector<Bytes> Writes() const;                // every write's offered bytes, in order
+  std::vector<Bytes> Writes() const;  // every write's offered bytes, in order
   std::size_t CountOf(Event::Kind kind) const;
   std::optional<LineProfile> Line() const { return line_; }  // last line profile put on
   TimeoutProfile Timeouts() const { return timeouts_; }

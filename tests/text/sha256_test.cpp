@@ -1,12 +1,12 @@
 // SHA-256 against the standard test vectors, whole and fed in pieces that cross the 64-byte
 // block edges (where the buffering of Update could go wrong).
+#include "text/sha256.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "text/sha256.h"
 
 namespace norvane::records {
 using namespace norvane::text;

@@ -1,14 +1,13 @@
 // ConfigureLine lowers DTR and RTS. A pseudo-terminal has no modem lines, so the device's
 // modem-line requests are taken over here by a umockdev ioctl handler that records them and
 // answers like a serial port with modem lines; every other request goes on to the pty.
-#include <atomic>
-#include <cstring>
+#include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
-
 #include <umockdev.h>
 
-#include <gtest/gtest.h>
+#include <atomic>
+#include <cstring>
 
 #include "link/posix/serial_link.h"
 #include "usb_test_support.h"
@@ -26,8 +25,8 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
   const gulong request = umockdev_ioctl_client_get_request(client);
   if (request == TIOCMBIC || request == TIOCMBIS || request == TIOCMSET) {
     GError* error = nullptr;
-    UMockdevIoctlData* bits =
-        umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(int), &error);
+    UMockdevIoctlData* bits = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0,
+                                                          sizeof(int), &error);
     if (bits == nullptr) {
       g_clear_error(&error);
       umockdev_ioctl_client_complete(client, -1, EFAULT);
@@ -48,8 +47,7 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
   return TRUE;
 }
 
-class ModemLinesTest : public UmockdevTest,
-                       public ::testing::WithParamInterface<LineProfile> {};
+class ModemLinesTest : public UmockdevTest, public ::testing::WithParamInterface<LineProfile> {};
 
 TEST_P(ModemLinesTest, ConfigureLineLowersDtrAndRts) {
   const auto plc = bed.AddUsbSerial("fff0", "ttyUSB0");

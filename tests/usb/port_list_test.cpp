@@ -1,10 +1,11 @@
 // The port list over a umockdev testbed: which ttys are serial ports, and under which names.
-#include <string>
-#include <vector>
+#include "link/port_list.h"
 
 #include <gtest/gtest.h>
 
-#include "link/port_list.h"
+#include <string>
+#include <vector>
+
 #include "link/posix/serial_link.h"
 #include "usb_test_support.h"
 
@@ -29,12 +30,12 @@ TEST_F(PortListTest, ListsSerialHardwareByKernelNameAndNothingElse) {
       Tty("/devices/pnp0/00:05/tty/ttyS0", "ttyS0", "4:64", "A: type=4\nA: port=0x3F8\n") +
       "\nP: /devices/platform/serial8250\nE: SUBSYSTEM=platform\n\n" +
       Tty("/devices/platform/serial8250/tty/ttyS1", "ttyS1", "4:65", "A: type=0\nA: port=0x0\n") +
-      "\n" + Tty("/devices/virtual/tty/tty", "tty", "5:0") +
-      "\n" + Tty("/devices/virtual/tty/tty1", "tty1", "4:1") +
-      "\n" + Tty("/devices/virtual/tty/console", "console", "5:1") +
-      "\n" + Tty("/devices/virtual/tty/ptmx", "ptmx", "5:2") +
-      "\n" + Tty("/devices/virtual/tty/ptyp0", "ptyp0", "2:0") +
-      "\n" + Tty("/devices/virtual/tty/ttyp0", "ttyp0", "3:0")));
+      "\n" + Tty("/devices/virtual/tty/tty", "tty", "5:0") + "\n" +
+      Tty("/devices/virtual/tty/tty1", "tty1", "4:1") + "\n" +
+      Tty("/devices/virtual/tty/console", "console", "5:1") + "\n" +
+      Tty("/devices/virtual/tty/ptmx", "ptmx", "5:2") + "\n" +
+      Tty("/devices/virtual/tty/ptyp0", "ptyp0", "2:0") + "\n" +
+      Tty("/devices/virtual/tty/ttyp0", "ttyp0", "3:0")));
 
   EXPECT_EQ(ListSerialPorts(), (std::vector<std::string>{"ttyACM0", "ttyS0", "ttyUSB0"}));
 }
@@ -52,15 +53,14 @@ TEST_F(PortListTest, AnEntryOpensAsTheDeviceOfThatName) {
 TEST_F(PortListTest, StableNamesAreTheByPathLinksOfThePortsThatHaveOne) {
   const std::string byPath = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:3:1.0";
   const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/1-3";
-  const std::string records =
-      "P: " + usb + "\nE: SUBSYSTEM=usb\n\n" +                    //
-      "P: " + usb + "/1-3:1.0\nE: SUBSYSTEM=usb\n\n" +            //
-      "P: " + usb + "/1-3:1.0/tty/ttyACM1\nN: ttyACM1\n" +         //
-      "S: serial/by-path/pci-0000:00:14.0-usb-0:3:1.0\n" +        //
-      "S: serial/by-id/usb-Norvane_PLC-if00\n" +                  //
-      "E: SUBSYSTEM=tty\nE: DEVNAME=/dev/ttyACM1\nA: dev=166:1\n\n" +
-      "P: /devices/pnp0/00:05\nE: SUBSYSTEM=pnp\n\n" +
-      Tty("/devices/pnp0/00:05/tty/ttyS0", "ttyS0", "4:64", "A: type=4\n");
+  const std::string records = "P: " + usb + "\nE: SUBSYSTEM=usb\n\n" +              //
+                              "P: " + usb + "/1-3:1.0\nE: SUBSYSTEM=usb\n\n" +      //
+                              "P: " + usb + "/1-3:1.0/tty/ttyACM1\nN: ttyACM1\n" +  //
+                              "S: serial/by-path/pci-0000:00:14.0-usb-0:3:1.0\n" +  //
+                              "S: serial/by-id/usb-Norvane_PLC-if00\n" +            //
+                              "E: SUBSYSTEM=tty\nE: DEVNAME=/dev/ttyACM1\nA: dev=166:1\n\n" +
+                              "P: /devices/pnp0/00:05\nE: SUBSYSTEM=pnp\n\n" +
+                              Tty("/devices/pnp0/00:05/tty/ttyS0", "ttyS0", "4:64", "A: type=4\n");
   ASSERT_TRUE(bed.AddFromString(records));
 
   EXPECT_EQ(ListSerialPorts(), (std::vector<std::string>{"ttyACM1", "ttyS0"}));

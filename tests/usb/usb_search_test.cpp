@@ -1,12 +1,13 @@
 // The USB search over a umockdev testbed: which device becomes the link.
-#include <string>
+#include "link/posix/usb_search.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "link/posix/scaled_link_provider.h"
 #include "link/posix/serial_link.h"
-#include "link/posix/usb_search.h"
 #include "usb_test_support.h"
 
 namespace norvane {
@@ -20,7 +21,7 @@ constexpr unsigned kDivisor = 10;
 using UsbSearchTest = UmockdevTest;
 
 class UsbSearchMatchTest : public UmockdevTest,
-                          public ::testing::WithParamInterface<const char*> {};
+                           public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UsbSearchMatchTest, OpensTheTtyOfTheMatchingDevice) {
   const auto plc = bed.AddUsbSerial(kVid, GetParam());
@@ -36,10 +37,10 @@ TEST_P(UsbSearchMatchTest, OpensTheTtyOfTheMatchingDevice) {
 INSTANTIATE_TEST_SUITE_P(TtyKinds, UsbSearchMatchTest, ::testing::Values("ttyACM0", "ttyUSB0"));
 
 TEST_F(UsbSearchTest, IdsThatDifferInAnyCharacterOrInCaseDoNotMatch) {
-  bed.AddUsbSerial("FFF0", "ttyACM0");          // vendor id in upper case
-  bed.AddUsbSerial("fff1", "ttyACM1");          // another vendor
-  bed.AddUsbSerial(kVid, "ttyACM2", "0002");    // another product
-  bed.AddUsbSerial(kVid, "ttyACM3", "0001 ");   // not exactly 0001
+  bed.AddUsbSerial("FFF0", "ttyACM0");         // vendor id in upper case
+  bed.AddUsbSerial("fff1", "ttyACM1");         // another vendor
+  bed.AddUsbSerial(kVid, "ttyACM2", "0002");   // another product
+  bed.AddUsbSerial(kVid, "ttyACM3", "0001 ");  // not exactly 0001
   const OpenResult r = OpenMyDevPipe("", kVid, kDivisor);
   EXPECT_FALSE(r.link);
   EXPECT_THAT(r.reason, HasSubstr("No USB device with vendor id fff0 and product id 0001 is "

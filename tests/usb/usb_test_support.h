@@ -2,13 +2,13 @@
 // link arrive at a given node's master.
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include <poll.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include <cstdint>
+#include <vector>
 
 #include "link/link.h"
 #include "sim/umockdev_usb_testbed.h"

@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     return Fail("cannot make the output files");
   }
   PROCESS_INFORMATION child{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &start, &child)) {
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                      &child)) {
     return Fail("cannot start the program");
   }
   CloseHandle(start.hStdOutput);

@@ -1,8 +1,8 @@
 // The desktop program's --port option: the command-line rule, and the port list it fills, on a
 // real drop-down list of this process.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <algorithm>
 #include <optional>
@@ -66,8 +66,8 @@ class PortList : public ::testing::Test {
     parent_ = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED, 0, 0, 300, 300, nullptr, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
     list_ = CreateWindowExA(0, "COMBOBOX", "",
-                            WS_CHILD | WS_VSCROLL | CBS_HASSTRINGS | CBS_SORT | CBS_DROPDOWNLIST,
-                            0, 0, 100, 200, parent_, nullptr, GetModuleHandleA(nullptr), nullptr);
+                            WS_CHILD | WS_VSCROLL | CBS_HASSTRINGS | CBS_SORT | CBS_DROPDOWNLIST, 0,
+                            0, 100, 200, parent_, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(list_, nullptr);
     totalComPort = 0;
   }

@@ -233,7 +233,8 @@ class DesktopProcess {
   DesktopProcess& operator=(const DesktopProcess&) = delete;
   ~DesktopProcess() {
     if (info_.hProcess == nullptr) return;
-    if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(info_.hProcess, 99);
+    if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0)
+      TerminateProcess(info_.hProcess, 99);
     CloseHandle(info_.hThread);
     CloseHandle(info_.hProcess);
   }

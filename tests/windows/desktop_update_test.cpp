@@ -11,9 +11,9 @@
 // NORVANE_CAPTURE_BMP (optional: where to write the window's client area during programming),
 // NORVANE_SCREENSHOT_DIR (optional: where to write windows-start.bmp, windows-programming.bmp
 // and windows-final-box.bmp, the window as the operator sees it at those moments).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,7 +46,8 @@ constexpr int kBarRow = 115;
 class StatusReferences {
  public:
   StatusReferences() {
-    for (const char* word : {"Idle", "Erasing", "Programming"}) words_.push_back({word, Draw(word)});
+    for (const char* word : {"Idle", "Erasing", "Programming"})
+      words_.push_back({word, Draw(word)});
   }
 
   // The phase word the captured field shows, or "" when it matches none.
@@ -150,7 +151,8 @@ void WriteBmpOf(int w, int h, Pixel pixel, const char* path) {
 }
 
 void WriteBmp(const ScreenPixels& client, const char* path) {
-  WriteBmpOf(client.width(), client.height(), [&](int x, int y) { return client.At(x, y); }, path);
+  WriteBmpOf(
+      client.width(), client.height(), [&](int x, int y) { return client.At(x, y); }, path);
 }
 
 // The window's client area with its final box over the middle, as the operator sees the two.
@@ -181,8 +183,8 @@ void WriteWindowWithBox(HWND window, HWND box, const char* path) {
   TextOutA(dc, bx + 6, by + 2, title.c_str(), static_cast<int>(title.size()));
   BitBlt(dc, bx, by + kCaption, bw, bh, screen, boxOrigin.x, boxOrigin.y, SRCCOPY);
   GdiFlush();
-  WriteBmpOf(w, std::max(h, by + kCaption + bh), [&](int x, int y) { return GetPixel(dc, x, y); },
-             path);
+  WriteBmpOf(
+      w, std::max(h, by + kCaption + bh), [&](int x, int y) { return GetPixel(dc, x, y); }, path);
   SelectObject(dc, previous);
   DeleteObject(picture);
   DeleteDC(dc);
@@ -213,8 +215,8 @@ std::string IconShown(HWND box) {
   const ScreenPixels shown(r.left, r.top, size, size);
   std::string best = "unknown";
   long fewest = size * size / 10;  // at most a tenth of the pixels may differ
-  for (const auto& [name, id] : {std::pair{"information", IDI_INFORMATION},
-                                 std::pair{"error", IDI_ERROR}}) {
+  for (const auto& [name, id] :
+       {std::pair{"information", IDI_INFORMATION}, std::pair{"error", IDI_ERROR}}) {
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
@@ -243,10 +245,12 @@ std::string IconShown(HWND box) {
 // The icon once the box has painted it (at most 5 s after the box appeared).
 std::string IconOf(HWND box) {
   std::string icon;
-  WaitFor([&] {
-    icon = IconShown(box);
-    return icon == "information" || icon == "error";
-  }, 5000);
+  WaitFor(
+      [&] {
+        icon = IconShown(box);
+        return icon == "information" || icon == "error";
+      },
+      5000);
   return icon;
 }
 
@@ -260,7 +264,7 @@ TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
   const char* shotDir = std::getenv("NORVANE_SCREENSHOT_DIR");
   const auto shot = [&](const char* name) -> std::string {
     return shotDir != nullptr && *shotDir != '\0' ? std::string(shotDir) + "\\" + name
-                                                   : std::string();
+                                                  : std::string();
   };
 
   DesktopProcess program;
@@ -382,8 +386,7 @@ TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
   if (erasing.size() >= 10) {
     EXPECT_LT(erasing.front(), erasing.back()) << "the bar did not move during the erase";
   }
-  EXPECT_LT(programming.front(), programming.back())
-      << "the bar did not move during programming";
+  EXPECT_LT(programming.front(), programming.back()) << "the bar did not move during programming";
   for (std::size_t i = 1; i < programming.size(); ++i) {
     EXPECT_LE(programming[i - 1], programming[i]) << "the bar went back during programming";
   }
@@ -396,10 +399,13 @@ TEST(DesktopUpdate, WholeUpdateThroughTheWindowOverTheNamedPort) {
   // Idle again, the panel is the one of the start: every field cleared what the run drew
   // ("Programming" is wider in Wine's font than the status field).
   std::string difference;
-  EXPECT_TRUE(WaitFor([&] {
-    difference = PanelDifference(atStart, ScreenPixels::OfClient(main));
-    return difference.empty();
-  }, 3000)) << "the idle panel differs from the one at the start at " << difference;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        difference = PanelDifference(atStart, ScreenPixels::OfClient(main));
+        return difference.empty();
+      },
+      3000))
+      << "the idle panel differs from the one at the start at " << difference;
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitForExit(), 0);
 }
@@ -456,9 +462,9 @@ TEST(DesktopUpdate, YesToTheCloseQuestionDuringProgrammingStopsTheUpdateAsInterr
   }
   std::fclose(in);
   const std::string last = lines.substr(lines.rfind('\n', lines.size() - 2) + 1);
-  for (const char* member : {"\"success\":false", "\"interrupted\":\"window closed\"",
-                             "\"phase\":\"Programming\"",
-                             "Update INTERRUPTED by closing the window while Programming ("}) {
+  for (const char* member :
+       {"\"success\":false", "\"interrupted\":\"window closed\"", "\"phase\":\"Programming\"",
+        "Update INTERRUPTED by closing the window while Programming ("}) {
     EXPECT_NE(last.find(member), std::string::npos) << member << " in " << last;
   }
 }

@@ -1,10 +1,10 @@
 // The desktop program as a real .exe: started as its own process, its window and controls are
 // read back through the window functions, and commands reach it as the keyboard and the mouse
 // send them. The program path comes in NORVANE_DESKTOP_EXE.
+#include <gtest/gtest.h>
+
 #include <windows.h>
 #include <commctrl.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <set>
@@ -42,8 +42,8 @@ class DesktopProgram : public ::testing::Test {
     std::string command = std::string("\"") + exe + "\"" + Arguments();
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
-                               state_.Block(), nullptr, &startup, &process_))
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, state_.Block(),
+                               nullptr, &startup, &process_))
         << "cannot start " << exe;
     WaitForInputIdle(process_.hProcess, kWaitMs);
     ASSERT_TRUE(WaitFor([&] {
@@ -110,9 +110,9 @@ struct ControlCase {
   int id;
   const char* windowClass;
   const char* text;
-  DWORD style;  // every one of these bits is set
-  DWORD absent; // none of these
-  RECT rect;    // client pixels; for a list the height includes its dropped-down part
+  DWORD style;   // every one of these bits is set
+  DWORD absent;  // none of these
+  RECT rect;     // client pixels; for a list the height includes its dropped-down part
 };
 
 TEST_F(DesktopProgram, ShowsTheWindowAndItsThreeControlsInTabOrder) {
@@ -130,7 +130,11 @@ TEST_F(DesktopProgram, ShowsTheWindowAndItsThreeControlsInTabOrder) {
   const DWORD list = WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_HASSTRINGS | CBS_SORT |
                      CBS_DROPDOWNLIST;
   const ControlCase expected[] = {
-      {2, "Button", "Start Burn", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
+      {2,
+       "Button",
+       "Start Burn",
+       WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+       0,
        {10, 60, 110, 90}},
       {8, "ComboBox", "", list | CBS_AUTOHSCROLL, 0, {10, 20, 130, 220}},
       {7, "ComboBox", "", list, CBS_AUTOHSCROLL, {160, 20, 260, 220}},
@@ -396,9 +400,9 @@ TEST(DesktopCommandLine, AHistoryThatIsAFolderIsRefusedBeforeTheWindowIsShown) {
     return search.found != nullptr;
   })) << "no message box";
   EXPECT_EQ(WindowText(search.found), "ERROR");
-  EXPECT_EQ(MessageBoxText(search.found),
-            "The history file " + folder + " is a folder, not a file (name a file with "
-            "--history-file).");
+  EXPECT_EQ(MessageBoxText(search.found), "The history file " + folder +
+                                              " is a folder, not a file (name a file with "
+                                              "--history-file).");
   EXPECT_EQ(FindWindowA("WindowsApp", kTitle), nullptr) << "the window was shown";
   PostMessageA(search.found, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(program.WaitForExit(), 2);

@@ -2,9 +2,9 @@
 // "BIN" 8 in both, and in the desktop program the icon, the logo, the manifest and the version.
 // The paths come in NORVANE_DESKTOP_EXE, NORVANE_CLI_EXE and NORVANE_IMAGE_FILE (the image the
 // build embeds).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -18,7 +18,8 @@ struct Module {
   explicit Module(const char* variable) {
     const char* path = std::getenv(variable);
     if (path == nullptr) return;
-    handle = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    handle = LoadLibraryExA(path, nullptr,
+                            LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   }
   ~Module() {
     if (handle != nullptr) FreeLibrary(handle);

@@ -2,9 +2,9 @@
 // (tests/windows/pty_com_port.py). The port name comes in NORVANE_TEST_COM_PORT. CTest runs the
 // silent-line cases on a port whose other side stays quiet (a two-digit one), and the echo cases
 // on one whose other side sends back every byte it receives.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -33,8 +33,8 @@ std::unique_ptr<Link> OpenTestPort(const std::string& name = PortName()) {
 // The port opened directly, for the cases that look at the handle's DCB beside the link.
 HANDLE OpenRawPort() {
   const std::string path = "\\\\.\\" + PortName();
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(handle, INVALID_HANDLE_VALUE) << path << ": error " << GetLastError();
   return handle;
 }

@@ -1,10 +1,11 @@
 // The GDI painters of the status panel, drawing onto an off-screen 24-bit surface from chosen
 // shared-state values; the pixels that matter are read back.
-#include <windows.h>
+#include "app/win32/status_panel.h"
 
 #include <gtest/gtest.h>
 
-#include "app/win32/status_panel.h"
+#include <windows.h>
+
 #include "app/win32/window_globals.h"
 
 namespace norvane::win32 {

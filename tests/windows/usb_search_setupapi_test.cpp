@@ -3,17 +3,18 @@
 // through the real SetupAPI of the platform. The record sizes they pass (the interface record
 // and the fixed part of the detail record) must be the ones the platform accepts: 28 and 5 bytes
 // in the 32-bit layout, 32 and 8 in the 64-bit one.
-#include <windows.h>
-#include <setupapi.h>
+#include "link/win32/usb_search_setupapi.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
+#include <setupapi.h>
 
 #include <cstring>
 #include <string>
 
 #include "build_config.h"
 #include "link/win32/setupapi_text.h"
-#include "link/win32/usb_search_setupapi.h"
 
 namespace norvane {
 namespace {
@@ -35,8 +36,8 @@ class OneUsbInterface : public ::testing::Test {
     ASSERT_NE(set_, INVALID_HANDLE_VALUE) << "error " << GetLastError();
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
-    ASSERT_TRUE(SetupDiCreateDeviceInfoA(set_, instance.c_str(), &kUsbDeviceInterfaceClass,
-                                         nullptr, nullptr, 0, &device))
+    ASSERT_TRUE(SetupDiCreateDeviceInfoA(set_, instance.c_str(), &kUsbDeviceInterfaceClass, nullptr,
+                                         nullptr, 0, &device))
         << "error " << GetLastError();
     iface_.cbSize = sizeof iface_;
     ASSERT_TRUE(SetupDiCreateDeviceInterfaceA(set_, &device, &kUsbDeviceInterfaceClass,

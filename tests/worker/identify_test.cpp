@@ -29,9 +29,9 @@ struct IdentifyCase {
   std::string plc;       // the model the simulated PLC plays
   std::function<void(SimConfig&)> setUp;
   PlcFound found;
-  std::string message;   // empty: the image may be written
-  std::string model;     // ReportedModel
-  std::string version;   // ReportedVersion
+  std::string message;             // empty: the image may be written
+  std::string model;               // ReportedModel
+  std::string version;             // ReportedVersion
   std::vector<Request> notSent{};  // reads the checks of the model do not make here
   std::size_t imageLength = 20'000;
 };

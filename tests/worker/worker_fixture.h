@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "link/clock.h"
-#include "engine/operator.h"
 #include "core/shared_state.h"
+#include "engine/operator.h"
+#include "link/clock.h"
 #include "sim/sim_config.h"
 #include "sim/sim_link.h"
 #include "tests/support/recording_operator.h"
@@ -24,8 +24,7 @@ namespace norvane::testing {
 // Forwards the waits to `inner` and records them as "wait:<seconds>".
 class RecordingClock final : public Clock {
  public:
-  RecordingClock(Clock& inner, std::vector<std::string>& events)
-      : inner_(inner), events_(events) {}
+  RecordingClock(Clock& inner, std::vector<std::string>& events) : inner_(inner), events_(events) {}
   void SleepSeconds(unsigned seconds) override;
 
  private:

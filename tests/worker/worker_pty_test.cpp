@@ -63,9 +63,7 @@ TEST(IdentifyOverPty, ReadsTheRegistersAndLeavesThePlcInItsFirmware) {
   class PtyLinks final : public LinkProvider {
    public:
     explicit PtyLinks(std::string path) : path_(std::move(path)) {}
-    OpenResult OpenComPort(const std::string&) override {
-      return OpenSerialPort(path_, kDivisor);
-    }
+    OpenResult OpenComPort(const std::string&) override { return OpenSerialPort(path_, kDivisor); }
     OpenResult OpenUsbDevice() override { return {nullptr, "no USB device here"}; }
 
    private:

@@ -111,8 +111,8 @@ TEST_P(WorkerSuccess, FromLoaderModeWithoutApplicationChecks) {
   const SuccessCase& c = GetParam();
   const UpdateRun run = Run(sim::PlcMode::Loader);
   ExpectImageArrived(run);
-  EXPECT_EQ(run.events, (std::vector<std::string>{"start:off", "timer:stop",
-                                                  "box:" + c.successText, "start:on"}));
+  EXPECT_EQ(run.events, (std::vector<std::string>{"start:off", "timer:stop", "box:" + c.successText,
+                                                  "start:on"}));
   EXPECT_EQ(run.opens.size(), 1u);
   EXPECT_EQ(run.report.counters.Of(sim::Request::AppId), 0);
   EXPECT_EQ(run.boxes.back().caption, c.successCaption);
@@ -138,11 +138,10 @@ TEST(EveryCatalogueModel, UpdatesFromApplicationModeAgainstItsSimulatedPlc) {
     setup.port = usb ? "USB" : "COM4";
     setup.image = std::span<const std::uint8_t>(image);
     const UpdateRun run = RunUpdate(setup);
-    EXPECT_TRUE(run.report.violations.empty())
-        << ::testing::PrintToString(run.report.violations);
+    EXPECT_TRUE(run.report.violations.empty()) << ::testing::PrintToString(run.report.violations);
     ASSERT_TRUE(run.report.updateComplete);
-    const std::size_t sent =
-        IsInGroup(model, ModelGroup::Sector4kModels) ? image.size() - 4096 : image.size();
+    const std::size_t sent = IsInGroup(model, ModelGroup::Sector4kModels) ? image.size() - 4096
+                                                                          : image.size();
     ASSERT_EQ(run.report.image.size(), sent);
     EXPECT_TRUE(std::equal(run.report.image.begin(), run.report.image.end(), image.begin()));
     ASSERT_FALSE(run.boxes.empty());
@@ -166,9 +165,9 @@ TEST(WorkerLoop, ApplicationModeAgainAfterTheReconnectRepeatsThePass) {
   setup.image = std::span<const std::uint8_t>(image);
   setup.plc.faults.push_back(sim::Fault::Exception(sim::Request::EraseFollowUp, 2, 1));
   const UpdateRun run = RunUpdate(setup);
-  EXPECT_EQ(run.events, (std::vector<std::string>{"start:off", "wait:1", "wait:1", "timer:stop",
-                                                  "box:Firmware update is SUCCESSFUL",
-                                                  "start:on"}));
+  EXPECT_EQ(run.events,
+            (std::vector<std::string>{"start:off", "wait:1", "wait:1", "timer:stop",
+                                      "box:Firmware update is SUCCESSFUL", "start:on"}));
   EXPECT_EQ(run.report.counters.Of(sim::Request::AppId), 2);
   EXPECT_EQ(run.report.counters.Of(sim::Request::AppErase), 2);
   EXPECT_TRUE(run.report.updateComplete);
