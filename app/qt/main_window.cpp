@@ -13,6 +13,7 @@
 
 #include "app/common/window_rules.h"
 #include "app/qt/carried_fonts.h"
+#include "app/qt/close_question.h"
 #include "app/qt/drop_down_list.h"
 #include "app/qt/focus_frame.h"
 #include "app/qt/port_list_fill.h"
@@ -333,16 +334,11 @@ void MainWindow::AskBeforeClosing() {
     closeQuestion_->activateWindow();
     return;
   }
-  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(layout::kWindowTitle),
-                              QString::fromLatin1(window::kCloseQuestion),
-                              QMessageBox::Yes | QMessageBox::No, this);
-  box->setDefaultButton(QMessageBox::No);
-  box->setEscapeButton(QMessageBox::No);
-  box->setAttribute(Qt::WA_DeleteOnClose);
+  QMessageBox* box = NewCloseQuestion(this, QString::fromLatin1(layout::kWindowTitle));
   closeQuestion_ = box;
   connect(box, &QMessageBox::finished, this, [this, box] {
     closeQuestion_ = nullptr;  // deleted once it has closed; a later close asks anew
-    if (box->clickedButton() == box->button(QMessageBox::Yes)) {
+    if (AnsweredYes(box)) {
       Leave(frontend::kClosedCause, "closing the window", 0);
     } else {
       QTimer::singleShot(0, this, [this] { ShowHeldMessage(); });

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/common/window_rules.h"
+#include "app/qt/close_question.h"
 #include "records/history.h"
 
 namespace norvane {
@@ -149,16 +150,11 @@ void StationWindow::AskBeforeClosing() {
     closeQuestion_->activateWindow();
     return;
   }
-  auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                              QString::fromLatin1(window::kCloseQuestion),
-                              QMessageBox::Yes | QMessageBox::No, this);
-  box->setDefaultButton(QMessageBox::No);
-  box->setEscapeButton(QMessageBox::No);
-  box->setAttribute(Qt::WA_DeleteOnClose);
+  QMessageBox* box = NewCloseQuestion(this, windowTitle());
   closeQuestion_ = box;
   connect(box, &QMessageBox::finished, this, [this, box] {
     closeQuestion_ = nullptr;
-    if (box->clickedButton() == box->button(QMessageBox::Yes)) CloseStation();
+    if (AnsweredYes(box)) CloseStation();
   });
   box->open();
 }
