@@ -29,6 +29,9 @@
 #include "app/qt/station_window.h"
 #include "app/qt/window_station.h"
 #include "bench/bench_image.h"
+#include "bench/bench_options.h"
+#include "bench/goal_verdict.h"
+#include "bench/sample_stats.h"
 #include "build_config.h"
 #include "link/system_links.h"
 #include "sim/pty_server.h"
@@ -189,27 +192,18 @@ int main(int argc, char** argv) {
   ::unsetenv("NORVANE_UMOCKDEV_AGAIN");
   int plcs = 8, rounds = 1;
   double seconds = 8, idle = 10;
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (word == "--plcs" && hasValue) {
-      plcs = std::max(1, std::atoi(argv[++i]));
-    } else if (word == "--seconds" && hasValue) {
-      seconds = std::max(0.5, std::atof(argv[++i]));
-    } else if (word == "--rounds" && hasValue) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (word == "--idle" && hasValue) {
-      idle = std::max(1.0, std::atof(argv[++i]));
-    } else {
-      std::puts(
-          "usage: norvane-bench-station-window [--plcs N] [--seconds S] [--rounds R] [--idle S]\n"
-          "  --plcs N     PLCs plugged at once, against one alone (default 8)\n"
-          "  --seconds S  an image whose transfer takes S seconds on the wire (default 8)\n"
-          "  --rounds R   alone and at once, R times each, interleaved (default 1)\n"
-          "  --idle S     the quiet spell over which the idle CPU is measured (default 10)");
-      return word == "--help" ? 0 : 2;
-    }
-  }
+  BenchOptions options("norvane-bench-station-window",
+                       "The station window: N PLCs plugged at once against one alone, over a "
+                       "umockdev testbed,\noffscreen, and its CPU while idle and while they "
+                       "update.");
+  options.Option("--plcs", plcs, "PLCs plugged at once, against one alone (default 8)", 1, 64);
+  options.Option("--seconds", seconds,
+                 "an image whose transfer takes S seconds on the wire (default 8)", 0.5, 600.0);
+  options.Option("--rounds", rounds, "alone and at once, R times each, interleaved (default 1)", 1,
+                 1000, "R");
+  options.Option("--idle", idle, "the quiet spell over which the idle CPU is measured (default 10)",
+                 1.0, 600.0);
+  if (const int status = options.Parse(argc, argv); status >= 0) return status;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const std::size_t blocks = static_cast<std::size_t>(seconds * 11520 / 256) + 1;
@@ -219,22 +213,30 @@ int main(int argc, char** argv) {
   std::printf("Station window: BT600, %zu-byte image (%.1f s on the wire), paced, %d PLCs at "
               "once against one alone, %d round(s), offscreen\n",
               length, static_cast<double>(blocks * 256) / 11520.0, plcs, rounds);
-  int failed = 0;
+  Verdict verdict;
+  std::vector<double> ratios, idles;
   for (int round = 1; round <= rounds; ++round) {
     const Round alone = Run(image, 1, idle);
     const Round together = Run(image, plcs, idle);
     if (!alone.ok || !together.ok) {
-      std::printf("  round %d FAILED: an update did not succeed or an image was not intact\n",
-                  round);
-      ++failed;
+      verdict.Check("round " + std::to_string(round) +
+                        ": every update succeeded and every image arrived intact",
+                    false);
       continue;
     }
+    ratios.push_back(together.wallSeconds / alone.wallSeconds);
+    idles.push_back(together.idlePerSecond * 100);
     std::printf("  round %d: alone %.3f s, %d at once %.3f s: wall at once / alone %.4f; CPU "
                 "while %d update %.1f %% of a core (window, workers, simulated PLCs); idle "
                 "with %d tiles %.2f %% of a core (1 tile: %.2f %%)\n",
-                round, alone.wallSeconds, plcs, together.wallSeconds,
-                together.wallSeconds / alone.wallSeconds, plcs, together.cpuPerSecond * 100, plcs,
-                together.idlePerSecond * 100, alone.idlePerSecond * 100);
+                round, alone.wallSeconds, plcs, together.wallSeconds, ratios.back(), plcs,
+                together.cpuPerSecond * 100, plcs, idles.back(), alone.idlePerSecond * 100);
   }
-  return failed == 0 ? 0 : 1;
+  if (!ratios.empty()) {
+    verdict.Goal(std::to_string(plcs) + " at once / 1 alone <= 1.03 (median of rounds)",
+                 Median(ratios) <= 1.03);
+    verdict.Goal("idle with " + std::to_string(plcs) + " tiles <= 1 % of a core (median)",
+                 Median(idles) <= 1.0);
+  }
+  return verdict.Finish();
 }

@@ -71,6 +71,10 @@ stop_sim() {
 }
 trap stop_sim EXIT
 
+# The files are there before the replay starts: the loop below may read them before the
+# background shell has opened them.
+: >sim.out
+: >sim.err
 "$plcsim" --replay "$trace" --time-scale "$scale" >sim.out 2>sim.err &
 sim_pid=$!
 port=
