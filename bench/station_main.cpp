@@ -28,6 +28,7 @@
 #include "bench/goal_verdict.h"
 #include "bench/sample_stats.h"
 #include "bench/scratch_image.h"
+#include "bench/usb_plcs.h"
 #include "build_config.h"
 #include "sim/pty_server.h"
 #include "sim/umockdev_usb_testbed.h"
@@ -72,25 +73,9 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
           int count) {
   Round r;
   testing::UmockdevUsbTestbed bed;
-  if (!bed.MockActive()) {
-    std::fprintf(stderr, "umockdev is not active\n");
-    return r;
-  }
-  std::vector<testing::UsbSerialNode> nodes;
-  std::vector<std::unique_ptr<sim::PtyServer>> plcs;
-  for (int i = 0; i < count; ++i) {
-    nodes.push_back(bed.AddUsbSerial(build::kUsbVendorId, "ttyACM" + std::to_string(i)));
-    sim::SimConfig config;
-    config.model = "BT600";
-    config.pace = true;
-    config.expectedImage = image;
-    std::string error;
-    plcs.push_back(sim::PtyServer::Adopt(nodes.back().masterFd, config, {}, error));
-    if (!plcs.back()) {
-      std::fprintf(stderr, "simulated PLC: %s\n", error.c_str());
-      return r;
-    }
-  }
+  std::optional<UsbPlcs> usb = StartUsbPlcs(bed, image, count);
+  if (!usb) return r;
+  std::vector<testing::UsbSerialNode>& nodes = usb->nodes;
   std::vector<std::string> args{o.cli,     "--station", "--model",       "BT600",
                                 "--image", imagePath,   "--max-updates", std::to_string(count)};
   if (!o.lines) args.push_back("--json");
@@ -135,14 +120,7 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
   r.wallSeconds = Now() - start;
   r.cpuSeconds = usage.cpuSeconds();
   const std::size_t sent = image.size() - kSector4kReserved;
-  bool intact = true;
-  for (auto& plc : plcs) {
-    plc->WaitForUpdates(1, std::chrono::seconds(10));
-    const sim::SimReport report = plc->Report();
-    intact = intact && report.updateComplete && report.image.size() == sent &&
-             std::equal(report.image.begin(), report.image.end(), image.begin());
-    plc->Stop();
-  }
+  const bool intact = EachReceived(*usb, image, sent);
   r.ok = intact && usage.exitStatus == 0 && usage.output.find("Press Enter") == std::string::npos &&
          usage.output.find(o.lines ? std::to_string(count) + " succeeded, 0 failed"
                                    : "\"succeeded\":" + std::to_string(count)) != std::string::npos;
@@ -151,30 +129,12 @@ Round Run(const Options& o, const std::string& imagePath, std::span<const std::u
   return r;
 }
 
-[[noreturn]] void RunUnderWrapper(char** argv) {
-  if (std::getenv("NORVANE_UMOCKDEV_AGAIN") != nullptr) {
-    std::fprintf(stderr, "umockdev-wrapper did not preload its library\n");
-    std::exit(kRunBroke);
-  }
-  ::setenv("NORVANE_UMOCKDEV_AGAIN", "1", 1);
-  std::vector<char*> args{const_cast<char*>("umockdev-wrapper")};
-  for (char** a = argv; *a != nullptr; ++a) args.push_back(*a);
-  args.push_back(nullptr);
-  ::execvp(args[0], args.data());
-  std::fprintf(stderr, "cannot run umockdev-wrapper: %s\n", std::strerror(errno));
-  std::exit(kRunBroke);
-}
-
 }  // namespace
 }  // namespace norvane::bench
 
 int main(int argc, char** argv) {
   using namespace norvane::bench;
-  const char* preload = std::getenv("LD_PRELOAD");
-  if (preload == nullptr || std::strstr(preload, "libumockdev-preload") == nullptr) {
-    RunUnderWrapper(argv);
-  }
-  ::unsetenv("NORVANE_UMOCKDEV_AGAIN");
+  EnsureUnderUmockdev(argv);
   Options o;
   BenchOptions options("norvane-bench-station",
                        "The station: N PLCs plugged at once against one alone, over a umockdev "

@@ -32,6 +32,7 @@
 #include "bench/bench_options.h"
 #include "bench/goal_verdict.h"
 #include "bench/sample_stats.h"
+#include "bench/usb_plcs.h"
 #include "build_config.h"
 #include "link/system_links.h"
 #include "sim/pty_server.h"
@@ -64,25 +65,9 @@ QString SlotOf(int port) { return QStringLiteral("pci-0000:00:14.0-usb-0:%1").ar
 Round Run(std::span<const std::uint8_t> image, int count, double idleSeconds) {
   Round r;
   testing::UmockdevUsbTestbed bed;
-  if (!bed.MockActive()) {
-    std::fprintf(stderr, "umockdev is not active\n");
-    return r;
-  }
-  std::vector<testing::UsbSerialNode> nodes;
-  std::vector<std::unique_ptr<sim::PtyServer>> plcs;
-  for (int i = 0; i < count; ++i) {
-    nodes.push_back(bed.AddUsbSerial(build::kUsbVendorId, "ttyACM" + std::to_string(i)));
-    sim::SimConfig config;
-    config.model = "BT600";
-    config.pace = true;
-    config.expectedImage = image;
-    std::string error;
-    plcs.push_back(sim::PtyServer::Adopt(nodes.back().masterFd, config, {}, error));
-    if (!plcs.back()) {
-      std::fprintf(stderr, "simulated PLC: %s\n", error.c_str());
-      return r;
-    }
-  }
+  std::optional<UsbPlcs> usb = StartUsbPlcs(bed, image, count);
+  if (!usb) return r;
+  std::vector<testing::UsbSerialNode>& nodes = usb->nodes;
   frontend::RunStop stop;
   WindowStationSettings s;
   s.run.model = "BT600";
@@ -146,14 +131,7 @@ Round Run(std::span<const std::uint8_t> image, int count, double idleSeconds) {
   r.wallSeconds = Now() - start;
   r.cpuPerSecond = (CpuSeconds() - cpuStart) / r.wallSeconds;
   const std::size_t sent = image.size() - kSector4kReserved;
-  bool intact = true;
-  for (auto& plc : plcs) {
-    plc->WaitForUpdates(1, std::chrono::seconds(10));
-    const sim::SimReport report = plc->Report();
-    intact = intact && report.updateComplete && report.image.size() == sent &&
-             std::equal(report.image.begin(), report.image.end(), image.begin());
-    plc->Stop();
-  }
+  const bool intact = EachReceived(*usb, image, sent);
   r.ok = intact && station.Counts() == StationCounts{count, 0, 0};
   // The window alone: its timers, the N tiles showing their results.
   QTest::qWait(500);
@@ -166,30 +144,12 @@ Round Run(std::span<const std::uint8_t> image, int count, double idleSeconds) {
   return r;
 }
 
-[[noreturn]] void RunUnderWrapper(char** argv) {
-  if (std::getenv("NORVANE_UMOCKDEV_AGAIN") != nullptr) {
-    std::fprintf(stderr, "umockdev-wrapper did not preload its library\n");
-    std::exit(2);
-  }
-  ::setenv("NORVANE_UMOCKDEV_AGAIN", "1", 1);
-  std::vector<char*> args{const_cast<char*>("umockdev-wrapper")};
-  for (char** a = argv; *a != nullptr; ++a) args.push_back(*a);
-  args.push_back(nullptr);
-  ::execvp(args[0], args.data());
-  std::fprintf(stderr, "cannot run umockdev-wrapper: %s\n", std::strerror(errno));
-  std::exit(2);
-}
-
 }  // namespace
 }  // namespace norvane::bench
 
 int main(int argc, char** argv) {
   using namespace norvane::bench;
-  const char* preload = std::getenv("LD_PRELOAD");
-  if (preload == nullptr || std::strstr(preload, "libumockdev-preload") == nullptr) {
-    RunUnderWrapper(argv);
-  }
-  ::unsetenv("NORVANE_UMOCKDEV_AGAIN");
+  EnsureUnderUmockdev(argv);
   int plcs = 8, rounds = 1;
   double seconds = 8, idle = 10;
   BenchOptions options("norvane-bench-station-window",
